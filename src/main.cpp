@@ -1,1 +1,31 @@
-int main() { return 0; }
+// qrm-service: the window by default, or the same core headless.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/headless.h"
+#include "app/startup_options.h"
+
+#if defined(QRM_HAVE_UI)
+#include "ui/run_window.h"
+#endif
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  bool headless = false;
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(qrm::startup_options_help().c_str(), stdout);
+      return 0;
+    }
+    if (arg == "--headless") headless = true;
+  }
+  if (headless) return qrm::run_headless(args);
+#if defined(QRM_HAVE_UI)
+  return qrm::run_window(argc, argv);
+#else
+  std::fputs("qrm-service was built without the window; run it with --headless.\n", stderr);
+  return 2;
+#endif
+}

@@ -34,6 +34,8 @@ struct CatalogueRow {
   std::span<const std::string_view> choices;  // choice rows: entries from index 1 on
   std::string_view history_name;  // monitor history column name where one is given, else empty
   std::string_view initial_text;  // "NA" or "?"
+  int group_order;             // position of the group on its page, top to bottom and left
+                               // to right; tells apart two groups of the same title
 };
 
 // All 377 rows in walk order (row i has walk number i + 1).
@@ -52,5 +54,14 @@ inline constexpr int kCatalogueRows = 377;
 // The history column name of a value row: its accessible name where it has
 // one, else "_" followed by the label name.
 std::string history_column_name(const CatalogueRow& row);
+
+// The row with the given walk number, or nullptr outside 1 to 377.
+const CatalogueRow* find_row_by_walk(int walk);
+
+// The row whose actual-value label (and so configuration key and remote name)
+// or whose editor has exactly this name, or nullptr. Names are case-sensitive.
+// Both look-ups are binary searches in an index built at compile time.
+const CatalogueRow* find_row_by_label(std::string_view label);
+const CatalogueRow* find_row_by_editor(std::string_view editor);
 
 }  // namespace qrm

@@ -1,0 +1,109 @@
+#include "app/headless.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "app/demo_simulator.h"
+#include "app/service_core.h"
+
+namespace qrm {
+
+namespace {
+
+std::string one_line(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+}  // namespace
+
+std::string panel_colour_name(Color color) {
+  struct Named {
+    Color color;
+    const char* name;
+  };
+  static constexpr Named kNames[] = {
+      {colors::kRed, "red"},       {colors::kLime, "lime"},   {colors::kGreen, "green"},
+      {colors::kOrange, "orange"}, {colors::kBlack, "black"}, {colors::kYellow, "yellow"},
+      {colors::kControl, "control"}, {colors::kWindow, "white"},
+  };
+  for (const Named& n : kNames)
+    if (n.color == color) return n.name;
+  return "rgb(" + std::to_string(color.r) + "," + std::to_string(color.g) + "," + std::to_string(color.b) + ")";
+}
+
+void print_headless_changes(const std::vector<ControlChange>& changes, std::FILE* out) {
+  for (const ControlChange& change : changes) {
+    const ControlState& s = change.state;
+    if (s.kind == ControlKind::Window) {
+      std::fprintf(out, "title: %s\n", one_line(s.text).c_str());
+    } else if (s.name == "label_status") {
+      std::fprintf(out, "status: %s\n", one_line(s.text).c_str());
+    } else if (s.name == "panel_connect") {
+      std::fprintf(out, "panel: %s\n", panel_colour_name(s.back).c_str());
+    } else if (s.name == "textBox_debug") {
+      for (const std::string& line : s.lines) std::fprintf(out, "debug: %s\n", one_line(line).c_str());
+    }
+  }
+  std::fflush(out);
+}
+
+void print_headless_message(const MessageBoxRequest& request, std::FILE* out) {
+  std::fprintf(out, "message: %s: %s\n", one_line(request.title).c_str(), one_line(request.text).c_str());
+  std::fflush(out);
+}
+
+int run_headless(const std::vector<std::string>& args) {
+  // Signals are taken by one thread with sigwait, which then asks the loop to
+  // stop; no work happens in a signal handler.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // A peer that closes a socket must not kill the process.
+  signal(SIGPIPE, SIG_IGN);
+
+  // The demo's simulator is started before the core, so the core's option
+  // scan sees the address to connect to like any other "/IP".
+  std::vector<std::string> effective = args;
+  DemoSimulator demo;
+  if (std::find(args.begin(), args.end(), "--demo") != args.end()) {
+    if (!demo.start()) {
+      std::fprintf(stderr, "demo: %s\n", demo.error().c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "demo: simulator listening on %s\n", demo.address().c_str());
+    for (const std::string& arg : demo.connect_arguments()) effective.push_back(arg);
+  }
+
+  ServiceCore core;
+  core.form().set_change_sink([](std::vector<ControlChange> changes) { print_headless_changes(changes, stderr); });
+  core.form().set_message_handler([](const MessageBoxRequest& request) {
+    print_headless_message(request, stderr);
+    return default_answer(request.buttons);
+  });
+
+  std::thread signal_waiter([&core, stop_signals] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    core.loop().quit();
+  });
+
+  core.start(effective);
+  core.loop().run();
+  core.shutdown();
+
+  // The waiter may still sit in sigwait if the loop ended on its own.
+  if (!core.loop().quitting()) core.loop().quit();
+  pthread_kill(signal_waiter.native_handle(), SIGTERM);
+  signal_waiter.join();
+  demo.stop();
+  return 0;
+}
+
+}  // namespace qrm

@@ -1,0 +1,62 @@
+#include "app/service_core.h"
+
+namespace qrm {
+
+ServiceCore::ServiceCore(Clock& clock, MultimediaTimer& mm_timer)
+    : clock_(clock),
+      loop_(clock),
+      timer_com_(loop_.add_timer("timer_com", kTimerComInitialPeriodMs, [this] { cycle_.timer_com_Tick(); })),
+      timer_ChartRun_(loop_.add_timer("timer_ChartRun", kChartRunPeriodMs, [this] {
+        if (timer_ChartRun_Tick) timer_ChartRun_Tick();
+      })),
+      timer_SaveMoniData_(loop_.add_timer("timer_SaveMoniData", kSaveMoniDataPeriodMs, [this] {
+        if (timer_SaveMoniData_Tick) timer_SaveMoniData_Tick();
+      })),
+      transactions_(form_, link_, clock, timer_com_),
+      input_(form_),
+      cycle_(form_, link_, transactions_, timer_com_, mm_timer) {
+  build_window_controls();
+  cycle_.bind_request_buttons(input_);
+  wire_subsystems();
+  loop_.set_after_step([this] { form_.publish(); });
+}
+
+ServiceCore::~ServiceCore() = default;
+
+void ServiceCore::build_window_controls() {
+  form_.window().set_text(kServiceSWName);
+  form_.page_set("tabControl1").set_items({std::begin(kMainPages), std::end(kMainPages)});
+  form_.label("label_status");
+  form_.panel("panel_connect").set_back(colors::kRed);
+  form_.combo_box(kConnectionChoice).set_items({"USB", "Ethernet"});
+  form_.combo_box("comboBox_AutoTune_ThermalModelSpeed").set_items({"Fast Model", "Slow Model"});
+  form_.combo_box("comboBox_AutoTune_TEC_Instance").set_items({"CH 1", "CH 2"});
+  form_.combo_box("comboBox_FastChartNrOfPoints").set_items({"100", "500", "1000", "2000", "4000", "10000"});
+  form_.text_box(kEthernetIpField);
+  form_.text_box(kDeviceAddressField).set_text("0");
+  form_.text_box(kInitialSpeedField).set_text("57600");
+  form_.text_box(kHighSpeedField).set_text("1000000");
+  form_.check_box("checkBox_DisableSericeCom");
+}
+
+void ServiceCore::wire_subsystems() {
+  // Subsystems are wired here as they are built: each fills its cycle hooks.
+}
+
+const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
+  cycle_.ServiceSWName = form_.window().text();
+  form_.combo_box(kConnectionChoice).set_selected(0);
+  form_.combo_box("comboBox_AutoTune_ThermalModelSpeed").set_selected(0);
+  options_ = scan_startup_options(args, form_);
+  link_.RaRoTCP_NoUSBDelay = options_.RaRoTCP_NoUSBDelay;
+  cycle_.start_after_options();
+  form_.publish();
+  return options_;
+}
+
+void ServiceCore::shutdown() {
+  cycle_.shutdown();
+  form_.publish();
+}
+
+}  // namespace qrm

@@ -1,0 +1,86 @@
+#pragma once
+// The composition root of the core: it owns the event loop, the form model, the
+// link state, the transactions, the service cycle and every subsystem, builds
+// the window-wide controls, and wires each subsystem into the cycle's hooks.
+// The window and headless mode both drive the core through this object.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/event_loop.h"
+#include "app/form_model.h"
+#include "app/service_cycle.h"
+#include "app/startup_options.h"
+#include "app/user_input.h"
+#include "link/link_state.h"
+#include "link/transactions.h"
+#include "platform/clock.h"
+#include "platform/multimedia_timer.h"
+
+namespace qrm {
+
+// The pages of the main page control, in order, as built.
+inline constexpr const char* kMainPages[] = {
+    "tabPage_Monitor",   "tabPage_Chart",    "tabPage_FastChart",     "tabPage_Settings",
+    "tabPage_Temp_PID",  "tabPage_TemperatureObject", "tabPage_TemperatureSink",
+    "tabPage_AutoTuning", "tabPage_Maintenance", "tabPage_Advanced", "tabPage_VU",
+    "tabPage_Control",   "tabPage_Debug",
+};
+
+inline constexpr const char* kServiceSWName = "QRM Service Software ";
+inline constexpr int kChartRunPeriodMs = 500;
+inline constexpr int kSaveMoniDataPeriodMs = 500;
+
+class ServiceCore {
+ public:
+  explicit ServiceCore(Clock& clock = system_clock(),
+                       MultimediaTimer& mm_timer = system_multimedia_timer());
+  ~ServiceCore();
+  ServiceCore(const ServiceCore&) = delete;
+  ServiceCore& operator=(const ServiceCore&) = delete;
+
+  // The window's load: scans the options (args[0] is the program path) and
+  // runs the start-up steps. Returns the options for the caller.
+  const StartupOptions& start(const std::vector<std::string>& args);
+  // The window's closing.
+  void shutdown();
+
+  Clock& clock() { return clock_; }
+  EventLoop& loop() { return loop_; }
+  FormModel& form() { return form_; }
+  LinkState& link() { return link_; }
+  Transactions& transactions() { return transactions_; }
+  ServiceCycle& cycle() { return cycle_; }
+  UserInput& input() { return input_; }
+  const StartupOptions& options() const { return options_; }
+  Timer& timer_com() { return timer_com_; }
+  Timer& timer_ChartRun() { return timer_ChartRun_; }
+  Timer& timer_SaveMoniData() { return timer_SaveMoniData_; }
+  // What the two other timers do on a tick; set by the chart and the history
+  // recorder when they are wired.
+  EventLoop::Action timer_ChartRun_Tick;
+  EventLoop::Action timer_SaveMoniData_Tick;
+
+ private:
+  void build_window_controls();
+  void wire_subsystems();
+
+  Clock& clock_;
+  EventLoop loop_;
+  FormModel form_;
+  LinkState link_;
+  // The three periodic timers; their ticks are wired in the constructor.
+  Timer& timer_com_;
+  Timer& timer_ChartRun_;
+  Timer& timer_SaveMoniData_;
+  Transactions transactions_;
+  UserInput input_;
+  ServiceCycle cycle_;
+  StartupOptions options_;
+
+  // --- subsystems -------------------------------------------------------------
+  // Each subsystem is owned here and wired in wire_subsystems().
+};
+
+}  // namespace qrm
