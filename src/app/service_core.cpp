@@ -41,6 +41,18 @@ void ServiceCore::build_window_controls() {
 
 void ServiceCore::wire_subsystems() {
   // Subsystems are wired here as they are built: each fills its cycle hooks.
+
+  // The device links.
+  transactions_.set_usb_port(&usb_link_);
+  transactions_.set_eth_port(&eth_link_);
+  d2xx_.set_debug_sink([this](std::string_view text) { transactions_.DebugMsg(text); });
+  usb_link_.initialise_service = [this] { cycle_.initialise_service(); };
+  eth_link_.initialise_service = [this] { cycle_.initialise_service(); };
+  cycle_.hooks.FTDI_ComManagement = [this] { usb_link_.FTDI_ComManagement(); };
+  cycle_.hooks.ETH_ComManagement = [this] { eth_link_.ETH_ComManagement(); };
+  cycle_.hooks.close_usb_device = [this] { usb_link_.close_device(); };
+  cycle_.hooks.shutdown_usb = [this] { usb_link_.FTDI_CommError(); };
+  cycle_.hooks.ChangeServiceCommunication = [this] { link_settings_.ChangeServiceCommunication(); };
 }
 
 const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
@@ -49,6 +61,10 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   form_.combo_box("comboBox_AutoTune_ThermalModelSpeed").set_selected(0);
   options_ = scan_startup_options(args, form_);
   link_.RaRoTCP_NoUSBDelay = options_.RaRoTCP_NoUSBDelay;
+  std::vector<std::string> usb_ports = options_.usb_ports;
+  for (std::string& port : usb_ports_from_environment()) usb_ports.push_back(std::move(port));
+  d2xx_.set_named_ports(std::move(usb_ports));
+  link_settings_.set_program_path(args.empty() ? std::string() : args.front());
   cycle_.start_after_options();
   form_.publish();
   return options_;

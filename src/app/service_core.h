@@ -13,8 +13,12 @@
 #include "app/service_cycle.h"
 #include "app/startup_options.h"
 #include "app/user_input.h"
+#include "link/ethernet_link.h"
+#include "link/link_settings.h"
 #include "link/link_state.h"
 #include "link/transactions.h"
+#include "link/tty_d2xx.h"
+#include "link/usb_link.h"
 #include "platform/clock.h"
 #include "platform/multimedia_timer.h"
 
@@ -57,6 +61,9 @@ class ServiceCore {
   Timer& timer_com() { return timer_com_; }
   Timer& timer_ChartRun() { return timer_ChartRun_; }
   Timer& timer_SaveMoniData() { return timer_SaveMoniData_; }
+  UsbLink& usb_link() { return usb_link_; }
+  EthernetLink& eth_link() { return eth_link_; }
+  LinkSettings& link_settings() { return link_settings_; }
   // What the two other timers do on a tick; set by the chart and the history
   // recorder when they are wired.
   EventLoop::Action timer_ChartRun_Tick;
@@ -81,6 +88,10 @@ class ServiceCore {
 
   // --- subsystems -------------------------------------------------------------
   // Each subsystem is owned here and wired in wire_subsystems().
+  TtyD2xx d2xx_{TtyD2xxOptions{}};
+  UsbLink usb_link_{transactions_, d2xx_};
+  EthernetLink eth_link_{transactions_};
+  LinkSettings link_settings_{form_, link_, timer_com_, usb_link_, eth_link_, "", cycle_.ServiceSWName};
 };
 
 }  // namespace qrm

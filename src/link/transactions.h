@@ -74,7 +74,8 @@ class Transactions {
 
  private:
   LinkPort* active_port() const { return link_.ConETH ? eth_ : usb_; }
-  void debug_error_code();
+  // Writes "Error Code: %d" when the reply taken is an error reply.
+  bool is_error_reply();
 
   FormModel& form_;
   LinkState& link_;
@@ -85,6 +86,8 @@ class Transactions {
   Control& textBox_debug_;
   Control& label_status_;
   Control& panel_connect_;
+  Control& label_Bar_ObjectTemp1_;
+  Control& label_Bar_ObjectTemp2_;
   LinkPort* usb_ = nullptr;
   LinkPort* eth_ = nullptr;
   FrameDecoder decoder_;

@@ -1,0 +1,93 @@
+#pragma once
+// The Ethernet link: the same frames over one TCP connection to the device.
+// One step of the connection state machine runs per service-cycle tick; it
+// connects without blocking, identifies the firmware, checks its version and
+// then holds the link. Every failure to send or receive drops the link at
+// once, and the state machine connects anew.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/form_model.h"
+#include "link/link_port.h"
+#include "link/transactions.h"
+#include "platform/tcp_socket.h"
+
+namespace qrm {
+
+enum EthConnectionState : std::uint32_t {
+  ETH_Connect = 0,
+  ETH_WaitConnected = 1,
+  ETH_Identify = 2,
+  ETH_Version = 3,
+  ETH_Service = 5,
+  ETH_UpdateOnly = 10,
+};
+
+inline constexpr std::uint16_t kDeviceTcpPort = 50000;
+
+// The remote end typed into the IP field: a host name or address, optionally
+// followed by ":PORT" ("[v6-address]:PORT" for an IPv6 address with a port).
+struct EthernetEndpoint {
+  std::string host;
+  std::uint16_t port = kDeviceTcpPort;
+};
+std::optional<EthernetEndpoint> parse_ethernet_endpoint(std::string_view text);
+
+class EthernetLink final : public LinkPort {
+ public:
+  using ClientFactory = std::function<std::unique_ptr<TcpClient>()>;
+
+  explicit EthernetLink(Transactions& transactions, ClientFactory factory = make_tcp_client);
+
+  // Wired by the composition root: the work on entering normal service mode.
+  std::function<void()> initialise_service;
+
+  void ETH_ComManagement();
+  std::uint16_t ETH_SendFrame(char typ, std::uint8_t adress, std::string_view data,
+                              std::uint16_t sequenceNumber);
+  void ETH_ReceiveFrame();
+  void ETH_CommError();
+  bool connection_open() const { return ETHCom != nullptr; }
+
+  // LinkPort
+  std::uint16_t send_frame(char typ, std::uint8_t adress, std::string_view payload,
+                           std::uint16_t sequenceNumber) override {
+    return ETH_SendFrame(typ, adress, payload, sequenceNumber);
+  }
+  void receive_frame() override { ETH_ReceiveFrame(); }
+  void wait_for_input(int ms) override;
+  void set_receive_timeout(int ms) override;
+  void close_after_error() override { ETH_CommError(); }
+
+  std::uint32_t stateConnection = ETH_Connect;
+  std::uint32_t ConnectTimeout = 0;
+
+ private:
+  void connect();
+  void wait_connected();
+  void identify();
+  void check_version();
+  void hold_service();
+  void hold_update_only();
+  bool discard_waiting_bytes();
+
+  Transactions& tx_;
+  LinkState& link_;
+  FormModel& form_;
+  Timer& timer_com_;
+  Clock& clock_;
+  ClientFactory factory_;
+  Control& label_status_;
+  Control& panel_connect_;
+  Control& label_Ethernet_IP_;
+  Control& checkBox_DisableSericeCom_;
+  std::unique_ptr<TcpClient> ETHCom;
+  int receive_timeout_ms_ = 0;
+};
+
+}  // namespace qrm

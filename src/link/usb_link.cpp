@@ -1,0 +1,370 @@
+#include "link/usb_link.h"
+
+#include <ctime>
+
+#include "link/field_numbers.h"
+#include "link/firmware_identity.h"
+#include "link/frame_codec.h"
+
+namespace qrm {
+
+namespace {
+
+constexpr std::int32_t kUsbErrorWaitMs = 2000;
+constexpr std::int32_t kNoDelayWaitMs = 1;
+constexpr int kScanWaitBaseMs = 100;
+constexpr int kScanWaitSpreadMs = 100;
+constexpr int kIdentifiedPeriodMs = 10;
+constexpr int kVersionPeriodMs = 100;
+constexpr int kVersionPeriodNoDelayMs = 10;
+constexpr int kServiceLostPeriodMs = 300;
+constexpr int kUpdateOnlyLostPeriodMs = 500;
+constexpr int kSettleAfterVersionMs = 100;
+
+constexpr std::uint32_t kIdentifyTries = 1;
+constexpr std::uint32_t kIdentifyTriesAfterReset = 6;
+constexpr std::uint32_t kNormalTries = 3;
+
+// Line set-up of an opened bridge.
+constexpr std::uint32_t kReadTimeoutMs = 2500;
+constexpr std::uint32_t kWriteTimeoutMs = 100;
+constexpr std::uint32_t kResetPipeRetryCount = 300;
+constexpr std::uint32_t kDeadmanTimeoutMs = 6000;
+constexpr std::uint8_t kLatencyTimerMs = 1;
+
+constexpr std::string_view kIdentifyQuery = "?IF";
+constexpr std::string_view kVersionQuery = "?VI";
+constexpr std::string_view kChangeSpeedCommand = "CS";
+
+}  // namespace
+
+UsbLink::UsbLink(Transactions& transactions, D2xx& d2xx)
+    : tx_(transactions),
+      link_(transactions.link()),
+      form_(transactions.form()),
+      timer_com_(transactions.timer_com()),
+      clock_(transactions.clock()),
+      d2xx_(d2xx),
+      label_status_(form_.label("label_status")),
+      panel_connect_(form_.panel("panel_connect")),
+      textBox_InitialComSpeed_(form_.text_box("textBox_InitialComSpeed")),
+      textBox_HiComSpeed_(form_.text_box("textBox_HiComSpeed")),
+      checkBox_Enable_SetAddress_(form_.check_box("checkBox_Enable_SetAddress")),
+      checkBox_DisableSericeCom_(form_.check_box("checkBox_DisableSericeCom")) {}
+
+// --- waits -------------------------------------------------------------------
+
+std::int32_t UsbLink::FTDI_GetRandomTimeToWaitForUSB() {
+  if (link_.RaRoTCP_NoUSBDelay) return kNoDelayWaitMs;
+  return static_cast<std::int32_t>(random_() % kScanWaitSpreadMs) + kScanWaitBaseMs;
+}
+
+std::int32_t UsbLink::FTDI_GetTimeToWaitForUSB() const {
+  return link_.RaRoTCP_NoUSBDelay ? kNoDelayWaitMs : kUsbErrorWaitMs;
+}
+
+// --- frames ------------------------------------------------------------------
+
+std::uint16_t UsbLink::FTDI_SendFrame(char typ, std::uint8_t adress, std::string_view data,
+                                      std::uint16_t sequenceNumber) {
+  const EncodedFrame frame = encode_frame(typ, adress, data, sequenceNumber);
+  if (!frame.ok) return frame.crc;
+  // A lost device shows up as a missing answer, so the write's status is kept
+  // but not acted on.
+  ftStatus = d2xx_.write(ftHandle, frame.bytes.data(),
+                         static_cast<std::uint32_t>(frame.bytes.size()), bytes_sent);
+  return frame.crc;
+}
+
+void UsbLink::FTDI_ReceiveFrame() {
+  FrameDecoder& decoder = tx_.decoder();
+  auto decode_pending = [&]() {
+    while (i_rec_data < uiRxBytes) {
+      const auto byte = static_cast<std::uint8_t>(RxBuffer[i_rec_data++]);
+      if (decoder.decode_data_frame(byte)) return true;
+    }
+    return false;
+  };
+  if (i_rec_data < uiRxBytes) {
+    decode_pending();
+    return;
+  }
+  std::uint32_t rx = 0, tx = 0, events = 0;
+  ftStatus = d2xx_.get_status(ftHandle, rx, tx, events);
+  if (ftStatus != d2xx_status::kOk || rx == 0) return;
+  const std::uint32_t want = rx < kUsbRxBufferSize ? rx : static_cast<std::uint32_t>(kUsbRxBufferSize);
+  ftStatus = d2xx_.read(ftHandle, RxBuffer, want, bytes_received);
+  if (ftStatus != d2xx_status::kOk) bytes_received = 0;
+  uiRxBytes = bytes_received;
+  i_rec_data = 0;
+  decode_pending();
+}
+
+void UsbLink::forget_received_bytes() {
+  uiRxBytes = 0;
+  i_rec_data = 0;
+}
+
+void UsbLink::FTDI_CommError() {
+  if (ftHandle == kNoD2xxHandle) return;
+  d2xx_.reset_port(ftHandle);
+  d2xx_.close(ftHandle);
+  ftHandle = kNoD2xxHandle;
+  forget_received_bytes();
+}
+
+void UsbLink::close_device() {
+  if (ftHandle == kNoD2xxHandle) return;
+  d2xx_.close(ftHandle);
+  ftHandle = kNoD2xxHandle;
+  forget_received_bytes();
+}
+
+// --- the state machine ---------------------------------------------------------
+
+void UsbLink::show(const std::string& text) { label_status_.set_text(text); }
+
+void UsbLink::show_and_debug(const std::string& text) {
+  label_status_.set_text(text);
+  tx_.DebugMsg(text);
+}
+
+void UsbLink::read_baud_rates() {
+  const auto initial = parse_uint32_field(textBox_InitialComSpeed_.text());
+  const auto high = parse_uint32_field(textBox_HiComSpeed_.text());
+  if (initial && high) {
+    initial_rate = *initial;
+    high_rate = *high;
+  } else {
+    initial_rate = kDefaultInitialBaudRate;
+    high_rate = kDefaultHighBaudRate;
+  }
+}
+
+void UsbLink::FTDI_ComManagement() {
+  read_baud_rates();
+  switch (stateConnection) {
+    case USB_Scan: scan(); break;
+    case USB_NextDevice: next_device(); break;
+    case USB_Open: open_device(); break;
+    case USB_Identify: identify(); break;
+    case USB_Version: check_version(); break;
+    case USB_Service: hold_service(); break;
+    case USB_UpdateOnly: hold_update_only(); break;
+    case USB_SetAddress:
+      if (SetAddressFeature) SetAddressFeature();
+      break;
+    default: break;
+  }
+}
+
+void UsbLink::fail_scan(const char* text) {
+  panel_connect_.set_back(colors::kRed);
+  show(text);
+  timer_com_.set_interval(FTDI_GetTimeToWaitForUSB());
+}
+
+void UsbLink::scan() {
+  // Tools started in the same second with different addresses draw different
+  // waits, so two of them do not keep colliding on the same bridge.
+  random_.seed(static_cast<std::uint_fast32_t>(std::time(nullptr)) +
+               static_cast<std::uint_fast32_t>(link_.ServiceSWAddress));
+  timer_com_.set_interval(FTDI_GetRandomTimeToWaitForUSB());
+  show("Scanning USB: ...");
+
+  ftStatus = d2xx_.create_device_info_list(numDevs);
+  if (ftStatus == d2xx_status::kDriverUnavailable) {
+    fail_scan("Cannot open the FTDI driver. Please Install the driver or connect over ethernet.");
+    return;
+  }
+  if (ftStatus != d2xx_status::kOk) {
+    fail_scan("Error while searching number of connected USB devices");
+    return;
+  }
+  if (numDevs == 0) {
+    fail_scan("No compatible USB device connected");
+    return;
+  }
+  std::vector<D2xxDeviceInfo> list;
+  ftStatus = d2xx_.get_device_info_list(list, kDeviceListRoom, numDevs);
+  if (ftStatus != d2xx_status::kOk) {
+    fail_scan("Error while searching devices");
+    return;
+  }
+  CurrentDev = 0;
+  stateConnection = USB_Open;
+}
+
+void UsbLink::next_device() {
+  timer_com_.set_interval(FTDI_GetRandomTimeToWaitForUSB());
+  close_device();
+  if (numDevs > 0 && CurrentDev < numDevs - 1) {
+    ++CurrentDev;
+    stateConnection = USB_Open;
+    return;
+  }
+  panel_connect_.set_back(colors::kRed);
+  show("No compatible device free");
+  timer_com_.set_interval(FTDI_GetTimeToWaitForUSB());
+  stateConnection = USB_Scan;
+}
+
+void UsbLink::open_device() {
+  // A handle still open here would keep the same bridge busy for this open.
+  close_device();
+  D2xxHandle handle = kNoD2xxHandle;
+  ftStatus = d2xx_.open(CurrentDev, handle);
+  if (ftStatus != d2xx_status::kOk) {
+    show_and_debug(format_text("Scanning USB: %d/%d Device not free",
+                               static_cast<int>(CurrentDev + 1), static_cast<int>(numDevs)));
+    if (handle != kNoD2xxHandle) d2xx_.close(handle);
+    ftHandle = kNoD2xxHandle;
+    stateConnection = USB_NextDevice;
+    return;
+  }
+  ftHandle = handle;
+  forget_received_bytes();
+  d2xx_.set_baud_rate(ftHandle, initial_rate);
+  d2xx_.set_data_characteristics(ftHandle, d2xx_line::kBits8, d2xx_line::kStopBits1,
+                                 d2xx_line::kParityNone);
+  d2xx_.set_flow_control(ftHandle, d2xx_line::kFlowNone, 0, 0);
+  d2xx_.set_timeouts(ftHandle, kReadTimeoutMs, kWriteTimeoutMs);
+  d2xx_.purge(ftHandle, d2xx_line::kPurgeRx);
+  d2xx_.purge(ftHandle, d2xx_line::kPurgeTx);
+  d2xx_.set_reset_pipe_retry_count(ftHandle, kResetPipeRetryCount);
+  d2xx_.set_deadman_timeout(ftHandle, kDeadmanTimeoutMs);
+  d2xx_.set_latency_timer(ftHandle, kLatencyTimerMs);
+
+  stateConnection = USB_Identify;
+  link_.FTDI_Connected = true;
+  tx_.CommSetTimeout(STimeout_Short);
+}
+
+void UsbLink::identify() {
+  if (checkBox_Enable_SetAddress_.checked()) {
+    stateConnection = USB_SetAddress;
+    panel_connect_.set_back(colors::kLime);
+    show("Connected to FTDI: Service functions disabled! Restart Service SW to re Enable!");
+    tx_.CommSetTimeout(STimeout_Normal);
+    tx_.FTDI_NrOfTries = kNormalTries;
+    return;
+  }
+  if (checkBox_DisableSericeCom_.checked()) {
+    stateConnection = USB_Service;
+    link_.gbServiceComOK = true;
+    link_.gbBootloaderComOK = true;
+    panel_connect_.set_back(colors::kLime);
+    show("Connected: Service functions disabled!");
+    tx_.CommSetTimeout(STimeout_Normal);
+    tx_.FTDI_NrOfTries = kNormalTries;
+    return;
+  }
+
+  tx_.decoder().USB_FrameReceived = false;
+  // After a reset the device needs a while before it answers again; a plain
+  // scan moves on quickly to the next bridge instead.
+  tx_.FTDI_NrOfTries = link_.RaRoTCP_ResetIsPending ? kIdentifyTriesAfterReset : kIdentifyTries;
+  link_.RaRoTCP_ResetIsPending = false;
+  const bool failed = tx_.Service_Query(0, kIdentifyQuery);
+  tx_.FTDI_NrOfTries = kNormalTries;
+
+  const int device = static_cast<int>(CurrentDev + 1);
+  const int count = static_cast<int>(numDevs);
+  if (failed) {
+    link_.FTDI_Connected = false;
+    link_.gbServiceComOK = false;
+    link_.gbBootloaderComOK = false;
+    show_and_debug(format_text(
+        "Scanning USB: %d/%d Current Device:  No Answer! (Device Address does not match or "
+        "device is powered off)",
+        device, count));
+    stateConnection = USB_NextDevice;
+    return;
+  }
+  const std::string reply(tx_.reply());
+  if (!identification_matches(reply)) {
+    show_and_debug(format_text("Scanning USB: %d/%d Current Device %s   Expected: %s", device,
+                               count, reply.c_str(), std::string(kExpectedIdentification).c_str()));
+    stateConnection = USB_NextDevice;
+    return;
+  }
+  show_and_debug(format_text("Scanning USB: %d/%d Current Device %s   OK", device, count,
+                             reply.c_str()));
+  timer_com_.set_interval(kIdentifiedPeriodMs);
+  stateConnection = USB_Version;
+}
+
+bool UsbLink::switch_baud_rate() {
+  if (initial_rate == high_rate) return true;
+  std::string command(kChangeSpeedCommand);
+  append_ul_hex(command, high_rate);
+  if (tx_.Service_Set(kBroadcastAddress, command) != kSetOk) return false;
+  d2xx_.set_baud_rate(ftHandle, high_rate);
+  return true;
+}
+
+void UsbLink::check_version() {
+  timer_com_.set_interval(link_.RaRoTCP_NoUSBDelay ? kVersionPeriodNoDelayMs : kVersionPeriodMs);
+  tx_.CommSetTimeout(STimeout_Normal);
+  if (tx_.Service_Query(0, kVersionQuery)) {
+    stateConnection = USB_Open;
+    tx_.CommError();
+    return;
+  }
+  const std::uint32_t version = firmware_version_from_reply(tx_.USB_FrameData());
+  const FirmwareVerdict verdict = classify_firmware_version(version);
+  switch (verdict) {
+    case FirmwareVerdict::Accepted:
+      if (!switch_baud_rate()) {
+        stateConnection = USB_Open;
+        tx_.CommError();
+        return;
+      }
+      stateConnection = USB_Service;
+      link_.gbServiceComOK = true;
+      link_.gbBootloaderComOK = true;
+      clock_.sleep_ms(kSettleAfterVersionMs);
+      if (initialise_service) initialise_service();
+      return;
+    case FirmwareVerdict::UpdateOnly:
+      show(firmware_version_message(verdict, version));
+      panel_connect_.set_back(colors::kOrange);
+      if (!switch_baud_rate()) {
+        stateConnection = USB_Open;
+        tx_.CommError();
+        return;
+      }
+      stateConnection = USB_UpdateOnly;
+      link_.gbBootloaderComOK = true;
+      clock_.sleep_ms(kSettleAfterVersionMs);
+      return;
+    case FirmwareVerdict::TooOld:
+    case FirmwareVerdict::TooNew:
+      show(firmware_version_message(verdict, version));
+      panel_connect_.set_back(colors::kBlack);
+      return;
+  }
+}
+
+void UsbLink::hold_service() {
+  if (link_.gbServiceComOK && link_.gbBootloaderComOK) return;
+  if (link_.RaRoTCP_ResetIsPending) {
+    // The reset dropped the link quietly and the device stays open: it comes
+    // back at the initial rate and is identified again.
+    tx_.CommSetTimeout(STimeout_Normal);
+    d2xx_.set_baud_rate(ftHandle, initial_rate);
+    link_.FTDI_Connected = true;
+    stateConnection = USB_Identify;
+    return;
+  }
+  stateConnection = USB_Open;
+  timer_com_.set_interval(kServiceLostPeriodMs);
+}
+
+void UsbLink::hold_update_only() {
+  if (link_.gbBootloaderComOK) return;
+  stateConnection = USB_Open;
+  timer_com_.set_interval(kUpdateOnlyLostPeriodMs);
+}
+
+}  // namespace qrm

@@ -1,0 +1,461 @@
+#include "params/par_config.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "link/frame_codec.h"
+#include "params/display_format.h"
+
+namespace qrm {
+
+namespace {
+
+constexpr double kInt32Min = static_cast<double>(std::numeric_limits<std::int32_t>::min());
+constexpr double kInt32Max = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+
+bool fits_int32(double v) { return v >= kInt32Min && v <= kInt32Max; }  // false for NaN
+
+std::int32_t clamp_to_limits(std::int64_t v, const sParLimits& limits) {
+  if (v > limits.max_int()) v = limits.max_int();
+  if (v < limits.min_int()) v = limits.min_int();
+  return static_cast<std::int32_t>(v);
+}
+
+float clamp_to_limits(float v, const sParLimits& limits) {
+  if (v > limits.max_float()) v = limits.max_float();
+  if (v < limits.min_float()) v = limits.min_float();
+  return v;
+}
+
+// Display texts travel to the device one byte per character. Editors hold
+// UTF-8; a character beyond Latin-1 (or broken UTF-8) has no byte and makes
+// the text unacceptable.
+std::optional<std::string> utf8_to_latin1(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() &&
+               (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+      const auto next = static_cast<unsigned char>(text[++i]);
+      out.push_back(static_cast<char>(((c & 0x03) << 6) | (next & 0x3F)));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::string latin1_to_utf8(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::uint8_t b : bytes) {
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// A display text the device can take: Latin-1 only, room for the closing
+// zero byte, and a placeholder syntax the device understands.
+std::optional<std::string> acceptable_display_text(std::string_view editor_text) {
+  auto bytes = utf8_to_latin1(editor_text);
+  if (!bytes || bytes->size() > kDisplayTextMaxLength) return std::nullopt;
+  if (check_DisplayString(*bytes, bytes->size())) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+double round_half_even(double q) {
+  const double floor_q = std::floor(q);
+  const double diff = q - floor_q;
+  if (diff < 0.5) return floor_q;
+  if (diff > 0.5) return floor_q + 1.0;
+  return std::fmod(floor_q, 2.0) == 0.0 ? floor_q : floor_q + 1.0;
+}
+
+ParConfig::ParConfig(FormModel& form, LinkState& link, ParameterCommands& par,
+                     std::span<const CatalogueRow> rows)
+    : form_(form),
+      link_(link),
+      par_(par),
+      label_status_(form.label("label_status")),
+      label_CurrentErrorNumber_(form.label("label_CurrentErrorNumber")),
+      label_ErrorDescription_(form.label("label_ErrorDescription")),
+      checkBox_ImportExpertSettings_(form.check_box("checkBox_ImportExpertSettings")),
+      fmt_(current_number_format()) {
+  // Ticked at start: an import keeps a device's own measurement calibration
+  // unless the file was made from that very device.
+  checkBox_ImportExpertSettings_.set_checked(true);
+  rows_.reserve(rows.size());
+  for (const CatalogueRow& row : rows) {
+    BoundRow bound{&row, &form.label(row.label), nullptr, {}};
+    bound.label->set_text(row.initial_text);
+    switch (row.kind) {
+      case RowKind::Value:
+        bound.history_column = history_column_name(row);
+        break;
+      case RowKind::Number:
+      case RowKind::Text:
+        bound.editor = &form.text_box(row.editor);
+        break;
+      case RowKind::Choice: {
+        bound.editor = &form.combo_box(row.editor);
+        // Lists filled later by the hardware variants have no entries of
+        // their own; all others start with the empty "no change" entry.
+        if (!row.choices.empty()) {
+          std::vector<std::string> items;
+          items.reserve(row.choices.size() + 1);
+          items.emplace_back();
+          for (std::string_view c : row.choices) items.emplace_back(c);
+          bound.editor->set_items(std::move(items));
+        }
+        break;
+      }
+    }
+    if (row.walk >= kTextSectionFirst) {
+      text_rows_.push_back(std::move(bound));
+    } else {
+      rows_.push_back(std::move(bound));
+    }
+  }
+}
+
+void ParConfig::PAR_Config(int iMode) {
+  fmt_ = current_number_format();
+  const std::string remembered_status = label_status_.text();
+  if (iMode == kModeReadAll || iMode == kModeWrite) {
+    label_status_.set_text(iMode == kModeReadAll ? kStatusReading : kStatusWriting);
+    // The walk blocks while it talks to the device; show the text first.
+    form_.publish();
+  }
+
+  BulkParIndex_ = 0;
+  rows_visited_ = 0;
+
+  bool skip_hardware_section = false;
+  if (iMode == kModeImport) {
+    skip_hardware_section = checkBox_ImportExpertSettings_.checked() &&
+                            !(IsSerialNumberEqual && IsSerialNumberEqual());
+  }
+
+  for (const BoundRow& r : rows_) {
+    const int walk = r.row->walk;
+    if (iMode == kModeImport) {
+      if (skip_hardware_section && walk >= kHardwareSectionFirst && walk <= kHardwareSectionLast) {
+        continue;
+      }
+      if (walk >= kVuSectionFirst && walk <= kVuSectionLast) continue;
+    }
+    ++rows_visited_;
+    if (visit(iMode, r)) return;
+  }
+
+  BulkParMultipleValues();
+  BulkParIndex_ = 0;
+
+  for (const BoundRow& r : text_rows_) {
+    ++rows_visited_;
+    (void)PAR_String(iMode, r.row->instance, r.row->id, *r.label, *r.editor);
+  }
+
+  if (iMode == kModeRefresh) update_error_description();
+
+  if (label_status_.text() != remembered_status) {
+    label_status_.set_text(remembered_status);
+    form_.publish();
+  }
+  closing_steps();
+}
+
+bool ParConfig::visit(int iMode, const BoundRow& r) {
+  const CatalogueRow& row = *r.row;
+  switch (row.kind) {
+    case RowKind::Value:
+    case RowKind::Number:
+      if (iMode == kModeRecord && row.kind == RowKind::Value) {
+        if (MonitorHistory_Add) MonitorHistory_Add(r.history_column, r.label->tag());
+        return false;
+      }
+      return PAR_TextB(iMode, row.instance, row.id, *r.label, r.editor, row.scale, row.decimals);
+    case RowKind::Choice:
+      return PAR_Combo(iMode, row.instance, row.id, *r.label, *r.editor, row.offset);
+    case RowKind::Text:
+      (void)PAR_String(iMode, row.instance, row.id, *r.label, *r.editor);
+      return false;
+  }
+  return false;
+}
+
+void ParConfig::queue(const sBulkParRecords& entry, Control& label, Control* combo) {
+  // The catalogue queues at most 365 entries; a longer list would be a
+  // programming error, and the extra entries are dropped, not written past
+  // the list.
+  if (BulkParIndex_ >= kBulkParCapacity) return;
+  BulkParRecords_[BulkParIndex_] = entry;
+  BulkParRecord_LabelValues_[BulkParIndex_] = &label;
+  BulkParRecord_ComboValues_[BulkParIndex_] = combo;
+  ++BulkParIndex_;
+}
+
+bool ParConfig::PAR_TextB(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
+                          Control* textBoxVal, double Factor, int NbDeci) {
+  const sParLimits limits = par_.PAR_LimitStoreGetLimit(ParID, Inst);
+  const bool number_row = textBoxVal != nullptr;
+
+  switch (iMode) {
+    case kModeReadAll:
+    case kModeRefresh:
+      if (iMode == kModeRefresh && number_row) return false;
+      queue({static_cast<std::int32_t>(Inst), ParID, Factor, NbDeci, kBulkEntryValue, 0}, labelValue,
+            nullptr);
+      return false;
+
+    case kModeWrite:
+    case kModeDump: {
+      if (!number_row || textBoxVal->text().empty()) return false;
+      const std::string& text = textBoxVal->text();
+      std::uint32_t raw = 0;
+      double shown = 0.0;
+      if (limits.ucType == kLimitTypeInt) {
+        const std::optional<double> parsed = fmt_.parse_double(text);
+        if (!parsed) return false;
+        const double q = *parsed / Factor;
+        // A write rounds to the nearest value the device can take; the dump
+        // (like the check) cuts the fraction off.
+        const double whole = iMode == kModeWrite ? round_half_even(q) : std::trunc(q);
+        if (!fits_int32(whole)) return false;
+        const std::int32_t value = clamp_to_limits(static_cast<std::int64_t>(whole), limits);
+        raw = static_cast<std::uint32_t>(value);
+        if (iMode == kModeWrite && par_.PAR_Set(ParID, Inst, value)) return true;
+        shown = static_cast<double>(value) * Factor;
+        if (iMode == kModeWrite) {
+          labelValue.set_text(fmt_.format_decimals(shown, NbDeci));
+          labelValue.set_tag(fmt_.format_general(shown));
+        }
+      } else if (limits.ucType == kLimitTypeFloat) {
+        const std::optional<float> parsed = fmt_.parse_float(text);
+        if (!parsed) return false;
+        // Floats go to the device unscaled.
+        const float value = clamp_to_limits(*parsed, limits);
+        raw = float_bits(value);
+        if (iMode == kModeWrite && par_.PAR_Set(ParID, Inst, value)) return true;
+        if (iMode == kModeWrite) {
+          labelValue.set_text(fmt_.format_decimals(value, NbDeci));
+          labelValue.set_tag(fmt_.format_general(value));
+        }
+      } else {
+        textBoxVal->set_text(kTextTypeError);
+        return false;
+      }
+      if (iMode == kModeWrite) {
+        textBoxVal->set_text("");
+      } else if (CreateFile_vupar_AddPar) {
+        CreateFile_vupar_AddPar(ParID, static_cast<std::uint8_t>(Inst), raw);
+      }
+      return false;
+    }
+
+    case kModeImport:
+      if (number_row && IniFile) IniFile(iMode, kIniSectionPar, labelValue.name(), "", labelValue, textBoxVal);
+      return false;
+
+    case kModeExport:
+      if (IniFile) IniFile(iMode, kIniSectionPar, labelValue.name(), "", labelValue, textBoxVal);
+      return false;
+
+    case kModeCheck: {
+      if (!number_row) return false;
+      const std::string& text = textBoxVal->text();
+      if (text.empty()) {
+        textBoxVal->set_back(colors::kWindow);
+        return false;
+      }
+      bool in_range = false;
+      if (limits.ucType == kLimitTypeInt) {
+        const std::optional<double> parsed = fmt_.parse_double(text);
+        if (parsed) {
+          const double whole = std::trunc(*parsed / Factor);
+          in_range = whole >= static_cast<double>(limits.min_int()) &&
+                     whole <= static_cast<double>(limits.max_int());
+        }
+      } else if (limits.ucType == kLimitTypeFloat) {
+        const std::optional<float> parsed = fmt_.parse_float(text);
+        in_range = parsed && *parsed >= limits.min_float() && *parsed <= limits.max_float();
+      } else {
+        // Without a known type the range cannot be judged; only a text that
+        // is no number at all is marked.
+        if (!fmt_.parse_double(text)) textBoxVal->set_back(colors::kInvalid);
+        return false;
+      }
+      textBoxVal->set_back(in_range ? colors::kWindow : colors::kInvalid);
+      return false;
+    }
+
+    case kModeReadLimits:
+      par_.PAR_ReadLimitAndStore(ParID, Inst);
+      return !link_.gbServiceComOK;
+
+    default:
+      return false;
+  }
+}
+
+bool ParConfig::PAR_Combo(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
+                          Control& comboBoxValue, int offset) {
+  const int index = comboBoxValue.selected();
+  switch (iMode) {
+    case kModeReadAll:
+      queue({static_cast<std::int32_t>(Inst), ParID, 1.0, 0, kBulkEntryChoice, offset}, labelValue,
+            &comboBoxValue);
+      return false;
+
+    case kModeWrite:
+      if (index < 1) return false;
+      if (par_.PAR_Set(ParID, Inst, static_cast<std::int32_t>(offset + index - 1))) return true;
+      labelValue.set_text(comboBoxValue.selected_text());
+      comboBoxValue.set_selected(0);
+      return false;
+
+    case kModeImport:
+    case kModeExport:
+      if (IniFile) IniFile(iMode, kIniSectionPar, labelValue.name(), "", labelValue, &comboBoxValue);
+      return false;
+
+    case kModeDump:
+      if (index >= 1 && CreateFile_vupar_AddPar) {
+        CreateFile_vupar_AddPar(ParID, static_cast<std::uint8_t>(Inst),
+                                static_cast<std::uint32_t>(offset + index - 1));
+      }
+      return false;
+
+    default:
+      return false;
+  }
+}
+
+bool ParConfig::PAR_String(int iMode, std::uint32_t Inst, std::uint32_t ParNR, Control& labelValue,
+                           Control& textBoxVal) {
+  switch (iMode) {
+    case kModeReadAll: {
+      std::array<std::uint8_t, kDisplayTextBufferSize> buffer{};
+      // A failed read leaves the buffer zero: the label then shows no text.
+      (void)par_.BIG_PAR_Get(ParNR, Inst, buffer);
+      std::size_t length = 0;
+      while (length < buffer.size() && buffer[length] != 0) ++length;
+      labelValue.set_text(latin1_to_utf8({buffer.data(), length}));
+      return false;
+    }
+
+    case kModeWrite: {
+      const std::string text = textBoxVal.text();
+      if (text.empty()) return false;
+      if (std::optional<std::string> bytes = acceptable_display_text(text)) {
+        std::vector<std::uint8_t> payload(bytes->begin(), bytes->end());
+        payload.push_back(0);  // the device stores the closing zero byte too
+        (void)par_.Big_PAR_Set(ParNR, Inst, payload);
+        labelValue.set_text(text);
+      }
+      textBoxVal.set_text("");
+      return false;
+    }
+
+    case kModeImport:
+    case kModeExport:
+      if (IniFile) IniFile(iMode, kIniSectionText, labelValue.name(), "", labelValue, &textBoxVal);
+      return false;
+
+    case kModeCheck: {
+      const std::string& text = textBoxVal.text();
+      const bool ok = text.empty() || acceptable_display_text(text).has_value();
+      textBoxVal.set_back(ok ? colors::kWindow : colors::kInvalid);
+      return false;
+    }
+
+    default:
+      return false;
+  }
+}
+
+void ParConfig::BulkParMultipleValues() {
+  std::array<BulkReadEntry, kBulkReadMaxEntries> request{};
+  std::array<std::uint32_t, kBulkReadMaxEntries> values{};
+  for (std::size_t first = 0; first < BulkParIndex_; first += kBulkReadMaxEntries) {
+    const std::size_t count = std::min(kBulkReadMaxEntries, BulkParIndex_ - first);
+    for (std::size_t i = 0; i < count; ++i) {
+      const sBulkParRecords& e = BulkParRecords_[first + i];
+      request[i] = {e.parameter_id, static_cast<std::uint32_t>(e.instance)};
+    }
+    // A failed request has dropped the link; the remaining groups keep
+    // their texts.
+    if (par_.PAR_GetMultiple({request.data(), count}, {values.data(), count})) return;
+    for (std::size_t i = 0; i < count; ++i) {
+      show_bulk_value(BulkParRecords_[first + i], *BulkParRecord_LabelValues_[first + i],
+                      BulkParRecord_ComboValues_[first + i], values[i]);
+    }
+  }
+}
+
+void ParConfig::show_bulk_value(const sBulkParRecords& entry, Control& label, Control* combo,
+                                std::uint32_t raw) {
+  if (entry.entry_kind == kBulkEntryChoice) {
+    const std::int64_t index =
+        static_cast<std::int64_t>(static_cast<std::int32_t>(raw)) - entry.offset + 1;
+    if (combo != nullptr && index >= 0 && index < static_cast<std::int64_t>(combo->items().size())) {
+      label.set_text(combo->items()[static_cast<std::size_t>(index)]);
+    } else {
+      label.set_text(kTextChoiceError);
+    }
+    return;
+  }
+
+  const sParLimits limits =
+      par_.PAR_LimitStoreGetLimit(entry.parameter_id, static_cast<std::uint32_t>(entry.instance));
+  if (limits.ucType == kLimitTypeInt) {
+    const double shown = entry.scale * static_cast<double>(static_cast<std::int32_t>(raw));
+    std::string text = fmt_.format_decimals(shown, entry.decimals);
+    label.set_tag(text);
+    label.set_text(text);
+  } else if (limits.ucType == kLimitTypeFloat) {
+    const float value = float_from_bits(raw);
+    if (std::isnan(value)) {
+      label.set_text(kTextNotAvailable);
+      label.set_tag("");
+      return;
+    }
+    // A negative scale asks for the reciprocal: the time-base rows get a
+    // cycle time in seconds and show its frequency.
+    const double scaled = entry.scale < 0.0 ? std::fabs(entry.scale) / static_cast<double>(value)
+                                            : static_cast<double>(value) * entry.scale;
+    const auto shown = static_cast<float>(scaled);
+    label.set_text(fmt_.format_decimals(shown, entry.decimals));
+    label.set_tag(fmt_.format_general(shown));
+  } else {
+    label.set_text(kTextTypeError);
+    label.set_tag(kTextTypeError);
+  }
+}
+
+void ParConfig::update_error_description() {
+  if (!GetErrorText) return;
+  const std::optional<std::int32_t> number = fmt_.parse_int32(label_CurrentErrorNumber_.text());
+  label_ErrorDescription_.set_text(GetErrorText(number.value_or(0)));
+}
+
+void ParConfig::closing_steps() {
+  if (ServiceCom_UpdatePbcResxPins) ServiceCom_UpdatePbcResxPins();
+  if (ChekAdsSelfTestTriggerButtons) ChekAdsSelfTestTriggerButtons();
+  if (ChekSinkFilterResetButton) ChekSinkFilterResetButton();
+}
+
+}  // namespace qrm

@@ -1,0 +1,152 @@
+#include "platform/tcp_socket.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace qrm {
+
+namespace {
+
+constexpr int kDefaultReceiveTimeoutMs = 3000;
+
+class PosixTcpClient final : public TcpClient {
+ public:
+  ~PosixTcpClient() override { close(); }
+
+  bool start_connect(const std::string& host, std::uint16_t port) override {
+    close();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (host.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found)
+      return false;
+    const int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                            found->ai_protocol);
+    if (fd < 0) {
+      ::freeaddrinfo(found);
+      return false;
+    }
+    // Frames are small and every one waits for its answer.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const int r = ::connect(fd, found->ai_addr, found->ai_addrlen);
+    ::freeaddrinfo(found);
+    fd_ = fd;
+    if (r == 0) {
+      progress_ = ConnectProgress::Connected;
+    } else if (errno == EINPROGRESS || errno == EINTR) {
+      progress_ = ConnectProgress::Pending;
+    } else {
+      progress_ = ConnectProgress::Failed;
+    }
+    return true;
+  }
+
+  ConnectProgress poll_connected() override {
+    if (fd_ < 0) return ConnectProgress::Failed;
+    if (progress_ != ConnectProgress::Pending) return progress_;
+    pollfd p{fd_, POLLOUT, 0};
+    if (::poll(&p, 1, 0) <= 0) return progress_;
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0)
+      progress_ = ConnectProgress::Failed;
+    else
+      progress_ = ConnectProgress::Connected;
+    return progress_;
+  }
+
+  bool connected() const override { return fd_ >= 0 && progress_ == ConnectProgress::Connected; }
+
+  std::optional<std::size_t> bytes_available() override {
+    if (!connected()) return std::nullopt;
+    int n = 0;
+    if (::ioctl(fd_, FIONREAD, &n) != 0) return std::nullopt;
+    return static_cast<std::size_t>(n < 0 ? 0 : n);
+  }
+
+  void set_receive_timeout(int ms) override { timeout_ms_ = ms < 0 ? 0 : ms; }
+
+  ReadResult read(void* buffer, std::size_t n) override {
+    if (!connected()) return {ReadStatus::Error, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms_);
+    for (;;) {
+      const ssize_t got = ::recv(fd_, buffer, n, 0);
+      if (got > 0) return {ReadStatus::Data, static_cast<std::size_t>(got)};
+      if (got == 0) return {ReadStatus::Closed, 0};
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return {ReadStatus::Error, 0};
+      const auto left = remaining(deadline);
+      if (left <= 0) return {ReadStatus::Timeout, 0};
+      pollfd p{fd_, POLLIN, 0};
+      const int r = ::poll(&p, 1, left);
+      if (r == 0) return {ReadStatus::Timeout, 0};
+      if (r < 0 && errno != EINTR) return {ReadStatus::Error, 0};
+    }
+  }
+
+  bool write_all(const void* data, std::size_t n) override {
+    if (!connected()) return false;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms_);
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t put = ::send(fd_, bytes + done, n - done, MSG_NOSIGNAL);
+      if (put > 0) {
+        done += static_cast<std::size_t>(put);
+        continue;
+      }
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+      const auto left = remaining(deadline);
+      if (left <= 0) return false;
+      pollfd p{fd_, POLLOUT, 0};
+      if (::poll(&p, 1, left) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+    }
+    return true;
+  }
+
+  void wait_readable(int ms) override {
+    if (fd_ >= 0) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, ms) != 0) return;
+      return;
+    }
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+
+  void close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    progress_ = ConnectProgress::Failed;
+  }
+
+ private:
+  static int remaining(std::chrono::steady_clock::time_point deadline) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                deadline - std::chrono::steady_clock::now())
+                                .count());
+  }
+
+  int fd_ = -1;
+  ConnectProgress progress_ = ConnectProgress::Failed;
+  int timeout_ms_ = kDefaultReceiveTimeoutMs;
+};
+
+}  // namespace
+
+std::unique_ptr<TcpClient> make_tcp_client() { return std::make_unique<PosixTcpClient>(); }
+
+}  // namespace qrm

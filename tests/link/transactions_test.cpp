@@ -1,0 +1,540 @@
+#include "link/transactions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/fake_link.h"
+#include "support/manual_clock.h"
+#include "support/manual_timer.h"
+
+namespace qrm {
+namespace {
+
+using test::FakeLink;
+using test::ManualClock;
+using test::ManualTimer;
+
+const std::string kPayload = "?PR0102005801";
+const std::string kValue = "41C80000";
+
+class TransactionsTest : public ::testing::Test {
+ protected:
+  TransactionsTest() {
+    link.FTDI_Connected = true;
+    link.gbServiceComOK = true;
+    link.gbBootloaderComOK = true;
+    link.ServiceSWAddress = 3;
+    tx.CommSetTimeout(STimeout_Normal);
+    tx.set_usb_port(&usb);
+    tx.set_eth_port(&eth);
+    usb.set_clock(&clock);
+    eth.set_on_receive_timeout([this] { tx.CommError(); });
+  }
+
+  const std::vector<std::string>& debug() { return form.text_box("textBox_debug").lines(); }
+  long debug_count(const std::string& text) { return std::count(debug().begin(), debug().end(), text); }
+  void use_ethernet() { link.ConETH = true; }
+
+  FormModel form;
+  LinkState link;
+  ManualClock clock;
+  ManualTimer timer{500};
+  Transactions tx{form, link, clock, timer};
+  FakeLink usb{tx.decoder(), FakeLink::Kind::Usb};
+  FakeLink eth{tx.decoder(), FakeLink::Kind::Ethernet};
+};
+
+TEST(TransactionsStart, SequenceNumberIsTheUnseededGeneratorsFirstValue) {
+  // srand(1) puts the generator back into its unseeded state.
+  std::srand(1);
+  const auto expected = static_cast<std::uint16_t>(std::rand());
+  std::srand(1);
+  FormModel form;
+  LinkState link;
+  ManualClock clock;
+  ManualTimer timer;
+  Transactions tx(form, link, clock, timer);
+  EXPECT_EQ(tx.communicationSequenceNumber, expected);
+  EXPECT_EQ(tx.FTDI_NrOfTries, 3u);
+  EXPECT_EQ(tx.FTDI_QueryTimeout, 0u);
+  EXPECT_EQ(tx.ETH_QueryTimeout, 0u);
+}
+
+TEST(TransactionsStart, DebugOutputIsOnUnlessTheWindowSaidOtherwise) {
+  FormModel form;
+  LinkState link;
+  ManualClock clock;
+  ManualTimer timer;
+  {
+    Transactions tx(form, link, clock, timer);
+    EXPECT_TRUE(form.check_box("checkBox_EnableDebugOutput").checked());
+    tx.DebugMsg("one");
+    form.check_box("checkBox_EnableDebugOutput").set_checked(false);
+    tx.DebugMsg("two");
+  }
+  EXPECT_EQ(form.text_box("textBox_debug").lines(), std::vector<std::string>{"one"});
+  // A check box that already exists keeps its state.
+  Transactions again(form, link, clock, timer);
+  EXPECT_FALSE(form.check_box("checkBox_EnableDebugOutput").checked());
+}
+
+TEST_F(TransactionsTest, UsbQueryAnsweredTakesThePayload) {
+  const std::uint16_t before = tx.communicationSequenceNumber;
+  usb.push(test::reply(kValue));
+  EXPECT_FALSE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(tx.reply(), kValue);
+  EXPECT_STREQ(tx.USB_FrameData(), kValue.c_str());
+  EXPECT_FALSE(tx.decoder().USB_FrameReceived);   // consumed
+  ASSERT_EQ(usb.sent().size(), 1u);
+  EXPECT_EQ(usb.sent()[0].typ, '%');
+  EXPECT_EQ(usb.sent()[0].payload, kPayload);
+  EXPECT_EQ(usb.sent()[0].sequence, static_cast<std::uint16_t>(before + 1));
+  EXPECT_TRUE(debug().empty());
+}
+
+TEST_F(TransactionsTest, UsbAnswerIsTakenInTheRoundItArrives) {
+  usb.push(test::after_rounds(7, test::reply(kValue)));
+  EXPECT_FALSE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(usb.wait_rounds(), 7);
+  EXPECT_EQ(usb.sent().size(), 1u);
+}
+
+TEST_F(TransactionsTest, UsbQuerySilenceUsesThreeTriesOfOneSequenceNumber) {
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));
+  ASSERT_EQ(usb.sent().size(), 3u);
+  EXPECT_EQ(usb.sent()[0].bytes, usb.sent()[1].bytes);
+  EXPECT_EQ(usb.sent()[1].bytes, usb.sent()[2].bytes);
+  EXPECT_EQ(debug_count("Query Timeout!"), 3);
+  EXPECT_EQ(debug().size(), 3u);
+  EXPECT_EQ(usb.wait_rounds(), 900);
+  EXPECT_EQ(clock.now_ms(), 900);
+}
+
+TEST_F(TransactionsTest, UsbQueryAnsweredOnTheLastTry) {
+  usb.script({test::silence(), test::silence(), test::reply(kValue)});
+  EXPECT_FALSE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(usb.sent().size(), 3u);
+  EXPECT_EQ(debug_count("Query Timeout!"), 2);
+}
+
+TEST_F(TransactionsTest, UsbQueryMismatchesKeepWaitingInTheSameTry) {
+  struct Case {
+    const char* name;
+    int address_delta;
+    int sequence_delta;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"old sequence number", 0, -1, "Wrong Sequence Nr"},
+      {"other address", 1, 0, "Wrong Address Nr"},
+      {"both wrong", 1, 1, "Wrong Sequence Nr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.text_box("textBox_debug").clear_lines();
+    FakeLink link_port(tx.decoder());
+    tx.set_usb_port(&link_port);
+    link_port.push(test::all_of({test::reply_from("BAD", c.address_delta, c.sequence_delta),
+                                 test::after_rounds(2, test::reply(kValue))}));
+    EXPECT_FALSE(tx.Service_Query(0, kPayload));
+    EXPECT_EQ(tx.reply(), kValue);
+    EXPECT_EQ(link_port.sent().size(), 1u);
+    EXPECT_EQ(debug(), std::vector<std::string>{c.message});
+    tx.set_usb_port(&usb);
+  }
+}
+
+TEST_F(TransactionsTest, ErrorReplyFailsQueryAndGivesTwoForSet) {
+  usb.script({test::error_reply("0C"), test::error_reply("0C")});
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(tx.Service_Set(0, "PS010100A60100000001"), kSetErrorReply);
+  // An answered transaction is not tried again.
+  EXPECT_EQ(usb.sent().size(), 2u);
+  EXPECT_EQ(debug(), (std::vector<std::string>{"Error Code: 12", "Error Code: 12"}));
+}
+
+TEST_F(TransactionsTest, UsbSetOutcomes) {
+  using test::Reaction;
+  struct Case {
+    const char* name;
+    std::vector<Reaction> script;
+    std::uint8_t result;
+    std::size_t sends;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"acknowledged", {test::ack()}, kSetOk, 1, {}},
+      {"acknowledged late", {test::after_rounds(299, test::ack())}, kSetOk, 1, {}},
+      {"acknowledged on the second try", {test::silence(), test::ack()}, kSetOk, 2, {"Set Timeout!"}},
+      {"wrong CRC, then silence",
+       {test::ack_from(0, 0, 1)},
+       kSetNoAnswer,
+       3,
+       {"Wrong CRC", "Set Timeout!", "Set Timeout!", "Set Timeout!"}},
+      {"wrong address, then the right ack",
+       {test::all_of({test::ack_from(1, 0, 0), test::after_rounds(1, test::ack())})},
+       kSetOk,
+       1,
+       {"Wrong Address"}},
+      {"wrong sequence, then the right ack",
+       {test::all_of({test::ack_from(0, -1, 0), test::after_rounds(1, test::ack())})},
+       kSetOk,
+       1,
+       {"Wrong Sequence Nr"}},
+      // A plain reply is no acknowledgement of a set.
+      {"matching reply without error", {test::reply("00")}, kSetNoAnswer, 3,
+       {"Set Timeout!", "Set Timeout!", "Set Timeout!"}},
+      {"error reply from another address, then the ack",
+       {test::all_of({test::reply_from("+01", 1, 0), test::after_rounds(1, test::ack())})},
+       kSetOk,
+       1,
+       {"Wrong Address"}},
+      {"old error reply, then the ack",
+       {test::all_of({test::reply_from("+01", 0, -1), test::after_rounds(1, test::ack())})},
+       kSetOk,
+       1,
+       {"Wrong Sequence Nr"}},
+      {"error reply", {test::error_reply("0C")}, kSetErrorReply, 1, {"Error Code: 12"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.text_box("textBox_debug").clear_lines();
+    FakeLink port(tx.decoder());
+    tx.set_usb_port(&port);
+    port.script(c.script);
+    EXPECT_EQ(tx.Service_Set(0, "PS010100A60100000001"), c.result);
+    EXPECT_EQ(port.sent().size(), c.sends);
+    EXPECT_EQ(debug(), c.messages);
+    // Every try of one transaction repeats the same frame.
+    for (const auto& s : port.sent()) EXPECT_EQ(s.bytes, port.sent()[0].bytes);
+    tx.set_usb_port(&usb);
+  }
+}
+
+TEST_F(TransactionsTest, AckDuringAQueryStaysPending) {
+  usb.push(test::all_of({test::ack(), test::reply(kValue)}));
+  EXPECT_FALSE(tx.Service_Query(0, kPayload));
+  EXPECT_TRUE(tx.decoder().USB_AckReceived);
+  // The next set takes the stale ack first and rejects it by its number.
+  usb.push(test::after_rounds(1, test::ack()));
+  EXPECT_EQ(tx.Service_Set(0, "JB"), kSetOk);
+  EXPECT_EQ(debug(), std::vector<std::string>{"Wrong Sequence Nr"});
+}
+
+TEST_F(TransactionsTest, BroadcastSetWaitsAndReadsNothing) {
+  EXPECT_EQ(tx.Service_Set(255, "CS000F4240"), kSetOk);
+  ASSERT_EQ(usb.sent().size(), 1u);
+  EXPECT_EQ(usb.sent()[0].adress, 255);
+  EXPECT_EQ(usb.receives(), 0);
+  EXPECT_EQ(clock.sleeps(), std::vector<int>{30});
+}
+
+TEST_F(TransactionsTest, AddressRule) {
+  struct Case {
+    const char* name;
+    bool is_set;
+    int passed;
+    std::uint8_t sent;
+  };
+  const Case cases[] = {
+      {"query to another address", false, 5, 3},
+      {"query passed 255", false, 255, 3},
+      {"set to another address", true, 5, 3},
+      {"set to 255 stays a broadcast", true, 255, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLink port(tx.decoder());
+    port.set_fallback(c.is_set ? test::ack() : test::reply(kValue));
+    tx.set_usb_port(&port);
+    if (c.is_set) {
+      EXPECT_EQ(tx.Service_Set(c.passed, "RS"), kSetOk);
+    } else {
+      EXPECT_FALSE(tx.Service_Query(c.passed, kPayload));
+    }
+    ASSERT_EQ(port.sent().size(), 1u);
+    EXPECT_EQ(port.sent()[0].adress, c.sent);
+    tx.set_usb_port(&usb);
+  }
+}
+
+TEST_F(TransactionsTest, ChannelsUseTheirStartCharacter) {
+  // Queries get a reply, sets an acknowledgement.
+  usb.set_fallback([](const test::SentFrame& s) {
+    return s.payload.front() == '?' ? test::reply(kValue)(s) : test::ack()(s);
+  });
+  EXPECT_FALSE(tx.Service_Query(0, "?DS"));
+  EXPECT_FALSE(tx.Control_Query(0, "?DS"));
+  EXPECT_EQ(tx.Service_Set(0, "RS"), kSetOk);
+  EXPECT_EQ(tx.Control_Set(0, "RS"), kSetOk);
+  EXPECT_FALSE(tx.VU_Query(0, "?BC"));
+  EXPECT_FALSE(tx.BL_Query(0, "?BC"));
+  form.check_box("checkBox_DisableSericeCom").set_checked(true);
+  EXPECT_FALSE(tx.VU_Query(9, "?BC"));
+  EXPECT_FALSE(tx.BL_Query(9, "?BC"));
+  std::string starts;
+  for (const auto& s : usb.sent()) starts += s.typ;
+  EXPECT_EQ(starts, "%#%#%%##");
+  for (const auto& s : usb.sent()) EXPECT_EQ(s.adress, 3);
+}
+
+TEST_F(TransactionsTest, NothingIsSentWithoutALink) {
+  link.FTDI_Connected = false;
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));
+  EXPECT_TRUE(tx.Control_Query(0, kPayload));
+  EXPECT_TRUE(tx.VU_Query(0, kPayload));
+  EXPECT_TRUE(tx.BL_Query(0, kPayload));
+  EXPECT_TRUE(tx._Query('%', 0, kPayload));
+  EXPECT_EQ(tx.Service_Set(0, "RS"), kSetNoAnswer);
+  EXPECT_EQ(tx.Control_Set(0, "RS"), kSetNoAnswer);
+  EXPECT_EQ(tx.Service_Set(255, "RS"), kSetNoAnswer);
+  EXPECT_EQ(tx._Set('#', 0, "RS"), kSetNoAnswer);
+  EXPECT_TRUE(usb.sent().empty());
+  EXPECT_TRUE(debug().empty());
+}
+
+TEST_F(TransactionsTest, TooLongPayloadIsRefusedWithoutSending) {
+  const std::uint16_t before = tx.communicationSequenceNumber;
+  const std::string too_long(kMaxPayload + 1, 'A');
+  EXPECT_TRUE(tx.Service_Query(0, too_long));
+  EXPECT_EQ(tx.Service_Set(0, too_long), kSetNoAnswer);
+  use_ethernet();
+  EXPECT_TRUE(tx.Control_Query(0, too_long));
+  EXPECT_EQ(tx.Control_Set(0, too_long), kSetNoAnswer);
+  EXPECT_TRUE(usb.sent().empty());
+  EXPECT_TRUE(eth.sent().empty());
+  EXPECT_EQ(debug_count("Frame too long"), 4);
+  EXPECT_EQ(tx.communicationSequenceNumber, before);
+  // Refusing a frame is no lost link.
+  EXPECT_TRUE(link.FTDI_Connected);
+
+  link.ConETH = false;
+  usb.push(test::ack());
+  EXPECT_EQ(tx.Service_Set(0, std::string(kMaxPayload, 'A')), kSetOk);
+}
+
+TEST_F(TransactionsTest, SequenceNumberWrapsAndAdvancesOncePerTransaction) {
+  tx.communicationSequenceNumber = 0xFFFF;
+  usb.set_fallback(test::reply(kValue));
+  EXPECT_FALSE(tx.Service_Query(0, kPayload));
+  EXPECT_FALSE(tx.Service_Query(0, kPayload));
+  ASSERT_EQ(usb.sent().size(), 2u);
+  EXPECT_EQ(usb.sent()[0].sequence, 0x0000);
+  EXPECT_EQ(usb.sent()[0].bytes.substr(3, 4), "0000");
+  EXPECT_EQ(usb.sent()[1].sequence, 0x0001);
+}
+
+TEST_F(TransactionsTest, TimeoutProfiles) {
+  struct Case {
+    int profile;
+    std::uint32_t usb_rounds;
+    std::uint32_t eth_ms;
+  };
+  const Case cases[] = {{STimeout_Long, 10000, 32000}, {STimeout_Short, 100, 3000}, {STimeout_Normal, 300, 3000}};
+  for (const Case& c : cases) {
+    tx.CommSetTimeout(c.profile);
+    EXPECT_EQ(tx.FTDI_QueryTimeout, c.usb_rounds) << c.profile;
+    EXPECT_EQ(tx.ETH_QueryTimeout, c.eth_ms) << c.profile;
+  }
+  EXPECT_TRUE(form.message_log().empty());
+
+  tx.CommSetTimeout(STimeout_Short);
+  for (int unknown : {3, -1}) {
+    tx.CommSetTimeout(unknown);
+    EXPECT_EQ(tx.FTDI_QueryTimeout, 100u);
+    EXPECT_EQ(tx.ETH_QueryTimeout, 3000u);
+  }
+  ASSERT_EQ(form.message_log().size(), 2u);
+  const MessageBoxRequest& box = form.message_log()[0];
+  EXPECT_EQ(box.title, "QRM Service Software");
+  EXPECT_EQ(box.text, "CommSetTimeout: unexpected case!");
+  EXPECT_EQ(box.icon, MessageIcon::Error);
+  EXPECT_EQ(box.buttons, MessageButtons::Ok);
+}
+
+TEST_F(TransactionsTest, ShortProfileTimesOutSooner) {
+  tx.CommSetTimeout(STimeout_Short);
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(usb.wait_rounds(), 300);
+}
+
+TEST_F(TransactionsTest, PendingResetGivesUpAfterOneTry) {
+  link.RaRoTCP_ResetIsPending = true;
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(tx.Service_Set(0, "RS"), kSetNoAnswer);
+  EXPECT_EQ(usb.sent().size(), 2u);
+  EXPECT_EQ(debug(), (std::vector<std::string>{"Query Timeout!", "Reset Requested exit!", "Set Timeout!",
+                                               "Reset Requested exit!"}));
+}
+
+TEST_F(TransactionsTest, FewerTriesWhenTheLinkAsksForThem) {
+  tx.FTDI_NrOfTries = 1;
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(usb.sent().size(), 1u);
+  tx.FTDI_NrOfTries = 6;
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(usb.sent().size(), 7u);
+}
+
+// --- Ethernet ----------------------------------------------------------------------
+
+TEST_F(TransactionsTest, EthernetQuery) {
+  using test::Reaction;
+  struct Case {
+    const char* name;
+    Reaction reaction;
+    bool failed;
+    std::vector<std::string> messages;
+    bool link_dropped;
+  };
+  const std::vector<Case> cases = {
+      {"answered", test::reply(kValue), false, {}, false},
+      {"error reply", test::error_reply("0C"), true, {"Error Code: 12"}, false},
+      {"old sequence number", test::reply_from(kValue, 0, -1), true, {"Wrong Sequence Nr", "Query Timeout!"}, false},
+      {"other address", test::reply_from(kValue, 1, 0), true, {"Wrong Address Nr", "Query Timeout!"}, false},
+      {"silence", test::silence(), true, {"Query Timeout!"}, true},
+  };
+  use_ethernet();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.text_box("textBox_debug").clear_lines();
+    link.FTDI_Connected = true;
+    FakeLink port(tx.decoder(), FakeLink::Kind::Ethernet);
+    port.set_on_receive_timeout([this] { tx.CommError(); });
+    tx.set_eth_port(&port);
+    port.push(c.reaction);
+    EXPECT_EQ(tx.Service_Query(0, kPayload), c.failed);
+    EXPECT_EQ(port.sent().size(), 1u);
+    EXPECT_EQ(port.receives(), 1);
+    EXPECT_EQ(port.receive_timeouts(), std::vector<int>{3000});
+    EXPECT_EQ(debug(), c.messages);
+    EXPECT_EQ(link.FTDI_Connected, !c.link_dropped);
+    EXPECT_TRUE(usb.sent().empty());
+  }
+}
+
+TEST_F(TransactionsTest, EthernetSet) {
+  using test::Reaction;
+  struct Case {
+    const char* name;
+    Reaction reaction;
+    std::uint8_t result;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"acknowledged", test::ack(), kSetOk, {}},
+      {"wrong CRC", test::ack_from(0, 0, 1), kSetNoAnswer, {"Wrong CRC", "Set Timeout!"}},
+      {"wrong address", test::ack_from(1, 0, 0), kSetNoAnswer, {"Wrong Address", "Set Timeout!"}},
+      {"wrong sequence", test::ack_from(0, 1, 0), kSetNoAnswer, {"Wrong Sequence Nr", "Set Timeout!"}},
+      {"error reply", test::error_reply("0C"), kSetErrorReply, {"Error Code: 12"}},
+      {"silence", test::silence(), kSetNoAnswer, {"Set Timeout!"}},
+  };
+  use_ethernet();
+  tx.CommSetTimeout(STimeout_Long);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.text_box("textBox_debug").clear_lines();
+    link.FTDI_Connected = true;
+    FakeLink port(tx.decoder(), FakeLink::Kind::Ethernet);
+    tx.set_eth_port(&port);
+    port.push(c.reaction);
+    EXPECT_EQ(tx.Service_Set(0, "PS010100A60100000001"), c.result);
+    EXPECT_EQ(port.sent().size(), 1u);
+    EXPECT_EQ(port.receive_timeouts(), std::vector<int>{32000});
+    EXPECT_EQ(debug(), c.messages);
+  }
+}
+
+TEST_F(TransactionsTest, EthernetBroadcastIsAnOrdinarySet) {
+  use_ethernet();
+  eth.push(test::ack());
+  EXPECT_EQ(tx.Service_Set(255, "SA"), kSetOk);
+  EXPECT_EQ(eth.sent()[0].adress, 255);
+  EXPECT_TRUE(clock.sleeps().empty());
+}
+
+// --- lost link ----------------------------------------------------------------------
+
+TEST_F(TransactionsTest, CommErrorDropsAndClosesTheLink) {
+  struct Case {
+    const char* name;
+    bool ethernet;
+    bool no_usb_delay;
+    int period;
+  };
+  const Case cases[] = {
+      {"USB", false, false, 2000},
+      {"USB without delay", false, true, 1},
+      {"Ethernet", true, false, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormModel f;
+    LinkState l;
+    ManualClock ck;
+    ManualTimer t{500};
+    Transactions x(f, l, ck, t);
+    FakeLink u(x.decoder()), e(x.decoder(), FakeLink::Kind::Ethernet);
+    x.set_usb_port(&u);
+    x.set_eth_port(&e);
+    l.FTDI_Connected = l.gbServiceComOK = l.gbBootloaderComOK = true;
+    l.ConETH = c.ethernet;
+    l.RaRoTCP_NoUSBDelay = c.no_usb_delay;
+    f.label("label_Bar_ObjectTemp1").set_back(colors::kOrange);
+    f.label("label_Bar_ObjectTemp2").set_back(colors::kLime);
+    f.panel("panel_connect").set_back(colors::kLime);
+
+    x.CommError();
+    EXPECT_FALSE(l.FTDI_Connected);
+    EXPECT_FALSE(l.gbServiceComOK);
+    EXPECT_FALSE(l.gbBootloaderComOK);
+    EXPECT_EQ(f.label("label_Bar_ObjectTemp1").back(), colors::kControl);
+    EXPECT_EQ(f.label("label_Bar_ObjectTemp2").back(), colors::kControl);
+    EXPECT_EQ(f.label("label_status").text(), "Communication error with Device");
+    EXPECT_EQ(f.panel("panel_connect").back(), colors::kRed);
+    EXPECT_EQ(u.closes(), c.ethernet ? 0 : 1);
+    EXPECT_EQ(e.closes(), c.ethernet ? 1 : 0);
+    EXPECT_TRUE(t.enabled());
+    EXPECT_EQ(t.interval(), c.period);
+
+    // Once the link is down a second error changes nothing.
+    f.label("label_status").set_text("Searching");
+    x.CommError();
+    EXPECT_EQ(f.label("label_status").text(), "Searching");
+    EXPECT_EQ(u.closes() + e.closes(), 1);
+  }
+}
+
+TEST_F(TransactionsTest, CommErrorWithResetPendingOnlyClearsTheFlags) {
+  link.RaRoTCP_ResetIsPending = true;
+  form.label("label_status").set_text("Connected");
+  form.panel("panel_connect").set_back(colors::kLime);
+  form.label("label_Bar_ObjectTemp1").set_back(colors::kOrange);
+  tx.CommError();
+  EXPECT_FALSE(link.FTDI_Connected);
+  EXPECT_FALSE(link.gbServiceComOK);
+  EXPECT_FALSE(link.gbBootloaderComOK);
+  EXPECT_EQ(form.label("label_Bar_ObjectTemp1").back(), colors::kControl);
+  EXPECT_EQ(form.label("label_status").text(), "Connected");
+  EXPECT_EQ(form.panel("panel_connect").back(), colors::kLime);
+  EXPECT_EQ(usb.closes(), 0);
+  EXPECT_FALSE(timer.enabled());
+  EXPECT_EQ(timer.interval(), 500);
+}
+
+TEST_F(TransactionsTest, LinkDroppedMidCycleFailsTheNextTransactionsAtOnce) {
+  eth.set_on_receive_timeout([this] { tx.CommError(); });
+  use_ethernet();
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));   // silence: the receive drops the link
+  EXPECT_FALSE(link.FTDI_Connected);
+  EXPECT_EQ(eth.closes(), 1);
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(eth.sent().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qrm
