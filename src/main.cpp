@@ -7,8 +7,9 @@
 #include "app/headless.h"
 #include "app/startup_options.h"
 
-#if defined(QRM_HAVE_UI)
+#if defined(QRM_HAVE_UI) && __has_include("ui/run_window.h")
 #include "ui/run_window.h"
+#define QRM_RUN_WINDOW 1
 #endif
 
 int main(int argc, char** argv) {
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     if (arg == "--headless") headless = true;
   }
   if (headless) return qrm::run_headless(args);
-#if defined(QRM_HAVE_UI)
+#if defined(QRM_RUN_WINDOW)
   return qrm::run_window(argc, argv);
 #else
   std::fputs("qrm-service was built without the window; run it with --headless.\n", stderr);

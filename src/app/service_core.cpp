@@ -1,5 +1,9 @@
 #include "app/service_core.h"
 
+#include "monitor/error_texts.h"
+#include "params/catalogue_layout.h"
+#include "platform/number_format.h"
+
 namespace qrm {
 
 ServiceCore::ServiceCore(Clock& clock, MultimediaTimer& mm_timer)
@@ -42,6 +46,19 @@ void ServiceCore::build_window_controls() {
 void ServiceCore::wire_subsystems() {
   // Subsystems are wired here as they are built: each fills its cycle hooks.
 
+  // The live chart samples on its own timer and publishes to the view.
+  live_chart_.bind(input_);
+  cycle_.hooks.ChartInit = [this] {
+    live_chart_.ChartInit();
+    timer_ChartRun_.start();
+  };
+  timer_ChartRun_Tick = [this] {
+    live_chart_.GraphFunctions_Run();
+    live_chart_.publish();
+  };
+  // The access levels; the stored code is set again by set_access_code_hash.
+  set_access_code_hash({});
+
   // The device links.
   transactions_.set_usb_port(&usb_link_);
   transactions_.set_eth_port(&eth_link_);
@@ -53,13 +70,46 @@ void ServiceCore::wire_subsystems() {
   cycle_.hooks.close_usb_device = [this] { usb_link_.close_device(); };
   cycle_.hooks.shutdown_usb = [this] { usb_link_.FTDI_CommError(); };
   cycle_.hooks.ChangeServiceCommunication = [this] { link_settings_.ChangeServiceCommunication(); };
+
+  // The parameter walk and what it calls.
+  cycle_.hooks.PAR_Config = [this](int mode) { par_config_.PAR_Config(mode); };
+  cycle_.hooks.PAR_LimitStoreInitialize = [this] { parameter_commands_.PAR_LimitStoreInitialize(); };
+  cycle_.hooks.PAR_Get_int = [this](std::uint32_t id, std::uint8_t inst, std::int32_t& value) {
+    return parameter_commands_.PAR_Get(id, inst, value);
+  };
+  cycle_.hooks.JumpToInternalSTM32BootLoader = [this] {
+    return parameter_commands_.JumpToInternalSTM32BootLoader();
+  };
+  par_config_.GetErrorText = GetErrorText;
+  par_config_.IsSerialNumberEqual = [this] { return option_displays_.IsSerialNumberEqual(); };
+  par_config_.ServiceCom_UpdatePbcResxPins = [this] { option_displays_.ServiceCom_UpdatePbcResxPins(); };
+  par_config_.ChekAdsSelfTestTriggerButtons = [this] { option_displays_.ChekAdsSelfTestTriggerButtons(); };
+  par_config_.ChekSinkFilterResetButton = [this] { option_displays_.ChekSinkFilterResetButton(); };
+  option_displays_.ReadIniFile = [this](std::string_view group, std::string_view key, std::string_view def) {
+    return ini_config_.ReadIniFile(group, key, def);
+  };
+  for (const DisplayLineBlock& block : display_layout()) {
+    for (std::string_view button : {block.copy_default_text_button, block.copy_alternative_text_button,
+                                    block.copy_startup_text_button}) {
+      input_.on_click(button, [this, button] { display_copy_buttons_.click(button); });
+    }
+  }
+
+  // The state displays.
+  cycle_.hooks.SetStateInfo = [this] { device_state_.SetStateInfo(); };
+  cycle_.hooks.ServiceSpecialFunctions = [this] { device_state_.ServiceSpecialFunctions(); };
+  cycle_.hooks.CalculateMonitorCHxActualOutputPower = [this] {
+    device_state_.CalculateMonitorCHxActualOutputPower();
+  };
 }
 
 const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   cycle_.ServiceSWName = form_.window().text();
   form_.combo_box(kConnectionChoice).set_selected(0);
   form_.combo_box("comboBox_AutoTune_ThermalModelSpeed").set_selected(0);
+  if (before_options) before_options();
   options_ = scan_startup_options(args, form_);
+  if (options_.locale) set_current_number_format(NumberFormat::from_locale_name(*options_.locale));
   link_.RaRoTCP_NoUSBDelay = options_.RaRoTCP_NoUSBDelay;
   std::vector<std::string> usb_ports = options_.usb_ports;
   for (std::string& port : usb_ports_from_environment()) usb_ports.push_back(std::move(port));
@@ -68,6 +118,11 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   cycle_.start_after_options();
   form_.publish();
   return options_;
+}
+
+void ServiceCore::set_access_code_hash(std::string hash) {
+  access_level_ = std::make_unique<AccessLevel>(form_, std::move(hash));
+  access_level_->bind(input_);
 }
 
 void ServiceCore::shutdown() {

@@ -13,14 +13,24 @@
 #include "app/service_cycle.h"
 #include "app/startup_options.h"
 #include "app/user_input.h"
+#include "files/ini_config.h"
+#include "files/settings_dump.h"
 #include "link/ethernet_link.h"
 #include "link/link_settings.h"
 #include "link/link_state.h"
 #include "link/transactions.h"
 #include "link/tty_d2xx.h"
 #include "link/usb_link.h"
+#include "monitor/device_state.h"
+#include "monitor/live_chart.h"
+#include "app/access_level.h"
+#include "params/display_format.h"
+#include "params/option_displays.h"
+#include "params/par_config.h"
+#include "params/parameter_commands.h"
 #include "platform/clock.h"
 #include "platform/multimedia_timer.h"
+#include "platform/number_format.h"
 
 namespace qrm {
 
@@ -64,6 +74,18 @@ class ServiceCore {
   UsbLink& usb_link() { return usb_link_; }
   EthernetLink& eth_link() { return eth_link_; }
   LinkSettings& link_settings() { return link_settings_; }
+  ParConfig& par_config() { return par_config_; }
+  IniConfig& ini_config() { return ini_config_; }
+  SettingsDump& settings_dump() { return settings_dump_; }
+  ParameterCommands& parameter_commands() { return parameter_commands_; }
+  LiveChart& live_chart() { return live_chart_; }
+  AccessLevel& access_level() { return *access_level_; }
+  // The maker access code as stored in the user's settings (a salted hash,
+  // empty for the default); set before start().
+  void set_access_code_hash(std::string hash);
+  // Runs in start() just before the command line is scanned, so remembered
+  // settings can be put into the fields and the options still override them.
+  EventLoop::Action before_options;
   // What the two other timers do on a tick; set by the chart and the history
   // recorder when they are wired.
   EventLoop::Action timer_ChartRun_Tick;
@@ -92,6 +114,17 @@ class ServiceCore {
   UsbLink usb_link_{transactions_, d2xx_};
   EthernetLink eth_link_{transactions_};
   LinkSettings link_settings_{form_, link_, timer_com_, usb_link_, eth_link_, "", cycle_.ServiceSWName};
+  ParameterCommands parameter_commands_{transactions_};
+  // The parameter system, the settings files and the state displays.
+  ParConfig par_config_{form_, link_, parameter_commands_};
+  IniConfig ini_config_{form_, par_config_};
+  SettingsDump settings_dump_{form_, transactions_, par_config_};
+  OptionDisplays option_displays_{form_, cycle_.flags, parameter_commands_};
+  DisplayCopyButtons display_copy_buttons_{form_};
+  DeviceState device_state_{form_, link_, parameter_commands_};
+  LiveChart live_chart_{form_, link_,
+                        [](std::string_view text) { return current_number_format().parse_double(text); }};
+  std::unique_ptr<AccessLevel> access_level_;
 };
 
 }  // namespace qrm

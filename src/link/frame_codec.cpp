@@ -1,5 +1,6 @@
 #include "link/frame_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -21,6 +22,24 @@ constexpr std::array<std::uint16_t, 256> make_crc_table() {
 constexpr auto kCrcTable = make_crc_table();
 static_assert(kCrcTable[0] == 0x0000 && kCrcTable[1] == 0x1021 && kCrcTable[2] == 0x2042);
 
+// The CRC is linear, so four bytes can be folded in with four independent
+// look-ups instead of a chain of four: table k holds the effect of a byte
+// followed by k zero bytes. This keeps frame decoding fast; the result is
+// the byte-by-byte CalcCRC's.
+using CrcTables = std::array<std::array<std::uint16_t, 256>, 4>;
+constexpr CrcTables make_sliced_tables() {
+  CrcTables t{};
+  t[0] = kCrcTable;
+  for (std::size_t k = 1; k < 4; ++k)
+    for (unsigned i = 0; i < 256; ++i) {
+      const std::uint16_t prev = t[k - 1][i];
+      t[k][i] = static_cast<std::uint16_t>(kCrcTable[prev >> 8] ^ ((prev & 0xFF) << 8));
+    }
+  return t;
+}
+
+constexpr CrcTables kSlicedCrc = make_sliced_tables();
+
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
@@ -31,7 +50,13 @@ std::uint16_t CalcCRC(std::uint16_t n, std::uint8_t m) {
 
 std::uint16_t crc16_xmodem(std::string_view bytes, std::uint16_t start) {
   std::uint16_t crc = start;
-  for (char c : bytes) crc = CalcCRC(crc, static_cast<std::uint8_t>(c));
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  for (; n >= 4; n -= 4, p += 4) {
+    crc = static_cast<std::uint16_t>(kSlicedCrc[3][(crc >> 8) ^ p[0]] ^ kSlicedCrc[2][(crc & 0xFF) ^ p[1]] ^
+                                     kSlicedCrc[1][p[2]] ^ kSlicedCrc[0][p[3]]);
+  }
+  for (; n > 0; --n, ++p) crc = CalcCRC(crc, *p);
   return crc;
 }
 
@@ -198,6 +223,34 @@ bool FrameDecoder::decode_data_frame(std::uint8_t in) {
   }
   if (count_ >= 1 && count_ < kFrameBufferSize) buffer_[count_++] = static_cast<char>(in);
   return false;
+}
+
+std::size_t FrameDecoder::feed(std::string_view bytes) {
+  frame_done_ = false;
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = bytes[i];
+    if (c == kReplyStart || c == kFrameEnd) {
+      ++i;
+      if (decode_data_frame(static_cast<std::uint8_t>(c))) {
+        frame_done_ = true;
+        return i;
+      }
+      continue;
+    }
+    // Everything up to the next start or end character is frame content:
+    // stored while the frame has room, dropped before the first start.
+    std::size_t j = i + 1;
+    while (j < n && bytes[j] != kReplyStart && bytes[j] != kFrameEnd) ++j;
+    if (count_ >= 1 && count_ < kFrameBufferSize) {
+      const std::size_t take = std::min(j - i, kFrameBufferSize - count_);
+      std::memcpy(buffer_ + count_, bytes.data() + i, take);
+      count_ += take;
+    }
+    i = j;
+  }
+  return n;
 }
 
 bool RequestDecoder::feed(std::uint8_t in, DecodedRequest& out) {

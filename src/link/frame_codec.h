@@ -84,6 +84,12 @@ class FrameDecoder {
  public:
   // Returns true when this byte completed a reply or an acknowledgement.
   bool decode_data_frame(std::uint8_t in);
+  // The same as calling decode_data_frame for each byte in order and stopping
+  // after the byte that completes a frame, but copies runs of frame content at
+  // once. Returns the number of bytes taken; frame_done() tells whether the
+  // last of them completed a frame.
+  std::size_t feed(std::string_view bytes);
+  bool frame_done() const { return frame_done_; }
   void reset() { count_ = 0; }
 
   // Reply frame.
@@ -106,6 +112,7 @@ class FrameDecoder {
  private:
   char buffer_[kFrameBufferSize] = {};
   std::size_t count_ = 0;
+  bool frame_done_ = false;
 };
 
 // The device's view: request frames ("%" or "#") assembled and checked the same

@@ -96,8 +96,6 @@ bool Transactions::_Query(char type, int adress, std::string_view payload) {
     return true;
   }
   const auto address = static_cast<std::uint8_t>(link_.ServiceSWAddress);
-  LinkPort* port = active_port();
-  if (port == nullptr) return true;
   return link_.ConETH ? ETH_Query(type, address, payload) : FTDI_Query(type, address, payload);
 }
 
@@ -110,8 +108,6 @@ std::uint8_t Transactions::_Set(char type, int adress, std::string_view payload)
   // Only a broadcast keeps its address; everything else goes to our device.
   const auto address = adress == kBroadcastAddress ? kBroadcastAddress
                                                    : static_cast<std::uint8_t>(link_.ServiceSWAddress);
-  LinkPort* port = active_port();
-  if (port == nullptr) return kSetNoAnswer;
   return link_.ConETH ? ETH_Set(type, address, payload) : FTDI_Set(type, address, payload);
 }
 
@@ -129,6 +125,7 @@ bool Transactions::is_error_reply() {
 }
 
 bool Transactions::FTDI_Query(char type, std::uint8_t adress, std::string_view payload) {
+  if (usb_ == nullptr) return true;
   ++communicationSequenceNumber;
   LinkPort& port = *usb_;
   for (std::uint32_t attempt = 0; attempt < FTDI_NrOfTries; ++attempt) {
@@ -153,6 +150,7 @@ bool Transactions::FTDI_Query(char type, std::uint8_t adress, std::string_view p
 }
 
 std::uint8_t Transactions::FTDI_Set(char type, std::uint8_t adress, std::string_view payload) {
+  if (usb_ == nullptr) return kSetNoAnswer;
   ++communicationSequenceNumber;
   LinkPort& port = *usb_;
   for (std::uint32_t attempt = 0; attempt < FTDI_NrOfTries; ++attempt) {
@@ -201,6 +199,7 @@ std::uint8_t Transactions::FTDI_Set(char type, std::uint8_t adress, std::string_
 // receive that runs into its timeout has already dropped the link.
 
 bool Transactions::ETH_Query(char type, std::uint8_t adress, std::string_view payload) {
+  if (eth_ == nullptr) return true;
   ++communicationSequenceNumber;
   LinkPort& port = *eth_;
   port.set_receive_timeout(static_cast<int>(ETH_QueryTimeout));
@@ -217,6 +216,7 @@ bool Transactions::ETH_Query(char type, std::uint8_t adress, std::string_view pa
 }
 
 std::uint8_t Transactions::ETH_Set(char type, std::uint8_t adress, std::string_view payload) {
+  if (eth_ == nullptr) return kSetNoAnswer;
   ++communicationSequenceNumber;
   LinkPort& port = *eth_;
   port.set_receive_timeout(static_cast<int>(ETH_QueryTimeout));

@@ -10,7 +10,6 @@ namespace qrm {
 
 namespace {
 
-constexpr std::int32_t kUsbErrorWaitMs = 2000;
 constexpr std::int32_t kNoDelayWaitMs = 1;
 constexpr int kScanWaitBaseMs = 100;
 constexpr int kScanWaitSpreadMs = 100;
@@ -59,9 +58,7 @@ std::int32_t UsbLink::FTDI_GetRandomTimeToWaitForUSB() {
   return static_cast<std::int32_t>(random_() % kScanWaitSpreadMs) + kScanWaitBaseMs;
 }
 
-std::int32_t UsbLink::FTDI_GetTimeToWaitForUSB() const {
-  return link_.RaRoTCP_NoUSBDelay ? kNoDelayWaitMs : kUsbErrorWaitMs;
-}
+std::int32_t UsbLink::FTDI_GetTimeToWaitForUSB() const { return tx_.FTDI_GetTimeToWaitForUSB(); }
 
 // --- frames ------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 
 #include "link/frame_codec.h"
 #include "params/display_format.h"
+#include "platform/private_profile.h"
 
 namespace qrm {
 
@@ -33,7 +34,7 @@ float clamp_to_limits(float v, const sParLimits& limits) {
 // Display texts travel to the device one byte per character. Editors hold
 // UTF-8; a character beyond Latin-1 (or broken UTF-8) has no byte and makes
 // the text unacceptable.
-std::optional<std::string> utf8_to_latin1(std::string_view text) {
+std::optional<std::string> display_text_bytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -51,24 +52,10 @@ std::optional<std::string> utf8_to_latin1(std::string_view text) {
   return out;
 }
 
-std::string latin1_to_utf8(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::uint8_t b : bytes) {
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    }
-  }
-  return out;
-}
-
 // A display text the device can take: Latin-1 only, room for the closing
 // zero byte, and a placeholder syntax the device understands.
 std::optional<std::string> acceptable_display_text(std::string_view editor_text) {
-  auto bytes = utf8_to_latin1(editor_text);
+  auto bytes = display_text_bytes(editor_text);
   if (!bytes || bytes->size() > kDisplayTextMaxLength) return std::nullopt;
   if (check_DisplayString(*bytes, bytes->size())) return std::nullopt;
   return bytes;
@@ -99,7 +86,7 @@ ParConfig::ParConfig(FormModel& form, LinkState& link, ParameterCommands& par,
   checkBox_ImportExpertSettings_.set_checked(true);
   rows_.reserve(rows.size());
   for (const CatalogueRow& row : rows) {
-    BoundRow bound{&row, &form.label(row.label), nullptr, {}};
+    BoundRow bound{&row, &form.label(row.label), nullptr, {}, {}, false, {}};
     bound.label->set_text(row.initial_text);
     switch (row.kind) {
       case RowKind::Value:
@@ -132,7 +119,11 @@ ParConfig::ParConfig(FormModel& form, LinkState& link, ParameterCommands& par,
 }
 
 void ParConfig::PAR_Config(int iMode) {
-  fmt_ = current_number_format();
+  NumberFormat format = current_number_format();
+  if (!(format == fmt_)) {
+    fmt_ = std::move(format);
+    ++format_generation_;
+  }
   const std::string remembered_status = label_status_.text();
   if (iMode == kModeReadAll || iMode == kModeWrite) {
     label_status_.set_text(iMode == kModeReadAll ? kStatusReading : kStatusWriting);
@@ -142,6 +133,13 @@ void ParConfig::PAR_Config(int iMode) {
 
   BulkParIndex_ = 0;
   rows_visited_ = 0;
+  // The store changes only when limits are read; the rows keep what they
+  // looked up until then, so a tick does not search the store row by row.
+  const std::int32_t stored = par_.limits().LimitStoreCtr();
+  if (iMode == kModeReadLimits || stored != limits_cache_count_) {
+    for (BoundRow& r : rows_) r.limits_known = r.shown.valid = false;
+    limits_cache_count_ = iMode == kModeReadLimits ? -1 : stored;
+  }
 
   bool skip_hardware_section = false;
   if (iMode == kModeImport) {
@@ -149,7 +147,7 @@ void ParConfig::PAR_Config(int iMode) {
                             !(IsSerialNumberEqual && IsSerialNumberEqual());
   }
 
-  for (const BoundRow& r : rows_) {
+  for (BoundRow& r : rows_) {
     const int walk = r.row->walk;
     if (iMode == kModeImport) {
       if (skip_hardware_section && walk >= kHardwareSectionFirst && walk <= kHardwareSectionLast) {
@@ -178,7 +176,7 @@ void ParConfig::PAR_Config(int iMode) {
   closing_steps();
 }
 
-bool ParConfig::visit(int iMode, const BoundRow& r) {
+bool ParConfig::visit(int iMode, BoundRow& r) {
   const CatalogueRow& row = *r.row;
   switch (row.kind) {
     case RowKind::Value:
@@ -187,7 +185,7 @@ bool ParConfig::visit(int iMode, const BoundRow& r) {
         if (MonitorHistory_Add) MonitorHistory_Add(r.history_column, r.label->tag());
         return false;
       }
-      return PAR_TextB(iMode, row.instance, row.id, *r.label, r.editor, row.scale, row.decimals);
+      return text_row(iMode, row.instance, row.id, *r.label, r.editor, row.scale, row.decimals, &r);
     case RowKind::Choice:
       return PAR_Combo(iMode, row.instance, row.id, *r.label, *r.editor, row.offset);
     case RowKind::Text:
@@ -197,7 +195,8 @@ bool ParConfig::visit(int iMode, const BoundRow& r) {
   return false;
 }
 
-void ParConfig::queue(const sBulkParRecords& entry, Control& label, Control* combo) {
+void ParConfig::queue(const sBulkParRecords& entry, const sParLimits& limits, Control& label,
+                      Control* combo, BoundRow* bound) {
   // The catalogue queues at most 365 entries; a longer list would be a
   // programming error, and the extra entries are dropped, not written past
   // the list.
@@ -205,26 +204,42 @@ void ParConfig::queue(const sBulkParRecords& entry, Control& label, Control* com
   BulkParRecords_[BulkParIndex_] = entry;
   BulkParRecord_LabelValues_[BulkParIndex_] = &label;
   BulkParRecord_ComboValues_[BulkParIndex_] = combo;
+  BulkParRecord_Limits_[BulkParIndex_] = limits;
+  BulkParRecord_Rows_[BulkParIndex_] = bound;
   ++BulkParIndex_;
 }
 
 bool ParConfig::PAR_TextB(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
                           Control* textBoxVal, double Factor, int NbDeci) {
-  const sParLimits limits = par_.PAR_LimitStoreGetLimit(ParID, Inst);
+  return text_row(iMode, Inst, ParID, labelValue, textBoxVal, Factor, NbDeci, nullptr);
+}
+
+sParLimits ParConfig::row_limits(BoundRow* bound, std::uint32_t ParID, std::uint32_t Inst) {
+  if (bound == nullptr) return par_.PAR_LimitStoreGetLimit(ParID, Inst);
+  if (!bound->limits_known) {
+    bound->limits = par_.PAR_LimitStoreGetLimit(ParID, Inst);
+    bound->limits_known = true;
+  }
+  return bound->limits;
+}
+
+bool ParConfig::text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
+                         Control* textBoxVal, double Factor, int NbDeci, BoundRow* bound) {
   const bool number_row = textBoxVal != nullptr;
 
   switch (iMode) {
     case kModeReadAll:
     case kModeRefresh:
       if (iMode == kModeRefresh && number_row) return false;
-      queue({static_cast<std::int32_t>(Inst), ParID, Factor, NbDeci, kBulkEntryValue, 0}, labelValue,
-            nullptr);
+      queue({static_cast<std::int32_t>(Inst), ParID, Factor, NbDeci, kBulkEntryValue, 0},
+            row_limits(bound, ParID, Inst), labelValue, nullptr, bound);
       return false;
 
     case kModeWrite:
     case kModeDump: {
       if (!number_row || textBoxVal->text().empty()) return false;
       const std::string& text = textBoxVal->text();
+      const sParLimits limits = row_limits(bound, ParID, Inst);
       std::uint32_t raw = 0;
       double shown = 0.0;
       if (limits.ucType == kLimitTypeInt) {
@@ -282,6 +297,7 @@ bool ParConfig::PAR_TextB(int iMode, std::uint32_t Inst, std::uint32_t ParID, Co
         return false;
       }
       bool in_range = false;
+      const sParLimits limits = row_limits(bound, ParID, Inst);
       if (limits.ucType == kLimitTypeInt) {
         const std::optional<double> parsed = fmt_.parse_double(text);
         if (parsed) {
@@ -316,8 +332,8 @@ bool ParConfig::PAR_Combo(int iMode, std::uint32_t Inst, std::uint32_t ParID, Co
   const int index = comboBoxValue.selected();
   switch (iMode) {
     case kModeReadAll:
-      queue({static_cast<std::int32_t>(Inst), ParID, 1.0, 0, kBulkEntryChoice, offset}, labelValue,
-            &comboBoxValue);
+      queue({static_cast<std::int32_t>(Inst), ParID, 1.0, 0, kBulkEntryChoice, offset}, sParLimits{},
+            labelValue, &comboBoxValue, nullptr);
       return false;
 
     case kModeWrite:
@@ -353,7 +369,7 @@ bool ParConfig::PAR_String(int iMode, std::uint32_t Inst, std::uint32_t ParNR, C
       (void)par_.BIG_PAR_Get(ParNR, Inst, buffer);
       std::size_t length = 0;
       while (length < buffer.size() && buffer[length] != 0) ++length;
-      labelValue.set_text(latin1_to_utf8({buffer.data(), length}));
+      labelValue.set_text(latin1_to_utf8({reinterpret_cast<const char*>(buffer.data()), length}));
       return false;
     }
 
@@ -400,14 +416,15 @@ void ParConfig::BulkParMultipleValues() {
     // their texts.
     if (par_.PAR_GetMultiple({request.data(), count}, {values.data(), count})) return;
     for (std::size_t i = 0; i < count; ++i) {
-      show_bulk_value(BulkParRecords_[first + i], *BulkParRecord_LabelValues_[first + i],
-                      BulkParRecord_ComboValues_[first + i], values[i]);
+      show_bulk_value(BulkParRecords_[first + i], BulkParRecord_Limits_[first + i],
+                      *BulkParRecord_LabelValues_[first + i], BulkParRecord_ComboValues_[first + i],
+                      BulkParRecord_Rows_[first + i], values[i]);
     }
   }
 }
 
-void ParConfig::show_bulk_value(const sBulkParRecords& entry, Control& label, Control* combo,
-                                std::uint32_t raw) {
+void ParConfig::show_bulk_value(const sBulkParRecords& entry, const sParLimits& limits, Control& label,
+                                Control* combo, BoundRow* bound, std::uint32_t raw) {
   if (entry.entry_kind == kBulkEntryChoice) {
     const std::int64_t index =
         static_cast<std::int64_t>(static_cast<std::int32_t>(raw)) - entry.offset + 1;
@@ -419,8 +436,21 @@ void ParConfig::show_bulk_value(const sBulkParRecords& entry, Control& label, Co
     return;
   }
 
-  const sParLimits limits =
-      par_.PAR_LimitStoreGetLimit(entry.parameter_id, static_cast<std::uint32_t>(entry.instance));
+  // Most monitor values do not change from one tick to the next; formatting
+  // the same word again would give the same texts.
+  if (bound != nullptr && bound->shown.valid && bound->shown.raw == raw &&
+      bound->shown.format_generation == format_generation_ && label.text() == bound->shown.text &&
+      label.tag() == bound->shown.tag) {
+    return;
+  }
+  show_value(entry, limits, label, raw);
+  if (bound != nullptr) {
+    bound->shown = {true, raw, format_generation_, label.text(), label.tag()};
+  }
+}
+
+void ParConfig::show_value(const sBulkParRecords& entry, const sParLimits& limits, Control& label,
+                           std::uint32_t raw) {
   if (limits.ucType == kLimitTypeInt) {
     const double shown = entry.scale * static_cast<double>(static_cast<std::int32_t>(raw));
     std::string text = fmt_.format_decimals(shown, entry.decimals);

@@ -118,12 +118,28 @@ class ParConfig {
     Control* label;
     Control* editor;   // text box or choice list; null on value rows
     std::string history_column;
+    sParLimits limits;          // looked up once per filling of the store
+    bool limits_known = false;
+    // What the last bulk read showed on a value row, and from which word.
+    struct Shown {
+      bool valid = false;
+      std::uint32_t raw = 0;
+      std::uint64_t format_generation = 0;
+      std::string text;
+      std::string tag;
+    } shown;
   };
 
-  void queue(const sBulkParRecords& entry, Control& label, Control* combo);
-  bool visit(int iMode, const BoundRow& r);
-  void show_bulk_value(const sBulkParRecords& entry, Control& label, Control* combo,
-                       std::uint32_t raw);
+  bool text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
+                Control* textBoxVal, double Factor, int NbDeci, BoundRow* bound);
+  sParLimits row_limits(BoundRow* bound, std::uint32_t ParID, std::uint32_t Inst);
+  void queue(const sBulkParRecords& entry, const sParLimits& limits, Control& label, Control* combo,
+             BoundRow* bound);
+  bool visit(int iMode, BoundRow& r);
+  void show_bulk_value(const sBulkParRecords& entry, const sParLimits& limits, Control& label,
+                       Control* combo, BoundRow* bound, std::uint32_t raw);
+  void show_value(const sBulkParRecords& entry, const sParLimits& limits, Control& label,
+                  std::uint32_t raw);
   void update_error_description();
   void closing_steps();
 
@@ -136,14 +152,18 @@ class ParConfig {
   Control& checkBox_ImportExpertSettings_;
   // The user's number format, taken at the start of every walk.
   NumberFormat fmt_;
+  std::uint64_t format_generation_ = 0;
   std::vector<BoundRow> rows_;        // rows 1 to 365
   std::vector<BoundRow> text_rows_;   // rows 366 to 377
 
   std::array<sBulkParRecords, kBulkParCapacity> BulkParRecords_{};
   std::array<Control*, kBulkParCapacity> BulkParRecord_LabelValues_{};
   std::array<Control*, kBulkParCapacity> BulkParRecord_ComboValues_{};
+  std::array<sParLimits, kBulkParCapacity> BulkParRecord_Limits_{};
+  std::array<BoundRow*, kBulkParCapacity> BulkParRecord_Rows_{};
   std::size_t BulkParIndex_ = 0;
   int rows_visited_ = 0;
+  std::int32_t limits_cache_count_ = -1;
 };
 
 }  // namespace qrm

@@ -33,10 +33,17 @@ void make_raw(termios2& tio) {
   tio.c_cc[VTIME] = 0;
 }
 
+int waiting(int fd) {
+  int n = 0;
+  return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
+}
+
+// A tty whose far side is gone reports a hang-up (and, on a pseudo-terminal,
+// also "readable" with nothing to read).
 bool hung_up(int fd) {
   pollfd p{fd, POLLIN, 0};
   if (::poll(&p, 1, 0) < 0) return errno != EINTR;
-  return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (p.revents & POLLIN) == 0;
+  return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && waiting(fd) == 0;
 }
 
 void sleep_ms(int ms) {
@@ -205,7 +212,7 @@ void SerialPort::wait_readable(int ms) {
   const auto start = std::chrono::steady_clock::now();
   pollfd p{fd_, POLLIN, 0};
   const int r = ::poll(&p, 1, ms);
-  if (r > 0 && (p.revents & POLLIN)) return;
+  if (r > 0 && (p.revents & POLLIN) && waiting(fd_) > 0) return;
   const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::steady_clock::now() - start)
                          .count();

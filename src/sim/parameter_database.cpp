@@ -28,9 +28,6 @@ Entry make_entry(ValueType type, double min, double max, double def, Access acce
 // the status strip and the flash-status check.
 constexpr std::uint32_t kExtraIds[] = {pid::kFlashStatus, pid::kStabilityState};
 
-// CATALOGUE_HOOK
-std::span<const CatalogueRow> catalogue_rows() { return {}; }
-
 }  // namespace
 
 Converter converter_for(std::uint32_t device_type, std::uint32_t hardware_version) {
@@ -52,7 +49,7 @@ ParameterDatabase::ParameterDatabase(const HardwareIdentity& identity) {
   // read-only float) and the two can never disagree about what is there.
   for (const ParamSpec& spec : parameter_specs())
     for (std::uint32_t inst = 1; inst <= instance_count(spec.id); ++inst) add_parameter(spec, inst);
-  for (const CatalogueRow& row : catalogue_rows()) {
+  for (const CatalogueRow& row : catalogue()) {
     if (row.kind == RowKind::Text) continue;
     if (parameters_.count(key(row.id, row.instance)) != 0) continue;
     add_parameter(ParamSpec{row.id, ValueType::Float, -1e9, 1e9, 0, Access::ReadOnly}, row.instance);

@@ -74,7 +74,7 @@ class GroupBuilder {
 
 // The minimum width of a value label or editor, in characters of the
 // window's font, so that the columns line up and scale with the font.
-inline constexpr int kFieldChars = 11;
+inline constexpr int kFieldChars = 8;
 void set_field_width(QWidget* w, int chars = kFieldChars);
 
 }  // namespace qrm::ui

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 namespace qrm {
 namespace {
@@ -53,6 +55,18 @@ TEST(Crc, MatchesXmodemCheckValueAndTableStep) {
   for (int m = 0; m < 256; ++m) {
     const std::string two{'\x5A', static_cast<char>(m)};
     EXPECT_EQ(crc16_xmodem(two), reference_crc(two)) << m;
+  }
+}
+
+TEST(Crc, AnyLengthAndStartValueMatchesTheReference) {
+  std::mt19937 rng(99);
+  for (std::size_t len = 0; len < 70; ++len) {
+    std::string data(len, '\0');
+    for (char& c : data) c = static_cast<char>(rng());
+    EXPECT_EQ(crc16_xmodem(data), reference_crc(data)) << len;
+    // Continuing from a running value is the same as one pass over both parts.
+    const std::size_t cut = len / 3;
+    EXPECT_EQ(crc16_xmodem(data.substr(cut), crc16_xmodem(data.substr(0, cut))), reference_crc(data)) << len;
   }
 }
 
@@ -267,6 +281,65 @@ TEST(FrameDecoder, RandomBytesNeverOverrunTheResults) {
     d.USB_FrameReceived = false;
     d.USB_AckReceived = false;
   }
+}
+
+// What a completed frame left in the results, for comparing two decoders.
+std::string results_of(const FrameDecoder& d) {
+  std::string r = d.USB_FrameReceived ? "F" + std::to_string(d.USB_FrameAdress) + "/" +
+                                            std::to_string(d.USB_FrameSequenceNr) + "/" + std::string(d.payload())
+                                      : "";
+  if (d.USB_AckReceived)
+    r += "A" + std::to_string(d.USB_AckAdress) + "/" + std::to_string(d.USB_AckSequenceNr) + "/" +
+         std::to_string(d.USB_AckChecksum);
+  return r;
+}
+
+TEST(FrameDecoder, FeedingRunsMatchesFeedingBytes) {
+  std::mt19937 rng(777);
+  // Valid frames of every size class mixed with noise, over-long frames and
+  // stray start and end characters.
+  std::string stream;
+  for (int i = 0; i < 400; ++i) {
+    switch (rng() % 6) {
+      case 0: stream += encode_reply(static_cast<std::uint8_t>(rng()), static_cast<std::uint16_t>(rng()),
+                                     std::string(rng() % 580, 'A' + static_cast<char>(rng() % 6)));
+        break;
+      case 1: stream += encode_ack(1, static_cast<std::uint16_t>(i), 0xBEEF); break;
+      case 2: stream += "!" + std::string(rng() % 900, '7') + "\r"; break;
+      case 3: stream += std::string(rng() % 20, '!'); break;
+      case 4: stream += std::string(rng() % 5, '\r') + "noise"; break;
+      default: stream += encode_reply(2, 3, "+0C"); break;
+    }
+  }
+  FrameDecoder by_byte;
+  FrameDecoder by_run;
+  std::vector<std::string> expected;
+  std::vector<std::string> actual;
+  for (char c : stream) {
+    if (by_byte.decode_data_frame(static_cast<std::uint8_t>(c))) {
+      expected.push_back(results_of(by_byte));
+      by_byte.USB_FrameReceived = by_byte.USB_AckReceived = false;
+    }
+  }
+  std::size_t pos = 0;
+  while (pos < stream.size()) {
+    const std::size_t chunk = std::min<std::size_t>(1 + rng() % 700, stream.size() - pos);
+    std::string_view rest(stream.data() + pos, chunk);
+    while (!rest.empty()) {
+      const std::size_t used = by_run.feed(rest);
+      ASSERT_LE(used, rest.size());
+      rest.remove_prefix(used);
+      pos += used;
+      if (by_run.frame_done()) {
+        actual.push_back(results_of(by_run));
+        by_run.USB_FrameReceived = by_run.USB_AckReceived = false;
+      } else {
+        ASSERT_TRUE(rest.empty());
+      }
+    }
+  }
+  EXPECT_GT(expected.size(), 100u);
+  EXPECT_EQ(actual, expected);
 }
 
 TEST(RequestDecoder, ReadsWhatTheEncoderBuilt) {

@@ -112,10 +112,8 @@ void FakeLink::release_due_chunks() {
 void FakeLink::receive_frame() {
   ++receives_;
   release_due_chunks();
-  std::size_t used = 0;
-  bool complete = false;
-  while (used < available_.size() && !complete)
-    complete = decoder_.decode_data_frame(static_cast<std::uint8_t>(available_[used++]));
+  const std::size_t used = decoder_.feed(available_);
+  const bool complete = decoder_.frame_done();
   available_.erase(0, used);
   if (kind_ == Kind::Ethernet && !complete) {
     ++timeouts_reported_;

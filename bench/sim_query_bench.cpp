@@ -1,0 +1,166 @@
+// Query transactions against the simulator from a tight client over
+// loopback TCP, against a raw socket ping-pong of the same frame sizes in
+// the same run; and the simulator's CPU use with no client.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "link/frame_codec.h"
+#include "sim/sim_server.h"
+
+namespace {
+
+constexpr const char* kHost = "127.0.32.1";
+
+int connect_to(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, kHost, &a.sin_addr);
+  for (int i = 0; i < 200; ++i) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      const int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      return fd;
+    }
+    ::usleep(10000);
+  }
+  ::close(fd);
+  return -1;
+}
+
+// Reads one CR-ended frame.
+bool read_frame(int fd, std::string& buf) {
+  buf.clear();
+  char chunk[1024];
+  for (;;) {
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buf.append(chunk, static_cast<std::size_t>(n));
+    if (buf.back() == '\r') return true;
+  }
+}
+
+const std::string kRequest = qrm::encode_frame('%', 0, "?PR0102005801", 1).bytes;
+const std::string kReply = qrm::encode_reply(0, 1, "41C80000");
+
+void run_client(benchmark::State& state, int fd) {
+  std::string buf;
+  for (auto _ : state) {
+    if (::send(fd, kRequest.data(), kRequest.size(), 0) != static_cast<ssize_t>(kRequest.size()) || !read_frame(fd, buf)) {
+      state.SkipWithError("link failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Baseline: a server that answers every request frame with a fixed reply.
+void BM_RawPingPong(benchmark::State& state) {
+  const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int one = 1;
+  ::setsockopt(lfd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(50101);
+  ::inet_pton(AF_INET, kHost, &a.sin_addr);
+  if (::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(lfd, 1) != 0) {
+    state.SkipWithError("bind failed");
+    ::close(lfd);
+    return;
+  }
+  std::thread server([lfd] {
+    const int c = ::accept(lfd, nullptr, nullptr);
+    const int on = 1;
+    ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    std::string buf;
+    while (read_frame(c, buf)) ::send(c, kReply.data(), kReply.size(), 0);
+    ::close(c);
+  });
+  const int fd = connect_to(50101);
+  run_client(state, fd);
+  ::shutdown(fd, SHUT_RDWR);
+  ::close(fd);
+  server.join();
+  ::close(lfd);
+}
+BENCHMARK(BM_RawPingPong)->UseRealTime();
+
+void BM_SimulatorQuery(benchmark::State& state) {
+  qrm::sim::SimOptions options;
+  options.listen_host = kHost;
+  options.listen_port = 50102;
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  qrm::sim::SimServer server(options, sink);
+  if (!server.start().empty()) {
+    state.SkipWithError("simulator did not start");
+    std::fclose(sink);
+    return;
+  }
+  static volatile bool stop;
+  stop = false;
+  std::thread loop([&] { server.run(stop); });
+  const int fd = connect_to(50102);
+  run_client(state, fd);
+  stop = true;
+  ::send(fd, kRequest.data(), kRequest.size(), 0);  // wakes the loop so it sees the flag
+  loop.join();
+  ::close(fd);
+  std::fclose(sink);
+}
+BENCHMARK(BM_SimulatorQuery)->UseRealTime();
+
+// CPU seconds used by a process so far, from /proc.
+double cpu_seconds(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(f, line);
+  std::istringstream in(line.substr(line.rfind(')') + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 3; in >> field; ++i) {
+    if (i == 14) utime = std::stod(field);
+    if (i == 15) {
+      stime = std::stod(field);
+      break;
+    }
+  }
+  return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The real qrm-sim with nobody connected: its share of one core.
+void BM_SimulatorIdleCpu(benchmark::State& state) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    ::execl(QRM_SIM_BINARY, QRM_SIM_BINARY, "--listen", "127.0.32.1:50103", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::usleep(300000);
+  double share = 0;
+  for (auto _ : state) {
+    const double before = cpu_seconds(pid);
+    ::usleep(1000000);
+    share = cpu_seconds(pid) - before;
+  }
+  state.counters["core_share"] = share;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+}
+BENCHMARK(BM_SimulatorIdleCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,223 @@
+// A query transaction against a responder over a socket pair, next to a raw
+// ping-pong of the same frame sizes over the same kind of socket. The budget:
+// the transaction takes at most 1.5 times the raw round trip. Read the ratio
+// from the two rows of one run with the same arguments (request payload,
+// reply payload).
+
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <sys/time.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "app/form_model.h"
+#include "link/frame_codec.h"
+#include "link/link_port.h"
+#include "link/link_state.h"
+#include "link/transactions.h"
+#include "platform/clock.h"
+#include "platform/timer.h"
+
+namespace {
+
+using namespace qrm;
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The USB link's way of receiving, over a socket: take what has arrived
+// without waiting, feed it to the decoder up to one frame, wait for more
+// input. The wait is either poll (then a receive takes the input) or a
+// receive with a 1 ms time-out that takes the input itself, one system call
+// fewer per round trip.
+enum class WaitBy { Poll, TimedReceive };
+
+class SocketLinkPort final : public LinkPort {
+ public:
+  SocketLinkPort(int fd, FrameDecoder& decoder, WaitBy wait_by)
+      : fd_(fd), decoder_(decoder), wait_by_(wait_by) {
+    if (wait_by_ == WaitBy::TimedReceive) {
+      timeval tv{0, 1000};
+      ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+  }
+
+  std::uint16_t send_frame(char typ, std::uint8_t adress, std::string_view payload,
+                           std::uint16_t sequenceNumber) override {
+    const EncodedFrame f = encode_frame(typ, adress, payload, sequenceNumber);
+    if (f.ok) write_all(fd_, f.bytes.data(), f.bytes.size());
+    return f.crc;
+  }
+
+  void receive_frame() override {
+    if (pending_.empty()) {
+      char buf[4096];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) pending_.append(buf, static_cast<std::size_t>(n));
+    }
+    pending_.erase(0, decoder_.feed(pending_));
+  }
+
+  void wait_for_input(int ms) override {
+    if (!pending_.empty()) return;
+    if (wait_by_ == WaitBy::Poll) {
+      pollfd p{fd_, POLLIN, 0};
+      ::poll(&p, 1, ms);
+      return;
+    }
+    char buf[4096];
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n > 0) pending_.append(buf, static_cast<std::size_t>(n));
+  }
+
+  void close_after_error() override {}
+
+ private:
+  int fd_;
+  FrameDecoder& decoder_;
+  WaitBy wait_by_;
+  std::string pending_;
+};
+
+class IdleTimer final : public Timer {
+ public:
+  void set_interval(int ms) override { interval_ = ms; }
+  int interval() const override { return interval_; }
+  void set_enabled(bool e) override { enabled_ = e; }
+  bool enabled() const override { return enabled_; }
+
+ private:
+  int interval_ = 0;
+  bool enabled_ = false;
+};
+
+struct SocketPair {
+  int host = -1;
+  int device = -1;
+  SocketPair() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
+      host = fds[0];
+      device = fds[1];
+    }
+  }
+  ~SocketPair() {
+    if (host >= 0) ::close(host);
+    if (device >= 0) ::close(device);
+  }
+  // Ends the responder: it reads end of file.
+  void close_host() {
+    if (host >= 0) ::shutdown(host, SHUT_WR);
+  }
+};
+
+// Plays the device: every request is answered with a reply of reply_size
+// payload characters, built like the real device builds it.
+void run_responder(int fd, std::size_t reply_size) {
+  RequestDecoder decoder;
+  DecodedRequest request;
+  const std::string payload(reply_size, '0');
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (!decoder.feed(static_cast<std::uint8_t>(buf[i]), request)) continue;
+      const std::string reply = encode_reply(request.address, request.sequence, payload);
+      if (!write_all(fd, reply.data(), reply.size())) return;
+    }
+  }
+}
+
+std::string payload_of(std::int64_t size) {
+  std::string p = "?PX";
+  p.resize(static_cast<std::size_t>(size), '0');
+  return p;
+}
+
+void query_transaction(benchmark::State& state, WaitBy wait_by) {
+  SocketPair sockets;
+  std::thread device(run_responder, sockets.device, static_cast<std::size_t>(state.range(1)));
+  FormModel form;
+  LinkState link;
+  link.FTDI_Connected = true;
+  IdleTimer timer;
+  Transactions tx(form, link, system_clock(), timer);
+  SocketLinkPort port(sockets.host, tx.decoder(), wait_by);
+  tx.set_usb_port(&port);
+  tx.CommSetTimeout(STimeout_Normal);
+  const std::string payload = payload_of(state.range(0));
+  std::int64_t failures = 0;
+  for (auto _ : state) failures += tx.Service_Query(0, payload) ? 1 : 0;
+  sockets.close_host();
+  device.join();
+  state.counters["failures"] = static_cast<double>(failures);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_QueryTransaction(benchmark::State& state) { query_transaction(state, WaitBy::Poll); }
+void BM_QueryTransactionTimedReceive(benchmark::State& state) {
+  query_transaction(state, WaitBy::TimedReceive);
+}
+
+// The same frame sizes moved with plain blocking reads and writes.
+void BM_RawPingPong(benchmark::State& state) {
+  SocketPair sockets;
+  const std::size_t request_size = 12 + static_cast<std::size_t>(state.range(0));
+  const std::size_t reply_size = 12 + static_cast<std::size_t>(state.range(1));
+  std::thread device([&] {
+    const std::string reply(reply_size, 'R');
+    std::string buf(request_size, '\0');
+    for (;;) {
+      std::size_t got = 0;
+      while (got < request_size) {
+        const ssize_t n = ::read(sockets.device, buf.data() + got, request_size - got);
+        if (n <= 0) return;
+        got += static_cast<std::size_t>(n);
+      }
+      if (!write_all(sockets.device, reply.data(), reply.size())) return;
+    }
+  });
+  const std::string request(request_size, 'Q');
+  std::string buf(reply_size, '\0');
+  for (auto _ : state) {
+    write_all(sockets.host, request.data(), request.size());
+    std::size_t got = 0;
+    while (got < reply_size) {
+      const ssize_t n = ::read(sockets.host, buf.data() + got, reply_size - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    benchmark::DoNotOptimize(buf[0]);
+  }
+  sockets.close_host();
+  device.join();
+  state.SetItemsProcessed(state.iterations());
+}
+
+// (request payload, reply payload): a single read and a full bulk read. Each
+// transaction row follows its baseline row directly, so that both see the
+// same machine load.
+BENCHMARK(BM_RawPingPong)->Args({13, 8})->UseRealTime();
+BENCHMARK(BM_QueryTransaction)->Args({13, 8})->UseRealTime();
+BENCHMARK(BM_QueryTransactionTimedReceive)->Args({13, 8})->UseRealTime();
+BENCHMARK(BM_RawPingPong)->Args({505, 400})->UseRealTime();
+BENCHMARK(BM_QueryTransaction)->Args({505, 400})->UseRealTime();
+BENCHMARK(BM_QueryTransactionTimedReceive)->Args({505, 400})->UseRealTime();
+
+}  // namespace

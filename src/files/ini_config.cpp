@@ -1,0 +1,108 @@
+#include "files/ini_config.h"
+
+#include "platform/number_format.h"
+
+namespace qrm {
+
+IniConfig::IniConfig(FormModel& form, ParConfig& walk) : form_(form), walk_(walk) {
+  walk_.IniFile = [this](int mode, std::string_view group, std::string_view key, std::string_view def,
+                         Control& label, Control* editor) { IniFile(mode, group, key, def, label, editor); };
+}
+
+bool IniConfig::set_path(std::string_view chosen) {
+  if (chosen.size() < kIniPathMinLength || chosen.size() > kIniPathMaxLength) return false;
+  ini_path_.assign(chosen);
+  return true;
+}
+
+bool IniConfig::ExportIniConfig(std::string_view chosen) {
+  if (chosen.empty()) return true;   // dialog cancelled
+  if (chosen.size() > kIniPathMaxLength) {
+    form_.message_box(std::string(kExportTitle), "The file name is too long:\n" + std::string(chosen),
+                      MessageIcon::Error, MessageButtons::Ok);
+    return false;
+  }
+  if (!set_path(chosen)) return true;
+
+  // Other sections and keys of an existing file stay; only the catalogue's
+  // keys get new values. The whole file is written once, at the end.
+  ProfileFile::LoadStatus status = ProfileFile::LoadStatus::kMissing;
+  session_ = ProfileFile::load(ini_path_, &status);
+  walk_.PAR_Config(kModeExport);
+  const bool written = status != ProfileFile::LoadStatus::kUnreadable && session_->save(ini_path_);
+  session_.reset();
+  if (!written) {
+    // A configuration the user believes saved but is not would be lost
+    // without a word.
+    form_.message_box(std::string(kExportTitle),
+                      "The configuration file could not be written:\n" + ini_path_, MessageIcon::Error,
+                      MessageButtons::Ok);
+  }
+  return written;
+}
+
+void IniConfig::ImportIniConfig(std::string_view chosen) {
+  if (!set_path(chosen)) return;
+  session_ = ProfileFile::load(ini_path_);
+  walk_.PAR_Config(kModeImport);
+  session_.reset();
+}
+
+std::string IniConfig::read_value(std::string_view group, std::string_view key,
+                                  std::string_view def) const {
+  if (session_) return session_->read_string(group, key, def, kIniValueMaxChars);
+  return read_profile_string(ini_path_, group, key, def, kIniValueMaxChars);
+}
+
+std::string IniConfig::ReadIniFile(std::string_view Group, std::string_view KeyName,
+                                   std::string_view Default) {
+  std::string value = read_value(Group, KeyName, Default);
+  if (value.empty()) return std::string(kIniReadError);
+  return value;
+}
+
+void IniConfig::IniFile(int Mode, std::string_view Group, std::string_view KeyName,
+                        std::string_view Default, Control& ValRead, Control* ValSave) {
+  const bool text_section = Group == kIniSectionText;
+  if (Mode == kModeExport) {
+    std::string value = ValRead.text();
+    const bool choice = ValSave != nullptr && ValSave->kind() == ControlKind::ComboBox;
+    if (!choice && !text_section) {
+      // Numbers go to the file in the fixed format, so a file written with
+      // one regional format reads back with any other.
+      if (const std::optional<double> number = current_number_format().parse_double(value)) {
+        value = NumberFormat::invariant().format_general(*number, NumberFormat::kDoubleDigits);
+      }
+    }
+    if (session_) {
+      (void)session_->write_string(Group, KeyName, value);
+    } else {
+      (void)write_profile_string(ini_path_, Group, KeyName, value);
+    }
+    return;
+  }
+
+  if (Mode != kModeImport || ValSave == nullptr) return;
+  const std::string stored = read_value(Group, KeyName, Default);
+  if (stored.empty()) return;   // missing key, missing file or empty value: keep the editor
+  if (text_section) {
+    // "?" is what a text label shows before the first read; a file exported
+    // then carries no text, and importing it must not put "?" on the display.
+    if (stored == "?") return;
+    ValSave->set_text(stored);
+  } else if (ValSave->kind() == ControlKind::TextBox) {
+    if (const std::optional<double> number = NumberFormat::invariant().parse_double(stored)) {
+      ValSave->set_text(current_number_format().format_general(*number, NumberFormat::kDoubleDigits));
+    }
+  } else if (ValSave->kind() == ControlKind::ComboBox) {
+    const auto& items = ValSave->items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i] == stored) {
+        ValSave->set_selected(static_cast<int>(i));
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace qrm

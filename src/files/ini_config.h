@@ -1,0 +1,63 @@
+#pragma once
+// Configuration files: a complete picture of a device's settings as the tool
+// shows them. Export writes every catalogue row's actual value (the label
+// texts); import reads the file back into the editors of the number, choice
+// and text rows without sending anything, so the user can look at them and
+// then write them with "Write Config". Both are walks of the catalogue in
+// which every row calls IniFile.
+//
+// The file: section [SRV_PAR] for value, number and choice rows, [BIG_PAR]
+// for the display texts; one "label name=value" line per row; numbers in the
+// fixed format ("." and no group separators) whatever the user's format is.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/form_model.h"
+#include "params/par_config.h"
+#include "platform/private_profile.h"
+
+namespace qrm {
+
+inline constexpr std::string_view kExportTitle = "Export Config";
+// The path buffer holds 1023 characters and its closing zero byte.
+inline constexpr std::size_t kIniPathMaxLength = 1023;
+// Shorter names come from a dialog that was not really answered.
+inline constexpr std::size_t kIniPathMinLength = 2;
+// A value read from the file keeps at most this many characters.
+inline constexpr int kIniValueMaxChars = kProfileValueMaxChars;
+// What ReadIniFile returns when the file gives no characters.
+inline constexpr std::string_view kIniReadError = "ERROR";
+
+class IniConfig {
+ public:
+  // Installs its row hook in the walk.
+  IniConfig(FormModel& form, ParConfig& walk);
+
+  // The chosen file (empty: the dialog was cancelled). A name shorter than 2
+  // characters does nothing. Export returns false when the file could not be
+  // written; the user has then been told in an "Export Config" box.
+  bool ExportIniConfig(std::string_view chosen);
+  void ImportIniConfig(std::string_view chosen);
+
+  // One row's file access in mode 5 (import) or 6 (export).
+  void IniFile(int Mode, std::string_view Group, std::string_view KeyName, std::string_view Default,
+               Control& ValRead, Control* ValSave);
+  // The stored value of a key, or "ERROR" when the file gives no characters.
+  std::string ReadIniFile(std::string_view Group, std::string_view KeyName, std::string_view Default);
+
+  const std::string& ini_path() const { return ini_path_; }
+
+ private:
+  bool set_path(std::string_view chosen);
+  std::string read_value(std::string_view group, std::string_view key, std::string_view def) const;
+
+  FormModel& form_;
+  ParConfig& walk_;
+  std::string ini_path_;
+  // The file, loaded once for the walk that uses it and saved at its end.
+  std::optional<ProfileFile> session_;
+};
+
+}  // namespace qrm

@@ -1,0 +1,395 @@
+#include "platform/private_profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace qrm {
+
+namespace {
+
+// A profile larger than this is not a configuration file; refuse to load it
+// rather than take the memory.
+constexpr off_t kMaxFileBytes = off_t{64} * 1024 * 1024;
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Letter case folding in Latin-1: A-Z and the accented capitals except the
+// multiplication sign.
+unsigned char fold(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
+  return c;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Removes one pair of matching quotes around the whole value.
+std::string_view strip_quotes(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+std::string cut(std::string_view latin1, int max_chars) {
+  latin1 = latin1.substr(0, std::min(latin1.find('\0'), latin1.size()));
+  if (max_chars <= 0) return {};
+  return latin1_to_utf8(latin1.substr(0, static_cast<std::size_t>(max_chars)));
+}
+
+bool name_is_writable(std::string_view name) {
+  return !name.empty() && name.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool read_file(const std::string& path, std::string& bytes, ProfileFile::LoadStatus& status) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    status = errno == ENOENT || errno == ENOTDIR ? ProfileFile::LoadStatus::kMissing
+                                                : ProfileFile::LoadStatus::kUnreadable;
+    return false;
+  }
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileBytes;
+  if (ok) {
+    bytes.clear();
+    char buffer[65536];
+    while (true) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      if (static_cast<off_t>(bytes.size()) > kMaxFileBytes) {
+        ok = false;
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  status = ok ? ProfileFile::LoadStatus::kLoaded : ProfileFile::LoadStatus::kUnreadable;
+  return ok;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string utf8_to_latin1(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      out.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    int length = 0;
+    char32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07u;
+    }
+    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= utf8.size();
+    for (int k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+      valid = (next & 0xC0u) == 0x80u;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not characters.
+    valid = valid && !(length == 3 && code < 0x800) && !(length == 4 && code < 0x10000) &&
+            !(code >= 0xD800 && code <= 0xDFFF) && code <= 0x10FFFF;
+    if (!valid) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    out.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
+    i += static_cast<std::size_t>(length);
+  }
+  return out;
+}
+
+std::string latin1_to_utf8(std::string_view latin1) {
+  std::string out;
+  out.reserve(latin1.size());
+  for (const char c : latin1) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+      out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    }
+  }
+  return out;
+}
+
+ProfileFile::Line ProfileFile::parse_line(std::string text) {
+  Line line;
+  line.text = std::move(text);
+  const std::string_view content = trim_blanks(line.text);
+  if (content.empty() || content.front() == ';') return line;
+  if (content.front() == '[') {
+    const std::size_t close = content.find(']');
+    if (close != std::string_view::npos) {
+      line.kind = LineKind::kSection;
+      line.name = std::string(trim_blanks(content.substr(1, close - 1)));
+    }
+    return line;
+  }
+  const std::size_t equals = content.find('=');
+  const std::string_view key = trim_blanks(content.substr(0, equals));
+  if (key.empty()) return line;
+  line.kind = LineKind::kKey;
+  line.name = std::string(key);
+  if (equals != std::string_view::npos) line.value = std::string(trim_blanks(content.substr(equals + 1)));
+  return line;
+}
+
+ProfileFile ProfileFile::parse(std::string_view bytes) {
+  ProfileFile file;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
+    file.lines_.push_back(parse_line(std::string(bytes.substr(start, end - start))));
+    start = end;
+    if (start < bytes.size() && bytes[start] == '\r') {
+      ++start;
+      if (start < bytes.size() && bytes[start] == '\n') ++start;
+    } else if (start < bytes.size()) {
+      ++start;  // a lone LF
+    }
+  }
+  return file;
+}
+
+ProfileFile ProfileFile::load(const std::string& path, LoadStatus* status) {
+  std::string bytes;
+  LoadStatus result = LoadStatus::kMissing;
+  const bool ok = read_file(path, bytes, result);
+  if (status != nullptr) *status = result;
+  return ok ? parse(bytes) : ProfileFile();
+}
+
+std::optional<ProfileFile::Range> ProfileFile::find_section(std::string_view latin1_section) const {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].kind != LineKind::kSection || !equal_ignoring_case(lines_[i].name, latin1_section)) {
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < lines_.size() && lines_[end].kind != LineKind::kSection) ++end;
+    return Range{i, end};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> ProfileFile::find_key(const Range& range, std::string_view latin1_key) const {
+  for (std::size_t i = range.header + 1; i < range.end; ++i) {
+    if (lines_[i].kind == LineKind::kKey && equal_ignoring_case(lines_[i].name, latin1_key)) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ProfileFile::value(std::string_view section, std::string_view key) const {
+  const auto range = find_section(trim_blanks(utf8_to_latin1(section)));
+  if (!range) return std::nullopt;
+  const auto line = find_key(*range, trim_blanks(utf8_to_latin1(key)));
+  if (!line) return std::nullopt;
+  return cut(strip_quotes(lines_[*line].value), INT_MAX);
+}
+
+std::string ProfileFile::read_string(std::string_view section, std::string_view key,
+                                     std::string_view default_value, int max_chars) const {
+  if (const auto range = find_section(trim_blanks(utf8_to_latin1(section)))) {
+    if (const auto line = find_key(*range, trim_blanks(utf8_to_latin1(key)))) {
+      return cut(strip_quotes(lines_[*line].value), max_chars);
+    }
+  }
+  std::string fallback = utf8_to_latin1(default_value);
+  while (!fallback.empty() && fallback.back() == ' ') fallback.pop_back();
+  return cut(fallback, max_chars);
+}
+
+bool ProfileFile::write_string(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string section_name(trim_blanks(utf8_to_latin1(section)));
+  const std::string key_name(trim_blanks(utf8_to_latin1(key)));
+  if (!name_is_writable(section_name) || section_name.find(']') != std::string::npos) return false;
+  if (!name_is_writable(key_name) || key_name.find('=') != std::string::npos ||
+      key_name.front() == ';' || key_name.front() == '[') {
+    return false;
+  }
+  std::string stored = utf8_to_latin1(value);
+  std::replace_if(
+      stored.begin(), stored.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+
+  const auto range = find_section(section_name);
+  if (!range) {
+    lines_.push_back(parse_line("[" + section_name + "]"));
+    lines_.push_back(parse_line(key_name + "=" + stored));
+    return true;
+  }
+  if (const auto line = find_key(*range, key_name)) {
+    lines_[*line] = parse_line(lines_[*line].name + "=" + stored);
+    return true;
+  }
+  std::size_t insert_at = range->header + 1;
+  for (std::size_t i = range->header + 1; i < range->end; ++i) {
+    if (!trim_blanks(lines_[i].text).empty()) insert_at = i + 1;
+  }
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at),
+                parse_line(key_name + "=" + stored));
+  return true;
+}
+
+bool ProfileFile::erase_key(std::string_view section, std::string_view key) {
+  const auto range = find_section(trim_blanks(utf8_to_latin1(section)));
+  if (!range) return false;
+  const auto line = find_key(*range, trim_blanks(utf8_to_latin1(key)));
+  if (!line) return false;
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*line));
+  return true;
+}
+
+std::vector<std::string> ProfileFile::section_names() const {
+  std::vector<std::string> names;
+  for (const Line& line : lines_) {
+    if (line.kind != LineKind::kSection) continue;
+    const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+      return equal_ignoring_case(utf8_to_latin1(n), line.name);
+    });
+    if (!seen) names.push_back(latin1_to_utf8(line.name));
+  }
+  return names;
+}
+
+std::vector<std::string> ProfileFile::key_names(std::string_view section) const {
+  std::vector<std::string> names;
+  const auto range = find_section(trim_blanks(utf8_to_latin1(section)));
+  if (!range) return names;
+  for (std::size_t i = range->header + 1; i < range->end; ++i) {
+    if (lines_[i].kind == LineKind::kKey && find_key(*range, lines_[i].name) == i) {
+      names.push_back(latin1_to_utf8(lines_[i].name));
+    }
+  }
+  return names;
+}
+
+std::string ProfileFile::serialize() const {
+  std::size_t size = 0;
+  for (const Line& line : lines_) size += line.text.size() + kLineEnd.size();
+  std::string bytes;
+  bytes.reserve(size);
+  for (const Line& line : lines_) {
+    bytes += line.text;
+    bytes += kLineEnd;
+  }
+  return bytes;
+}
+
+bool ProfileFile::save(const std::string& path, std::optional<mode_t> mode) const {
+  if (path.empty()) return false;
+  // Write through a symbolic link to the file it names, so the link stays.
+  std::string target = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) return false;
+  const std::string bytes = serialize();
+
+  static std::atomic<unsigned> counter{0};
+  const std::string temporary = folder_of(target) + "/." +
+                                target.substr(target.rfind('/') + 1) + ".tmp" +
+                                std::to_string(::getpid()) + "_" + std::to_string(counter++);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    bool ok = true;
+    if (mode) {
+      ok = ::fchmod(fd, *mode) == 0;
+    } else if (exists) {
+      ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
+    }
+    ok = ok && write_all(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+  }
+  // A folder we may not create files in can still hold a file we may write.
+  if (!exists) return false;
+  const int direct = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (direct < 0) return false;
+  bool ok = write_all(direct, bytes);
+  if (mode) ok = ::fchmod(direct, *mode) == 0 && ok;
+  ok = ::close(direct) == 0 && ok;
+  return ok;
+}
+
+std::string read_profile_string(const std::string& path, std::string_view section,
+                                std::string_view key, std::string_view default_value,
+                                int max_chars) {
+  return ProfileFile::load(path).read_string(section, key, default_value, max_chars);
+}
+
+bool write_profile_string(const std::string& path, std::string_view section,
+                          std::string_view key, std::string_view value) {
+  ProfileFile::LoadStatus status = ProfileFile::LoadStatus::kMissing;
+  ProfileFile file = ProfileFile::load(path, &status);
+  if (status == ProfileFile::LoadStatus::kUnreadable) return false;
+  return file.write_string(section, key, value) && file.save(path);
+}
+
+}  // namespace qrm

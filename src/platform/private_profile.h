@@ -1,0 +1,122 @@
+#pragma once
+// Sectioned key=value text files in the format and with the update rules of
+// the Windows private-profile functions, so that configuration files move
+// freely between this tool and the one users had before.
+//
+// On disk: one byte per character in Latin-1, lines ending in CR LF. In
+// memory and at this interface: UTF-8. Characters without a Latin-1 code are
+// written as "?"; bytes that are not valid UTF-8 are written as "?" too.
+//
+// Reading
+//  - A section header is a line whose first non-blank character is "[" and
+//    that has a "]"; the name is the trimmed text between them, the rest of
+//    the line is ignored. A "[" line without "]" is no header.
+//  - A line with "=" holds a key (the trimmed text before the first "=") and
+//    its value (the trimmed text after it). A line without "=" is a key with
+//    an empty value. Lines starting with ";" and blank lines are kept but
+//    never match. Lines before the first header belong to no section.
+//  - Section and key names compare without regard to letter case (Latin-1
+//    letters included). With duplicates the first section of a name is the
+//    one used, and within it the first line of a key.
+//  - Blanks and tabs around a value are trimmed; then one pair of matching
+//    quotes (" or ') around the whole value is removed, as Windows does. A
+//    value stops at a NUL byte.
+//  - The result holds at most max_chars characters, as a caller's buffer of
+//    max_chars + 1 bytes would. A missing key or section gives the default,
+//    trailing blanks removed and cut the same way. A file that cannot be read
+//    reads as empty.
+//  - Any line end is accepted: CR LF, LF or CR alone, and a last line
+//    without one.
+//
+// Writing
+//  - An existing key gets its new value on its own line ("key=value", the
+//    key spelled as in the file); a missing key goes after the last non-blank
+//    line of its section; a missing section is added at the end of the file.
+//    Every other line stays as it was; line ends become CR LF.
+//  - A value cannot span lines: CR, LF and NUL in a value are written as
+//    blanks, so no value can add keys or sections of its own. A section or
+//    key that could not be read back (empty, with "=", "]", a line break,
+//    or a key starting with ";" or "[") is refused.
+//  - The file is replaced as a whole through a temporary file in the same
+//    folder, so a failed write leaves the old file intact. A file that exists
+//    but cannot be read is never overwritten.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qrm {
+
+// Values are read into buffers of this many characters (plus the ending zero).
+inline constexpr int kProfileValueMaxChars = 119;
+
+class ProfileFile {
+ public:
+  enum class LoadStatus { kLoaded, kMissing, kUnreadable };
+
+  ProfileFile() = default;
+
+  // Loads a file once for many reads and updates. A missing or unreadable
+  // file gives an empty profile; `status` tells which.
+  static ProfileFile load(const std::string& path, LoadStatus* status = nullptr);
+  // The same from the bytes of a file.
+  static ProfileFile parse(std::string_view bytes);
+
+  // The stored value of a key, with the reading rules above but not cut; no
+  // value when the section or key is missing.
+  std::optional<std::string> value(std::string_view section, std::string_view key) const;
+  // The value as the profile read function delivers it (see above).
+  std::string read_string(std::string_view section, std::string_view key,
+                          std::string_view default_value,
+                          int max_chars = kProfileValueMaxChars) const;
+
+  // Sets a key in memory; false when the section or key cannot be written.
+  bool write_string(std::string_view section, std::string_view key, std::string_view value);
+  // Removes the first line of a key; false when there was none.
+  bool erase_key(std::string_view section, std::string_view key);
+
+  std::vector<std::string> section_names() const;
+  std::vector<std::string> key_names(std::string_view section) const;
+
+  // The file's bytes: Latin-1, every line ended by CR LF.
+  std::string serialize() const;
+  // Writes the file as a whole. The file keeps its permissions; a new file
+  // gets 0666 less the umask, or exactly `mode` when it is given.
+  bool save(const std::string& path, std::optional<mode_t> mode = std::nullopt) const;
+
+ private:
+  enum class LineKind { kOther, kSection, kKey };
+  struct Line {
+    std::string text;  // Latin-1, without the line end
+    LineKind kind = LineKind::kOther;
+    std::string name;   // trimmed section or key name, Latin-1
+    std::string value;  // trimmed value of a key line, Latin-1
+  };
+  struct Range {
+    std::size_t header;  // index of the section's header line
+    std::size_t end;     // one past its last line
+  };
+
+  static Line parse_line(std::string text);
+  std::optional<Range> find_section(std::string_view latin1_section) const;
+  std::optional<std::size_t> find_key(const Range& range, std::string_view latin1_key) const;
+
+  std::vector<Line> lines_;
+};
+
+// One read or one write, loading (and saving) the file for this call only.
+std::string read_profile_string(const std::string& path, std::string_view section,
+                                std::string_view key, std::string_view default_value,
+                                int max_chars = kProfileValueMaxChars);
+bool write_profile_string(const std::string& path, std::string_view section,
+                          std::string_view key, std::string_view value);
+
+// Text conversions used on disk.
+std::string utf8_to_latin1(std::string_view utf8);
+std::string latin1_to_utf8(std::string_view latin1);
+
+}  // namespace qrm

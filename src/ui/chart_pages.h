@@ -1,0 +1,27 @@
+#pragma once
+// The pages "Chart" and "Fast Chart": each a stacked chart with its side
+// groups (curve check boxes with colour swatches, axis scaling, settings).
+
+#include <QWidget>
+
+namespace qrm::ui {
+
+class LiveChartView;
+
+class ChartPage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ChartPage(QWidget* parent = nullptr);
+  LiveChartView* chart() const { return chart_; }
+
+ private:
+  LiveChartView* chart_;
+};
+
+class FastChartPage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit FastChartPage(QWidget* parent = nullptr);
+};
+
+}  // namespace qrm::ui

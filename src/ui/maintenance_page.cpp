@@ -1,0 +1,82 @@
+// The page "Maintenance": link settings, the monitor data logger, firmware
+// update, the real-time data logger, settings dump and single-setting
+// download, address assignment and the jump into the built-in boot loader.
+
+#include "ui/hand_built_groups.h"
+
+namespace qrm::ui {
+
+namespace {
+
+constexpr std::string_view kConnections[] = {"USB", "Ethernet"};
+
+}  // namespace
+
+void build_service_communication(GroupBuilder& g) {
+  g.headings();
+  g.setting_line("Connection", make_value_label("label_ServiceSoftware_Connection", "USB"),
+                 make_combo_box("comboBox_ServiceSoftware_Connection", kConnections, false));
+  g.setting_line("Device to be Addressed", make_value_label("label_DeviceAddressForServiceCom", "0"),
+                 make_text_box("textBox_DeviceAddressForServiceCom", "0"));
+  g.setting_line("IP Address", make_value_label("label_Ethernet_IP", ""), make_text_box("textBox_Ethernet_IP"));
+  g.wide(make_button("button_SetDeviceAddressForServiceCom", "Set and Reconnect"));
+  g.wide(make_caption("Application Arguments:"));
+  QLineEdit* args = make_text_box("textBox_ApplicationArguments");
+  args->setReadOnly(true);
+  g.wide(args);
+}
+
+void build_monitor_data_logger(GroupBuilder& g) {
+  g.headings();
+  g.setting_line("Logging Interval [s]", make_value_label("label_MonitorLoggingInterval", "1"),
+                 make_text_box("textBox_MonitorLoggingInterval"));
+  g.wide(make_button("button_SetMonitorlogIntervall", "Set"));
+  g.value_line("Number of Log Entries [..]", "label_Logger_AnzEntries", "0", true);
+  g.wide(make_button("button_ClearMonitorData", "Clear Data"));
+  g.wide(make_button("button_ExportLoggedDataToCSV", "Export Logged Monitor Data to CSV File"));
+  g.wide(make_check_box("checkBox_ExportAllValuesToCSV", "Export all Monitor Values to CSV File (Debug)", false));
+}
+
+void build_device_boot_loader(GroupBuilder& g) {
+  g.wide(make_button("button_LoadHex", "Load Hex File"));
+  QPushButton* update = make_button("button_UpdateDevice", "Update Device");
+  update->setEnabled(false);
+  g.wide(update);
+  g.wide(make_progress_bar("progressBar_Bootloader"));
+}
+
+void build_real_time_data_logger(GroupBuilder& g) {
+  QPushButton* stop = make_button("button_DSO_StopLogging", "Stop Logging");
+  stop->setEnabled(false);
+  g.row_of({make_button("button_DSO_StartLogging", "Start Logging"), stop});
+  g.value_line("Number of Log Entries [..]", "label_DSO_NrOfLogEntrys", "0");
+}
+
+void build_create_vupar_file(GroupBuilder& g) {
+  QPushButton* create = make_button("button_create_vuparFile", "Create File");
+  create->setEnabled(false);
+  g.wide(create);
+  g.wide(make_note("This Function is only available when a Device was connected to this software."));
+}
+
+void build_set_device_address(GroupBuilder& g) {
+  g.line("Device Type to be Addressed [..]", make_text_box("textBox_SetAddress_DevType"));
+  g.line("Device S/N to be Addressed [..]", make_text_box("textBox_SetAddress_SN"));
+  g.line("Option (0 is default) [..]", make_text_box("textBox_SetAddress_Option", "0"));
+  g.line("New Device Address [..]", make_text_box("textBox_SetAddress_NewAddress"));
+  g.wide(make_button("button_SetAddress_Set", "Send Broadcast (255) Package"));
+  g.wide(make_check_box("checkBox_Enable_SetAddress", "Enable (Disables all Service SW Functions)", false));
+}
+
+void build_send_vupar_string(GroupBuilder& g) {
+  g.wide(make_text_box("textBox_Send_vupar_FileString"));
+  QPushButton* send = make_button("button_Send_vupar_String", "Send String");
+  send->setEnabled(false);
+  g.wide(send);
+}
+
+void build_stm32_boot_loader(GroupBuilder& g) {
+  g.wide(make_button("button_JumpToInternalBootloader", "Jump to Internal Bootloader"));
+}
+
+}  // namespace qrm::ui

@@ -1,0 +1,108 @@
+#include "ui/run_window.h"
+
+#include <signal.h>
+
+#include <QApplication>
+#include <QLocale>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/access_level.h"
+#include "app/demo_simulator.h"
+#include "app/link_settings_memory.h"
+#include "app/service_core.h"
+#include "platform/number_format.h"
+#include "platform/settings_store.h"
+#include "ui/core_bridge.h"
+#include "ui/main_window.h"
+
+namespace qrm {
+
+namespace {
+
+constexpr const char* kNoDisplayMessage =
+    "qrm-service: no display is available for the window (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+    "Run it without a window with:  qrm-service --headless [options]\n";
+
+bool has_env(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// The desktop's separators decide how numbers are shown and read.
+void take_number_format_from_desktop() {
+  const QLocale locale = QLocale::system();
+  set_current_number_format(NumberFormat(QString(locale.decimalPoint()).toStdString(),
+                                         QString(locale.groupSeparator()).toStdString()));
+}
+
+}  // namespace
+
+bool display_available() {
+  return has_env("DISPLAY") || has_env("WAYLAND_DISPLAY") || has_env("QT_QPA_PLATFORM");
+}
+
+int run_window(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  SettingsStore settings;
+  if (std::find(args.begin(), args.end(), "--set-access-code") != args.end()) {
+    return run_set_access_code(std::cin, std::cout, settings);
+  }
+  if (!display_available()) {
+    std::fputs(kNoDisplayMessage, stderr);
+    return 2;
+  }
+  // A peer that closes a socket must not end the program.
+  signal(SIGPIPE, SIG_IGN);
+
+  QApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("qrm-service"));
+  take_number_format_from_desktop();
+
+  // The demo's simulator runs before the core starts, so its address reaches
+  // the core like any "/IP" option.
+  DemoSimulator demo;
+  const bool with_demo = std::find(args.begin(), args.end(), "--demo") != args.end();
+  if (with_demo) {
+    if (!demo.start()) {
+      std::fprintf(stderr, "demo: %s\n", demo.error().c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "demo: simulator listening on %s\n", demo.address().c_str());
+    for (const std::string& arg : demo.connect_arguments()) args.push_back(arg);
+  }
+
+  ServiceCore core;
+  core.set_access_code_hash(settings.get(kAccessSection, kAccessCodeKey, ""));
+  core.before_options = [&core, &settings] { restore_link_settings(core.form(), settings); };
+  // "Set and Reconnect" also remembers the link fields for the next start.
+  core.input().on_click("button_SetDeviceAddressForServiceCom", [&core, &settings] {
+    save_link_settings(core.form(), settings);
+    core.link_settings().ChangeServiceCommunication();
+  });
+
+  ui::MainWindow window;
+  ui::CoreBridge bridge(window, {core.loop(), core.form(), core.input(), &core.live_chart(), {}});
+  core.start(args);
+  bridge.attach();
+
+  std::thread core_thread([&core] { core.loop().run(); });
+  window.show();
+  const int rc = app.exec();
+
+  // Stop the core before anything it talks to goes away; a question the core
+  // waits on is answered with the answer that changes nothing.
+  bridge.release();
+  core.loop().quit();
+  core_thread.join();
+  core.shutdown();
+  if (with_demo) demo.stop();
+  return rc;
+}
+
+}  // namespace qrm

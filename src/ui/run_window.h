@@ -1,0 +1,15 @@
+#pragma once
+// The window path of qrm-service: the Qt application on the main thread, the
+// core on a thread of its own, and with --demo a simulator started on a free
+// loopback address and stopped when the window closes.
+
+namespace qrm {
+
+// Returns the process exit code. Without a display it says so and names
+// --headless.
+int run_window(int argc, char** argv);
+
+// True when a Qt platform can be expected to open a window here.
+bool display_available();
+
+}  // namespace qrm

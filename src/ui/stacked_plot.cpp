@@ -1,0 +1,40 @@
+#include "ui/stacked_plot.h"
+
+#include "ui/group_builder.h"
+
+namespace qrm::ui {
+
+StackedPlot setup_stacked_plot(QCustomPlot* plot, const StackedPlotTitles& titles) {
+  StackedPlot s;
+  plot->plotLayout()->clear();
+  s.upper = new QCPAxisRect(plot);
+  s.lower = new QCPAxisRect(plot);
+  plot->plotLayout()->addElement(0, 0, s.upper);
+  plot->plotLayout()->addElement(1, 0, s.lower);
+
+  // The same left and right margins keep the two time axes aligned.
+  auto* margins = new QCPMarginGroup(plot);
+  for (QCPAxisRect* r : {s.upper, s.lower}) {
+    r->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+    r->axis(QCPAxis::atBottom)->setLabel(qstr(titles.time));
+    r->setRangeDrag(Qt::Horizontal);
+    r->setRangeZoom(Qt::Horizontal);
+  }
+  s.upper->axis(QCPAxis::atLeft)->setLabel(qstr(titles.upper_left));
+  s.lower->axis(QCPAxis::atLeft)->setLabel(qstr(titles.lower_left));
+  QCPAxis* right = s.lower->axis(QCPAxis::atRight);
+  right->setVisible(true);
+  right->setLabel(qstr(titles.lower_right));
+  right->grid()->setVisible(false);
+
+  QObject::connect(s.upper->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::rangeChanged),
+                   s.lower->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::setRange));
+  return s;
+}
+
+QCPAxis* value_axis(const StackedPlot& plot, bool upper, bool right) {
+  QCPAxisRect* r = upper ? plot.upper : plot.lower;
+  return r->axis(right ? QCPAxis::atRight : QCPAxis::atLeft);
+}
+
+}  // namespace qrm::ui

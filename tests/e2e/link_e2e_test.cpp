@@ -1,0 +1,258 @@
+// The real tool (headless) against the real simulator: connecting over TCP
+// and over pseudo-terminals, identification, version ranges, link loss,
+// faults. Observed through the tool's standard error (title, status line,
+// link panel, debug output) and the simulator's frame trace.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/sim_process.h"
+#include "support/tool_process.h"
+
+namespace qrm {
+namespace {
+
+using namespace std::chrono_literals;
+using test::SimProcess;
+using test::ToolProcess;
+
+constexpr auto kConnectWait = 20s;
+constexpr const char* kConnected = "status: Connected";
+constexpr const char* kCommError = "status: Communication error with Device";
+
+std::size_t count_line(const ToolProcess& tool, const std::string& line) {
+  return tool.count([&](const std::string& l) { return l == line; });
+}
+
+bool trace_has(const SimProcess& sim, const std::string& text) {
+  for (const auto& l : sim.lines())
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Lines of the simulator's trace that carry a request from the tool.
+std::size_t requests_seen(const SimProcess& sim, const std::string& payload) {
+  std::size_t n = 0;
+  for (const auto& l : sim.lines())
+    if (l.find(" < ") != std::string::npos && l.find(payload) != std::string::npos) ++n;
+  return n;
+}
+
+std::vector<std::string> usb_args(const std::vector<std::string>& ptys) {
+  std::vector<std::string> args{"--headless", "/NoUSBDelay"};
+  for (const auto& p : ptys) {
+    args.push_back("/USBPort");
+    args.push_back(p);
+  }
+  return args;
+}
+
+TEST(LinkEndToEnd, TcpReachesServiceModeOnce) {
+  SimProcess sim({"--listen", "127.0.0.21:50000", "--trace"});
+  ASSERT_TRUE(sim.ok());
+  ToolProcess tool;
+  ASSERT_TRUE(tool.start({"--headless", "/IP", "127.0.0.21"}));
+  ASSERT_TRUE(tool.wait_for_text("status: Device DataLink connected", kConnectWait));
+  ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
+  EXPECT_EQ(count_line(tool, "panel: lime"), 1u);
+  EXPECT_EQ(count_line(tool, "title: QRM Service Software           V 4.20          Ethernet:   127.0.0.21"), 1u);
+  // A while of normal service: no second entry, no error.
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(count_line(tool, kConnected), 1u);
+  EXPECT_EQ(count_line(tool, kCommError), 0u);
+  EXPECT_TRUE(tool.running());
+  EXPECT_EQ(requests_seen(sim, "?IF"), 1u);
+  EXPECT_EQ(requests_seen(sim, "?VI"), 1u);
+  EXPECT_FALSE(trace_has(sim, "CS000F4240"));   // no baud rate on Ethernet
+}
+
+TEST(LinkEndToEnd, PtyReachesServiceModeAtOneMegabaud) {
+  SimProcess sim({"--pty", "--trace"});
+  ASSERT_TRUE(sim.ok());
+  ASSERT_FALSE(sim.pty_path().empty());
+  ToolProcess tool;
+  ASSERT_TRUE(tool.start(usb_args({sim.pty_path()})));
+  ASSERT_TRUE(tool.wait_for_text("status: Scanning USB: 1/1 Current Device 6270-QRM SW G01        OK", kConnectWait));
+  ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
+  EXPECT_EQ(count_line(tool, "title: QRM Service Software           V 4.20"), 1u);
+  EXPECT_TRUE(trace_has(sim, "%FF"));
+  EXPECT_TRUE(trace_has(sim, "CS000F4240"));
+  // The simulator answers only at the rate it was told; the limits and
+  // values read after the switch are answered, so the line follows.
+  EXPECT_TRUE(sim.wait_for_text("?PL", 5s));
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(count_line(tool, kConnected), 1u);
+  EXPECT_EQ(count_line(tool, kCommError), 0u);
+}
+
+TEST(LinkEndToEnd, UsbSkipsAnotherProductAndTakesTheSecondDevice) {
+  SimProcess other({"--pty", "--trace", "--id", "9999-OTHER PRODUCT  "});
+  SimProcess ours({"--pty", "--trace"});
+  ASSERT_TRUE(other.ok() && ours.ok());
+  ToolProcess tool;
+  ASSERT_TRUE(tool.start(usb_args({other.pty_path(), ours.pty_path()})));
+  EXPECT_TRUE(tool.wait_for_text(
+      "status: Scanning USB: 1/2 Current Device 9999-OTHER PRODUCT     Expected: 6270-QRM SW G01     ",
+      kConnectWait));
+  ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
+  EXPECT_TRUE(tool.wait_for_text("Scanning USB: 2/2 Current Device 6270-QRM SW G01        OK", 1s));
+  EXPECT_EQ(requests_seen(other, "?VI"), 0u);
+  EXPECT_EQ(requests_seen(ours, "?VI"), 1u);
+}
+
+TEST(LinkEndToEnd, EthernetStaysWithABlackPanelForAnotherProduct) {
+  SimProcess sim({"--listen", "127.0.0.22:50000", "--trace", "--id", "9999-OTHER PRODUCT  "});
+  ASSERT_TRUE(sim.ok());
+  ToolProcess tool;
+  ASSERT_TRUE(tool.start({"--headless", "/IP", "127.0.0.22"}));
+  ASSERT_TRUE(tool.wait_for_text(
+      "status: The Firmware Identification String is not correct! 9999-OTHER PRODUCT   | Expected: "
+      "6270-QRM SW G01     ",
+      kConnectWait));
+  EXPECT_TRUE(tool.wait_for_text("panel: black", 2s));
+  // It keeps asking for the identification and never for the version.
+  EXPECT_TRUE(sim.wait_for_line([&](const std::string&) { return requests_seen(sim, "?IF") >= 2; }, 5s));
+  EXPECT_EQ(requests_seen(sim, "?VI"), 0u);
+  EXPECT_EQ(count_line(tool, kConnected), 0u);
+}
+
+TEST(LinkEndToEnd, FirmwareVersionsOverThePty) {
+  struct Case {
+    const char* version;
+    const char* status;
+    const char* panel;
+    bool switches;
+  };
+  const Case cases[] = {
+      {"300",
+       "status: The Device Firmware V 3.00 is too old. Please update the Device Firmware by using "
+       "this Software or use an older Service Software version!",
+       "panel: orange", true},
+      {"50", "status: The Device Firmware V 0.50 is too old. Please use an older Service Software version!",
+       "panel: black", false},
+      {"500", "status: The Device Firmware V 5.00 is too new. Please use an newer Service Software version!",
+       "panel: black", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    SimProcess sim({"--pty", "--trace", "--fw-version", c.version});
+    ASSERT_TRUE(sim.ok());
+    ToolProcess tool;
+    ASSERT_TRUE(tool.start(usb_args({sim.pty_path()})));
+    EXPECT_TRUE(tool.wait_for_text(c.status, kConnectWait));
+    EXPECT_TRUE(tool.wait_for_text(c.panel, 2s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(count_line(tool, kConnected), 0u);
+    EXPECT_EQ(trace_has(sim, "CS000F4240"), c.switches);
+    EXPECT_EQ(requests_seen(sim, "?PL"), 0u);   // no service functions
+  }
+}
+
+TEST(LinkEndToEnd, TitleShowsTheAddressRule) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* title;
+  };
+  const Case cases[] = {
+      {{"--headless", "/DevAddr", "5"}, "title: QRM Service Software           V 4.20          USB:   #5"},
+      {{"--headless", "/DevAddr", "0"}, "title: QRM Service Software           V 4.20"},
+      {{"--headless", "/IP", "127.0.0.23", "/DevAddr", "3"},
+       "title: QRM Service Software           V 4.20          Ethernet:   127.0.0.23   #3"},
+      {{"--headless", "/DevAddr", "300"}, "title: QRM Service Software           V 4.20          USB:   #255"},
+      {{"--headless", "/DevAddr", "x"}, "title: QRM Service Software           V 4.20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ToolProcess tool;
+    ASSERT_TRUE(tool.start(c.args, {"QRM_USB_PORTS="}));
+    EXPECT_TRUE(tool.wait_for_line([&](const std::string& l) { return l.rfind("title: ", 0) == 0; }, 5s));
+    EXPECT_EQ(count_line(tool, c.title), 1u);
+  }
+}
+
+TEST(LinkEndToEnd, DeviceAtAnotherAddressIsReachedWithItsAddress) {
+  SimProcess sim({"--listen", "127.0.0.24:50000", "--trace", "--address", "3"});
+  ASSERT_TRUE(sim.ok());
+  ToolProcess tool;
+  ASSERT_TRUE(tool.start({"--headless", "/IP", "127.0.0.24", "/DevAddr", "3"}));
+  ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
+  EXPECT_TRUE(trace_has(sim, "< %03"));
+}
+
+TEST(LinkEndToEnd, EthernetDisconnectsAreNoticedAndTheLinkComesBack) {
+  SimProcess sim({"--listen", "127.0.0.25:50000", "--trace", "--disconnect-every", "2"});
+  ASSERT_TRUE(sim.ok());
+  ToolProcess tool;
+  ASSERT_TRUE(tool.start({"--headless", "/IP", "127.0.0.25"}));
+  ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
+  // The simulator drops the connection every two seconds; the tool notices,
+  // reports the error and is in service again after each drop.
+  std::size_t from = 0;
+  ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kCommError; }, 10s, &from));
+  ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait, &from));
+  EXPECT_TRUE(tool.running());
+}
+
+TEST(LinkEndToEnd, UnpluggedPtyIsALostLinkAndAnotherDeviceIsFound) {
+  auto first = std::make_unique<SimProcess>(std::vector<std::string>{"--pty", "--pty-link", "/tmp/qrm-e2e-links-dev"});
+  ASSERT_TRUE(first->ok());
+  ToolProcess tool;
+  ASSERT_TRUE(tool.start(usb_args({"/tmp/qrm-e2e-links-dev"})));
+  ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
+  std::size_t from = tool.lines().size();
+  first.reset();   // unplugged while open
+  ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kCommError; }, 15s, &from));
+  EXPECT_TRUE(tool.running());
+  // Plugged in again (a new device behind the same name).
+  SimProcess second({"--pty", "--pty-link", "/tmp/qrm-e2e-links-dev"});
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait, &from));
+}
+
+TEST(LinkEndToEnd, FaultsNeverCrashTheToolAndServiceComesBackAfterThem) {
+  struct Case {
+    bool ethernet;
+    std::vector<std::string> faults;
+  };
+  const Case cases[] = {
+      {true, {"--drop-rate", "0.05", "--crc-rate", "0.05", "--seq-rate", "0.05", "--addr-rate", "0.05",
+              "--error-rate", "0.03", "--split-rate", "0.3", "--garbage-rate", "0.3", "--seed", "7"}},
+      {false, {"--drop-rate", "0.05", "--crc-rate", "0.05", "--seq-rate", "0.05", "--addr-rate", "0.05",
+               "--error-rate", "0.03", "--split-rate", "0.3", "--garbage-rate", "0.3", "--seed", "11"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ethernet ? "tcp" : "pty");
+    const std::string link_path = "/tmp/qrm-e2e-links-faulty";
+    std::vector<std::string> args = c.ethernet ? std::vector<std::string>{"--listen", "127.0.0.26:50000"}
+                                               : std::vector<std::string>{"--pty", "--pty-link", link_path};
+    std::vector<std::string> faulty = args;
+    faulty.insert(faulty.end(), c.faults.begin(), c.faults.end());
+    auto sim = std::make_unique<SimProcess>(faulty);
+    ASSERT_TRUE(sim->ok());
+    ToolProcess tool;
+    ASSERT_TRUE(tool.start(c.ethernet ? std::vector<std::string>{"--headless", "/IP", "127.0.0.26"}
+                                      : usb_args({link_path})));
+    std::this_thread::sleep_for(6s);
+    ASSERT_TRUE(tool.running());
+    // The faults stop: a clean device in the same place.
+    sim.reset();
+    SimProcess clean(args);
+    ASSERT_TRUE(clean.ok());
+    std::size_t from = tool.lines().size();
+    EXPECT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, 30s, &from));
+    EXPECT_TRUE(tool.running());
+    EXPECT_EQ(tool.stop(), 0);
+  }
+}
+
+TEST(LinkEndToEnd, ResetDropsQuietlyAndComesBack) {
+  GTEST_SKIP() << "needs a way to ask the running tool for a reset (the remote command interface)";
+}
+
+}  // namespace
+}  // namespace qrm

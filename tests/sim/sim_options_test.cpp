@@ -1,0 +1,71 @@
+#include "sim/sim_options.h"
+
+#include <gtest/gtest.h>
+
+namespace qrm::sim {
+namespace {
+
+TEST(SimOptions, DefaultsAndValues) {
+  SimOptions o;
+  ASSERT_FALSE(parse_sim_options({}, o));
+  EXPECT_TRUE(o.listen);
+  EXPECT_EQ(o.listen_host, "127.0.0.1");
+  EXPECT_EQ(o.listen_port, 50000u);
+  EXPECT_EQ(o.device.identification, "6270-QRM SW G01     ");
+  EXPECT_EQ(o.device.hardware.firmware_version, 425);
+  EXPECT_EQ(o.device.hardware.device_type, 7357u);
+
+  SimOptions p;
+  ASSERT_FALSE(parse_sim_options({"--listen", "127.0.0.9:50001", "--address", "5", "--id", "X", "--fw-version=300",
+                                  "--build", "9", "--device-type", "7358", "--hw-version", "301", "--serial", "77",
+                                  "--unique-id", "0012-3A4F-0000-1C2D-0001-00FF", "--speed", "50", "--seed", "8",
+                                  "--erase-time", "500", "--fw-after", "426", "--drop-rate", "0.5", "--delay", "3",
+                                  "--trace"},
+                                 p));
+  EXPECT_EQ(p.listen_host, "127.0.0.9");
+  EXPECT_EQ(p.listen_port, 50001u);
+  EXPECT_EQ(p.device.hardware.address, 5);
+  EXPECT_EQ(p.device.identification, "X                   ");
+  EXPECT_EQ(p.device.hardware.firmware_version, 300);
+  EXPECT_EQ(p.device.hardware.build_number, 9u);
+  EXPECT_EQ(p.device.hardware.device_type, 7358u);
+  EXPECT_EQ(p.device.hardware.hardware_version, 301u);
+  EXPECT_EQ(p.device.hardware.serial_number, 77u);
+  EXPECT_EQ(p.device.unique_id[1], 0x3A4F);
+  EXPECT_DOUBLE_EQ(p.speed, 50.0);
+  EXPECT_EQ(p.device.seed, 8u);
+  EXPECT_DOUBLE_EQ(p.device.erase_time_s, 0.5);
+  EXPECT_EQ(p.device.firmware_after_update, 426);
+  EXPECT_DOUBLE_EQ(p.faults.drop_rate, 0.5);
+  EXPECT_DOUBLE_EQ(p.faults.delay_ms, 3.0);
+  EXPECT_TRUE(p.trace);
+
+  SimOptions pty_only;
+  ASSERT_FALSE(parse_sim_options({"--pty"}, pty_only));
+  EXPECT_FALSE(pty_only.listen) << "a pty alone needs no TCP port";
+}
+
+TEST(SimOptions, BadArgumentsAreRefused) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--nope"},           {"--address"},           {"--address", "255"},      {"--address", "x"},
+      {"--speed", "0"},     {"--drop-rate", "1.5"},  {"--listen", "10.0.0.1:1"}, {"--listen", "127.0.0.1"},
+      {"--id", std::string(21, 'x')}, {"--unique-id", "12"}, {"--trace=1"},
+  };
+  for (const auto& c : cases) {
+    SimOptions o;
+    EXPECT_TRUE(parse_sim_options(c, o)) << c[0];
+  }
+}
+
+TEST(SimOptions, HelpNamesEveryOption) {
+  const std::string usage = sim_usage();
+  for (const char* name : {"--listen", "--pty", "--pty-link", "--address", "--id", "--fw-version", "--build",
+                           "--device-type", "--hw-version", "--serial", "--unique-id", "--speed", "--seed",
+                           "--erase-time", "--reboot-time", "--fw-after", "--lut-busy", "--tune-fail-at", "--drop-rate",
+                           "--crc-rate", "--seq-rate", "--addr-rate", "--error-rate", "--delay", "--jitter",
+                           "--split-rate", "--garbage-rate", "--disconnect-every", "--trace", "--help"})
+    EXPECT_NE(usage.find(name), std::string::npos) << name;
+}
+
+}  // namespace
+}  // namespace qrm::sim

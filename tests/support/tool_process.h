@@ -1,0 +1,67 @@
+#pragma once
+// Runs the real qrm-service as a child process for end-to-end tests and reads
+// its standard error line by line (headless mode reports the title, the
+// status line, the link panel and the debug output there). Every wait is
+// bounded; the destructor stops the child (SIGTERM, then SIGKILL).
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qrm::test {
+
+class ToolProcess {
+ public:
+  using LinePredicate = std::function<bool(const std::string&)>;
+
+  ToolProcess() = default;
+  ~ToolProcess();
+  ToolProcess(const ToolProcess&) = delete;
+  ToolProcess& operator=(const ToolProcess&) = delete;
+
+  // Starts the binary with the arguments (the program path is added as the
+  // first one) and extra environment entries ("NAME=value").
+  bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+             const std::string& binary = QRM_SERVICE_BINARY);
+  // Waits until a line from the given index on matches; returns it, or
+  // nothing after the timeout or when the child ended. *index (if given)
+  // receives the position after the match, so waits can follow one another.
+  std::optional<std::string> wait_for_line(const LinePredicate& match,
+                                           std::chrono::milliseconds timeout,
+                                           std::size_t* from = nullptr);
+  std::optional<std::string> wait_for_text(const std::string& text,
+                                           std::chrono::milliseconds timeout,
+                                           std::size_t* from = nullptr);
+  std::vector<std::string> lines() const;
+  std::size_t count(const LinePredicate& match) const;
+  std::size_t count_text(const std::string& text) const;
+  // SIGTERM, then SIGKILL after the grace period; returns the exit status
+  // (-1 when it had to be killed or was not running).
+  int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+  bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  void read_lines(int fd);
+
+  pid_t pid_ = -1;
+  std::thread reader_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
+  bool ended_ = false;
+};
+
+// A line equal to "status: <text>" and its kin, as headless mode prints them.
+inline bool is_status(const std::string& line, const std::string& text) {
+  return line == "status: " + text;
+}
+
+}  // namespace qrm::test

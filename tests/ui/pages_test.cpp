@@ -1,0 +1,178 @@
+// Every page drawn to a PNG under the build tree for people to look at, the
+// chart with data among them; and no caption, button or value cut off at
+// 100 % and 200 % text size.
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTabWidget>
+#include <cmath>
+
+#include "ui/live_chart_view.h"
+#include "ui/window_layout.h"
+#include "window_fixture.h"
+
+namespace qrm {
+namespace {
+
+using test::WindowTest;
+
+// Makes a page the current one of its page control and of every page control
+// above it.
+void bring_to_front(ui::MainWindow& window, const std::string& page_name) {
+  QWidget* page = window.page(page_name);
+  ASSERT_NE(page, nullptr) << page_name;
+  for (QWidget* w = page->parentWidget(); w; w = w->parentWidget()) {
+    auto* tabs = qobject_cast<QTabWidget*>(w);
+    if (!tabs) continue;
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (tabs->widget(i) == page || tabs->widget(i)->isAncestorOf(page)) tabs->setCurrentIndex(i);
+    }
+  }
+  QCoreApplication::processEvents();
+}
+
+// Texts that do not fit the room their widget got.
+std::vector<std::string> clipped_texts(QWidget* page) {
+  std::vector<std::string> clipped;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    auto* label = qobject_cast<QLabel*>(w);
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (!(label && !label->wordWrap() && !label->text().isEmpty()) && !button) continue;
+    if (w->width() < w->minimumSizeHint().width()) {
+      clipped.push_back(w->objectName().toStdString() + " '" +
+                        (label ? label->text() : button->text()).left(30).toStdString() + "'");
+    }
+  }
+  return clipped;
+}
+
+TEST_F(WindowTest, EveryPageAsPngWithNothingClipped) {
+  on_core([&] {
+    core->form().text_box("textBox_login").set_text("zazor");
+    core->access_level().button_login_Click();
+  });
+  const std::string dir = test::shots_dir();
+  for (const ui::PageInfo& page : ui::window_pages()) {
+    if (page.content == ui::PageContent::SubPages) continue;  // shown through their sub-pages
+    const std::string name(page.name);
+    bring_to_front(*window, name);
+    const QString path = QString::fromStdString(dir + "/" + name + ".png");
+    EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    const std::vector<std::string> clipped = clipped_texts(window->page(name));
+    std::string list;
+    for (const std::string& c : clipped) list += c + "; ";
+    EXPECT_TRUE(clipped.empty()) << name << ": " << list;
+  }
+}
+
+TEST_F(WindowTest, TextFitsAtDoubleTextSize) {
+  // The same window built with twice the font, as at 200 % scaling.
+  QFont big = QApplication::font();
+  QFont normal = big;
+  big.setPointSizeF(big.pointSizeF() * 2);
+  QApplication::setFont(big);
+  ui::MainWindow large;
+  large.show();
+  QCoreApplication::processEvents();
+  for (const char* name : {"tabPage_Monitor", "tabPage_Settings", "tabPage_Maintenance", "tabPage_Chart",
+                           "tabPage_TempMeas", "tabPage_Display", "tabPage_GPIOGeneral"}) {
+    bring_to_front(large, name);
+    const std::vector<std::string> clipped = clipped_texts(large.page(name));
+    EXPECT_TRUE(clipped.empty()) << name << ": " << (clipped.empty() ? "" : clipped.front());
+    if (std::string(name) == "tabPage_Monitor") large.grab().save(QString::fromStdString(test::shots_dir() + "/tabPage_Monitor_200.png"));
+  }
+  QApplication::setFont(normal);
+}
+
+TEST_F(WindowTest, LiveChartSamplesReachTheViewAndTheFirstViewReleasesTheBoxes) {
+  bring_to_front(*window, "tabPage_Chart");
+  pump();  // the core learns that the chart is shown
+  on_core([&] {
+    core->link().gbServiceComOK = true;
+    FormModel& f = core->form();
+    f.label("label_PAR_OBJ1_TEMPERATURE").set_tag("25.5");
+    f.label("label_PAR_TEC1_Act_I").set_tag("1.25");
+    for (int i = 0; i < 10; ++i) core->live_chart().GraphFunctions_Run();
+    core->live_chart().publish();
+  });
+  ui::LiveChartView* view = window->live_chart();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->point_count(), 10u);
+  EXPECT_EQ(view->series(0)->data()->size(), 10);
+  EXPECT_DOUBLE_EQ(view->series(0)->data()->at(9)->value, 25.5);
+  EXPECT_TRUE(std::isnan(view->series(1)->data()->at(0)->value));  // no tag: a gap
+  EXPECT_TRUE(view->series(0)->visible());
+  EXPECT_FALSE(view->series(1)->visible());  // released: only CH1 stays drawn
+  EXPECT_TRUE(widget<QCheckBox>("checkBox_Chart_ObjTemp2")->isEnabled());
+  EXPECT_FALSE(widget<QCheckBox>("checkBox_Chart_ObjTemp2")->isChecked());
+
+  // The user shows CH2 again and fixes the temperature axis.
+  widget<QCheckBox>("checkBox_Chart_ObjTemp2")->click();
+  pump();
+  EXPECT_TRUE(view->series(1)->visible());
+  EXPECT_TRUE(view->series(7)->visible());
+  widget<QCheckBox>("checkBox_Chart_Temp_Left_AutoScale")->click();
+  pump();
+  const QCPRange r = view->areas().upper->axis(QCPAxis::atLeft)->range();
+  EXPECT_DOUBLE_EQ(r.lower, 0.0);
+  EXPECT_DOUBLE_EQ(r.upper, 200.0);
+  // Max equal to Min: back to automatic, the box checked again.
+  auto* max = widget<QLineEdit>("textBox_Chart_Temp_Left_Max");
+  max->selectAll();
+  max->setFocus();
+  QTest::keyClicks(max, QStringLiteral("0"));
+  pump();
+  EXPECT_TRUE(widget<QCheckBox>("checkBox_Chart_Temp_Left_AutoScale")->isChecked());
+}
+
+TEST_F(WindowTest, ChartWithDataAsPng) {
+  // Twenty minutes of two channels settling, drawn through a chart of its own
+  // with a clock that advances, so the time axis reads as it would.
+  LinkState link;
+  link.gbServiceComOK = true;
+  FormModel form;
+  std::int64_t now = (10LL * 3600 + 15 * 60) * 1000;
+  LiveChart chart(form, link, [](std::string_view t) -> std::optional<double> {
+    if (t.empty()) return std::nullopt;
+    return std::stod(std::string(t));
+  }, [&now] { return now += 500; });
+  chart.ChartInit();
+  chart.set_chart_shown(true);
+  const char* labels[] = {"label_PAR_OBJ1_TEMPERATURE", "label_PAR_OBJ2_TEMPERATURE", "label_PAR_TEC1_Act_I",
+                          "label_PAR_TEC2_Act_I",        "label_PAR_TEMP1_CTRL_VAR",   "label_PAR_TEMP2_CTRL_VAR",
+                          "label_PAR_TEMP1_NOM_RAMP_NOM", "label_PAR_TEMP2_NOM_RAMP_NOM"};
+  for (int i = 0; i < 2400; ++i) {
+    const double t = i / 120.0;
+    const double values[] = {25 + 10 * (1 - std::exp(-t / 2)) + 0.2 * std::sin(i / 7.0),
+                             20 + 15 * (1 - std::exp(-t / 3)),
+                             2.0 * std::exp(-t / 2) + 0.3,
+                             1.5 * std::exp(-t / 3) + 0.2,
+                             60 * std::exp(-t / 2) + 10,
+                             40 * std::exp(-t / 3) + 5,
+                             35,
+                             35};
+    for (int s = 0; s < kChartSeriesCount; ++s) {
+      // A lost link for half a minute leaves a gap in every curve.
+      const bool lost = i >= 1500 && i < 1560;
+      form.label(labels[s]).set_tag(lost ? "" : std::to_string(values[s]));
+    }
+    chart.GraphFunctions_Run();
+  }
+  chart.curve_changed("checkBox_Chart_ObjTemp2");
+  form.check_box("checkBox_Chart_ObjTemp2").set_checked(true);
+  chart.curve_changed("checkBox_Chart_ObjTemp2");
+  form.check_box("checkBox_Chart_Current2").set_checked(true);
+  chart.curve_changed("checkBox_Chart_Current2");
+  form.check_box("checkBox_Chart_CtrVar1").set_checked(true);
+  chart.curve_changed("checkBox_Chart_CtrVar1");
+  chart.set_sink([&](ChartUpdate u) { window->live_chart()->apply(u); });
+  chart.publish();
+  bring_to_front(*window, "tabPage_Chart");
+  window->live_chart()->replot();
+  EXPECT_EQ(window->live_chart()->point_count(), 2400u);
+  EXPECT_TRUE(window->grab().save(QString::fromStdString(test::shots_dir() + "/chart_with_data.png")));
+}
+
+}  // namespace
+}  // namespace qrm
