@@ -124,6 +124,21 @@ void BM_SimulatorQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulatorQuery)->UseRealTime();
 
+// The device alone, without any I/O: what one query costs it.
+void BM_DeviceHandle(benchmark::State& state) {
+  qrm::sim::SimDevice device{qrm::sim::SimConfig{}};
+  qrm::RequestDecoder decoder;
+  qrm::DecodedRequest req;
+  for (char c : kRequest) decoder.feed(static_cast<std::uint8_t>(c), req);
+  double now = 1.0;
+  for (auto _ : state) {
+    now += 20e-6;  // a query every 20 us of device time
+    benchmark::DoNotOptimize(device.handle(req, now));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DeviceHandle);
+
 // CPU seconds used by a process so far, from /proc.
 double cpu_seconds(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");

@@ -260,7 +260,9 @@ bool ParConfig::text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Con
         }
       } else if (limits.ucType == kLimitTypeFloat) {
         const std::optional<float> parsed = fmt_.parse_float(text);
-        if (!parsed) return false;
+        // The format's "NaN" text parses, but no limit can hold it: the
+        // device would get a setting that is no number.
+        if (!parsed || std::isnan(*parsed)) return false;
         // Floats go to the device unscaled.
         const float value = clamp_to_limits(*parsed, limits);
         raw = float_bits(value);

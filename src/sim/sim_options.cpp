@@ -70,7 +70,7 @@ constexpr OptionSpec kOptions[] = {
     {"--jitter", "MS", "plus a random delay up to MS"},
     {"--split-rate", "RATE", "chance 0..1 that an answer is written in pieces"},
     {"--garbage-rate", "RATE", "chance 0..1 that junk bytes precede an answer"},
-    {"--disconnect-every", "S", "close the TCP connection every S real seconds"},
+    {"--disconnect-every", "S", "close the TCP connection (pty: a dead line for 1 s) every S real seconds"},
     {"--trace", nullptr, "print every frame in and out with a time stamp"},
     {"--help", nullptr, "show this help"},
 };

@@ -16,6 +16,7 @@ namespace {
 constexpr std::size_t kReadChunk = 4096;
 // What a slow reader may leave queued before further answers are dropped.
 constexpr std::size_t kMaxQueued = 1 << 20;
+constexpr double kDeadLineSeconds = 1.0;
 
 double steady_seconds() {
   using namespace std::chrono;
@@ -84,7 +85,7 @@ void SimServer::run(const volatile bool& stop) {
       down_until_ = -1;
       trace_.event(now, "link up");
     }
-    if (tcp_.fd >= 0 && next_disconnect_ >= 0 && now >= next_disconnect_) close_tcp_client(now, "disconnect");
+    if (tcp_.fd >= 0 && next_disconnect_ >= 0 && now >= next_disconnect_) close_tcp_client(now, "timer");
     pump(tcp_, now);
     pump(pty_link_, now);
 
@@ -135,7 +136,9 @@ void SimServer::run(const volatile bool& stop) {
           // A UART at another speed than the device expects receives only
           // garbage: the bytes are lost and a frame in progress with them.
           const std::uint32_t speed = pty_->line_speed();
-          if (speed == device_.expected_baud() && down_until_ < 0) {
+          if (pty_dead(now)) {
+            if (trace_.enabled()) trace_.event(now, "ignored " + std::to_string(got) + " bytes: line dead");
+          } else if (speed == device_.expected_baud() && down_until_ < 0) {
             on_bytes(pty_link_, buffer, static_cast<std::size_t>(got), now);
           } else {
             pty_link_.decoder = RequestDecoder{};
@@ -151,6 +154,13 @@ void SimServer::run(const volatile bool& stop) {
       }
     }
   }
+}
+
+bool SimServer::pty_dead(double now) const {
+  // A serial line cannot be closed, so a "disconnect" there is a dead line
+  // for the first second of every period.
+  const double every = options_.faults.disconnect_every_s;
+  return every > 0 && now >= every && std::fmod(now, every) < kDeadLineSeconds;
 }
 
 void SimServer::on_bytes(Link& link, const char* data, std::size_t n, double now) {

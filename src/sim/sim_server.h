@@ -57,6 +57,7 @@ class SimServer {
   void flush(Link& link);
   void close_tcp_client(double now, const char* why);
   int poll_timeout_ms(double now) const;
+  bool pty_dead(double now) const;
 
   SimOptions options_;
   std::FILE* out_;

@@ -45,6 +45,9 @@ QLineEdit* make_text_box(const char* name, std::string_view text) {
   auto* e = new QLineEdit(qstr(text));
   ControlBinding::mark(e, name, ControlKind::TextBox);
   set_field_width(e);
+  // A line edit asks for room for 17 characters; values need far fewer, and
+  // the three columns must share the page.
+  e->setMaximumWidth(e->minimumWidth() * 3 / 2);
   return e;
 }
 
@@ -65,7 +68,7 @@ QComboBox* make_combo_box(const char* name, std::span<const std::string_view> it
   for (std::string_view item : items) c->addItem(qstr(item));
   c->setCurrentIndex(-1);
   c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  c->setMinimumContentsLength(kFieldChars - 2);
+  c->setMinimumContentsLength(kFieldChars);
   return c;
 }
 

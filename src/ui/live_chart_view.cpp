@@ -48,6 +48,10 @@ LiveChartView::LiveChartView(QWidget* parent) : QCustomPlot(parent) {
     graphs_[static_cast<std::size_t>(i)] = g;
   }
   areas_.upper->axis(QCPAxis::atBottom)->setRange(0, kChartDefaultMinutes * kChartPointsPerMinute);
+  // Eight curves of up to 50,400 points are replotted every half second:
+  // polylines without antialiasing keep that within a few milliseconds.
+  setPlottingHint(QCP::phFastPolylines, true);
+  setNotAntialiasedElements(QCP::aePlottables);
 
   // Dragging a rectangle selects the time range to zoom into; the core owns
   // the view, so the request goes there.

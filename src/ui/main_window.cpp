@@ -24,6 +24,7 @@ constexpr int kPanelSize = 24;
 constexpr int kDriverStatusWidth = 64;
 constexpr Color kPanelStart{255, 0, 0};
 constexpr Color kDriverStatusGrey{128, 128, 128};
+constexpr double kPageFontScale = 0.9;
 
 void fill(QWidget* w, Color c) {
   w->setAutoFillBackground(true);
@@ -50,6 +51,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
                  Qt::WindowCloseButtonHint);
 
   tab_control_ = new QTabWidget;
+  // The pages are dense; a slightly smaller text than the desktop's lets the
+  // three columns share the window's width as they were laid out for. It
+  // still follows the desktop's font and scaling.
+  QFont page_font = font();
+  page_font.setPointSizeF(page_font.pointSizeF() * kPageFontScale);
+  tab_control_->setFont(page_font);
   tab_control_->setObjectName(QString::fromUtf8(kMainPageControl.data(), static_cast<int>(kMainPageControl.size())));
   for (const PageInfo& info : window_pages()) {
     if (info.parent != kMainPageControl) continue;

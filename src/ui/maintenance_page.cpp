@@ -23,6 +23,7 @@ void build_service_communication(GroupBuilder& g) {
   g.wide(make_caption("Application Arguments:"));
   QLineEdit* args = make_text_box("textBox_ApplicationArguments");
   args->setReadOnly(true);
+  args->setMaximumWidth(QWIDGETSIZE_MAX);
   g.wide(args);
 }
 
@@ -69,7 +70,9 @@ void build_set_device_address(GroupBuilder& g) {
 }
 
 void build_send_vupar_string(GroupBuilder& g) {
-  g.wide(make_text_box("textBox_Send_vupar_FileString"));
+  QLineEdit* record = make_text_box("textBox_Send_vupar_FileString");
+  record->setMaximumWidth(QWIDGETSIZE_MAX);
+  g.wide(record);
   QPushButton* send = make_button("button_Send_vupar_String", "Send String");
   send->setEnabled(false);
   g.wide(send);

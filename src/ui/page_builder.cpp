@@ -76,8 +76,13 @@ QWidget* make_row_editor(const CatalogueRow& row) {
     case RowKind::Choice:
       return make_combo_box(name.c_str(), row.choices, true);
     case RowKind::Number:
-    case RowKind::Text:
       return make_text_box(name.c_str());
+    case RowKind::Text: {
+      // Display texts are long; their editors take the room there is.
+      QLineEdit* e = make_text_box(name.c_str());
+      e->setMaximumWidth(QWIDGETSIZE_MAX);
+      return e;
+    }
     case RowKind::Value:
       break;
   }

@@ -1,10 +1,12 @@
 #include "ui/run_window.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <QApplication>
 #include <QLocale>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -59,6 +61,14 @@ int run_window(int argc, char** argv) {
   }
   // A peer that closes a socket must not end the program.
   signal(SIGPIPE, SIG_IGN);
+  // SIGINT and SIGTERM close the window like its close button, so the core
+  // shuts down and the demo's simulator is stopped. They are taken by one
+  // thread with sigwait; no work happens in a signal handler.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("qrm-service"));
@@ -92,8 +102,20 @@ int run_window(int argc, char** argv) {
   bridge.attach();
 
   std::thread core_thread([&core] { core.loop().run(); });
+  std::atomic<bool> exiting{false};
+  std::thread signal_waiter([&window, &exiting, stop_signals] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    if (!exiting) QMetaObject::invokeMethod(&window, [&window] { window.close(); }, Qt::QueuedConnection);
+  });
+  // Open message boxes or the help window do not keep the program running.
+  QObject::connect(&window, &ui::MainWindow::closing, &app, &QCoreApplication::quit);
   window.show();
   const int rc = app.exec();
+  exiting = true;
+  // The waiter may still sit in sigwait when the window was closed by hand.
+  pthread_kill(signal_waiter.native_handle(), SIGTERM);
+  signal_waiter.join();
 
   // Stop the core before anything it talks to goes away; a question the core
   // waits on is answered with the answer that changes nothing.

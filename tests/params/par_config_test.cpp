@@ -145,6 +145,13 @@ TEST_F(WalkTest, FloatIsWrittenUnscaledAndShownWithTheRowsDecimals) {
   box("textBox_N_FLT").set_text("9");   // clamped to the float maximum
   walk.PAR_Config(kModeWrite);
   EXPECT_EQ(dev.payloads.back(), set_payload(kFloat, 1, float_bits(5.0f)));
+  dev.payloads.clear();
+  box("textBox_N_FLT").set_text("NaN");   // the format's own text for no number
+  walk.PAR_Config(kModeWrite);
+  EXPECT_EQ(dev.count("PS"), 0);
+  EXPECT_EQ(box("textBox_N_FLT").text(), "NaN");
+  walk.PAR_Config(kModeCheck);
+  EXPECT_EQ(box("textBox_N_FLT").back(), colors::kInvalid);
 }
 
 TEST_F(WalkTest, WriteSkipsWhatItCannotSend) {

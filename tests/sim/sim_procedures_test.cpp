@@ -360,3 +360,56 @@ TEST(SimRecorder, PositionWrapsAt65536) {
 
 }  // namespace
 }  // namespace qrm::sim
+
+namespace qrm::sim {
+namespace {
+
+// The output stage without the controller: the set current within the
+// current and voltage limits, and what the load does with it.
+TEST(SimPhysics, StaticOutputFollowsTheLimits) {
+  struct Case {
+    const char* name;
+    float set_current, limit_current, limit_voltage;
+    int modelization;
+    float expect_current;   // after 1 s
+    int object_trend;       // -1 cools, +1 heats
+  } cases[] = {
+      {"peltier cools", 1.0f, 2.0f, 8.0f, 0, 1.0f, -1},
+      {"peltier heats", -1.0f, 2.0f, 8.0f, 0, -1.0f, +1},
+      {"current limit", 5.0f, 1.5f, 8.0f, 0, 1.5f, -1},
+      {"voltage limit", 3.0f, 3.0f, 2.0f, 0, 1.0f, -1},   // 2 V over 2 ohm
+      {"resistor heats", 0.5f, 2.0f, 30.0f, 2, 0.5f, +1},
+  };
+  for (const Case& c : cases) {
+    DeviceDriver d;
+    d.service("PS0002000001" + hex8(0));   // static current/voltage
+    d.service("PS0002002201" + hex8(static_cast<std::uint32_t>(c.modelization)));
+    d.service("PS0002000401" + fhex(c.set_current));
+    d.service("PS0002000801" + fhex(c.limit_current));
+    d.service("PS0002000A01" + fhex(c.limit_voltage));
+    d.service("PS0002000201" + hex8(1));
+    d.run_for(1.0);
+    const float current = HexToFloat(d.service("?PR0102001701").payload.c_str());
+    EXPECT_NEAR(current, c.expect_current, 0.1f) << c.name;
+    d.run_for(20.0);
+    const float t = HexToFloat(d.service("?PR0102005801").payload.c_str());
+    EXPECT_EQ(t > 25.0f ? 1 : -1, c.object_trend) << c.name << " " << t;
+    EXPECT_EQ(d.service("?DS").payload, "02") << c.name;
+  }
+}
+
+TEST(SimPhysics, OvercurrentThresholdLatchesError100) {
+  DeviceDriver d;
+  d.service("PS0002000001" + hex8(0));
+  d.service("PS0002000401" + fhex(2.0f));
+  d.service("PS0002000C01" + fhex(1.0f));   // error threshold below the set current
+  d.service("PS0002000201" + hex8(1));
+  d.run_for(0.1);
+  EXPECT_EQ(d.service("?PR0101002001").payload, hex8(100));
+  EXPECT_EQ(d.service("?PR0101002601").payload, hex8(0x0002000C)) << "the parameter involved";
+  d.run_for(0.1);
+  EXPECT_EQ(d.service("?PR0102001701").payload, fhex(0.0f)) << "output off in the error state";
+}
+
+}  // namespace
+}  // namespace qrm::sim

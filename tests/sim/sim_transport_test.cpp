@@ -155,6 +155,19 @@ TEST(SimTransport, SameSeedGivesTheSameFaultsOverTheWire) {
   EXPECT_NE(first.find('R'), std::string::npos);
 }
 
+TEST(SimTransport, DisconnectEveryClosesTheConnection) {
+  qrm::test::SimProcess sim({"--listen", "127.0.31.5:50000", "--disconnect-every", "0.3", "--trace"});
+  ASSERT_TRUE(sim.ok());
+  const int fd = connect_to("127.0.31.5", 50000);
+  EXPECT_FALSE(query(fd, '%', "?IF", 1).empty());
+  char c;
+  pollfd p{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 3000), 1);
+  EXPECT_EQ(::read(fd, &c, 1), 0);
+  EXPECT_TRUE(sim.wait_for_text("* disconnect timer", 2000ms));
+  ::close(fd);
+}
+
 TEST(SimTransport, HelpListsTheOptions) {
   qrm::test::SimProcess sim({"--help"}, 2000ms);
   EXPECT_FALSE(sim.ok()) << "--help only prints";
