@@ -38,8 +38,8 @@ namespace {
 
 using namespace qrm;
 
-constexpr const char* kTcpRawAddress = "127.0.0.61";
-constexpr const char* kTcpToolAddress = "127.0.0.62";
+constexpr const char* kTcpRawAddress = "127.0.0.71";
+constexpr const char* kTcpToolAddress = "127.0.0.72";
 constexpr std::string_view kQuery = "?VI";
 
 // A simulator child process: started with the arguments, ready once it says so.

@@ -95,6 +95,13 @@ void ServiceCore::wire_subsystems() {
     }
   }
 
+  // The direct command page and the device addressing.
+  cycle_.hooks.ControlEvents = [this] { direct_commands_.ControlEvents(); };
+  cycle_.hooks.WriteConfig_RackGuard = [this] {
+    return address_assignment_.AskIfDeviceAddressShouldBeChangedInHXBSituation();
+  };
+  usb_link_.SetAddressFeature = [this] { address_assignment_.SetAddressFeature(); };
+
   // The state displays.
   cycle_.hooks.SetStateInfo = [this] { device_state_.SetStateInfo(); };
   cycle_.hooks.ServiceSpecialFunctions = [this] { device_state_.ServiceSpecialFunctions(); };

@@ -31,6 +31,8 @@
 #include "platform/clock.h"
 #include "platform/multimedia_timer.h"
 #include "platform/number_format.h"
+#include "procedures/address_assignment.h"
+#include "procedures/direct_commands.h"
 
 namespace qrm {
 
@@ -122,6 +124,9 @@ class ServiceCore {
   OptionDisplays option_displays_{form_, cycle_.flags, parameter_commands_};
   DisplayCopyButtons display_copy_buttons_{form_};
   DeviceState device_state_{form_, link_, parameter_commands_};
+  // The direct command page and the device addressing.
+  DirectCommands direct_commands_{form_, cycle_.flags, parameter_commands_, settings_dump_};
+  AddressAssignment address_assignment_{form_, cycle_.flags, transactions_, usb_link_};
   LiveChart live_chart_{form_, link_,
                         [](std::string_view text) { return current_number_format().parse_double(text); }};
   std::unique_ptr<AccessLevel> access_level_;

@@ -14,6 +14,11 @@ namespace {
 constexpr std::uint32_t kConnectWaitTicks = 10;
 constexpr int kReceiveRounds = 300;
 constexpr std::size_t kReceiveArraySize = 10000;
+// Reads that find more bytes waiting do not count as rounds, so that a long
+// answer is taken at once. A peer that sends bytes without ever completing a
+// frame must not hold the cycle forever, though: past this many reads in one
+// receive every read counts.
+constexpr int kMaxUncountedReads = 100;
 constexpr std::size_t kDiscardPiece = 1000;
 constexpr int kRoundSleepMs = 1;
 constexpr int kIdentifiedPeriodMs = 100;
@@ -93,6 +98,7 @@ void EthernetLink::ETH_ReceiveFrame() {
   FrameDecoder& decoder = tx_.decoder();
   std::array<std::uint8_t, kReceiveArraySize> received;
   int rounds = 0;
+  int uncounted_reads = 0;
   while (rounds < kReceiveRounds) {
     const ReadResult r = ETHCom->read(received.data(), received.size());
     if (r.status == ReadStatus::Timeout || r.status == ReadStatus::Error) {
@@ -105,10 +111,16 @@ void EthernetLink::ETH_ReceiveFrame() {
       if (decoder.decode_data_frame(received[i])) return;
     if (r.status == ReadStatus::Data) {
       const auto waiting = ETHCom->bytes_available();
-      if (waiting && *waiting > 0) continue;
+      if (waiting && *waiting > 0 && ++uncounted_reads <= kMaxUncountedReads) continue;
     }
     ++rounds;
-    clock_.sleep_ms(kRoundSleepMs);
+    // The rest of a frame is taken as soon as it arrives; a closed connection
+    // reads as ready at once, so there the round is a plain sleep and 300 of
+    // them still take about 300 ms.
+    if (r.status == ReadStatus::Closed)
+      clock_.sleep_ms(kRoundSleepMs);
+    else
+      ETHCom->wait_readable(kRoundSleepMs);
   }
   tx_.CommError();
 }

@@ -121,7 +121,7 @@ class PosixTcpClient final : public TcpClient {
   void wait_readable(int ms) override {
     if (fd_ >= 0) {
       pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, ms) != 0) return;
+      ::poll(&p, 1, ms);
       return;
     }
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));

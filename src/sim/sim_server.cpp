@@ -136,6 +136,10 @@ void SimServer::run(const volatile bool& stop) {
           // A UART at another speed than the device expects receives only
           // garbage: the bytes are lost and a frame in progress with them.
           const std::uint32_t speed = pty_->line_speed();
+          // A restart that has run its time has also put the UART back to its
+          // initial speed; the device must get there before it judges these
+          // bytes, or it would ignore the first frame at that speed for good.
+          device_.advance_to(device_now(now));
           if (pty_dead(now)) {
             if (trace_.enabled()) trace_.event(now, "ignored " + std::to_string(got) + " bytes: line dead");
           } else if (speed == device_.expected_baud() && down_until_ < 0) {

@@ -24,6 +24,8 @@
 namespace qrm {
 namespace {
 
+constexpr std::size_t kFloodChunk = 10000;
+
 // The far end of a scripted connection, shared by the test and the client the
 // link owns.
 struct ScriptedPeer {
@@ -34,8 +36,10 @@ struct ScriptedPeer {
   std::uint32_t version = 425;
   bool answers = true;
   bool close_on_request = false;    // the peer goes away when asked anything
+  bool flood = false;               // endless bytes that never complete a frame
 
   // What happened.
+  int flood_reads = 0;
   int starts = 0;
   std::string host;
   std::uint16_t port = 0;
@@ -69,11 +73,18 @@ class ScriptedClient final : public TcpClient {
   bool connected() const override { return connected_ && !closed_by_us_; }
   std::optional<std::size_t> bytes_available() override {
     if (!connected()) return std::nullopt;
+    if (peer_->flood) return kFloodChunk;
     return peer_->inbox.size();
   }
   void set_receive_timeout(int ms) override { peer_->receive_timeout_ms = ms; }
   ReadResult read(void* buffer, std::size_t n) override {
     if (!connected()) return {ReadStatus::Error, 0};
+    if (peer_->flood) {
+      ++peer_->flood_reads;
+      const std::size_t k = std::min(n, kFloodChunk);
+      std::memset(buffer, 'x', k);
+      return {ReadStatus::Data, k};
+    }
     if (!peer_->inbox.empty()) {
       const std::size_t k = std::min(n, peer_->inbox.size());
       std::memcpy(buffer, peer_->inbox.data(), k);
@@ -333,6 +344,15 @@ TEST_F(EthFixture, SilentPeerDropsTheLinkThroughCommErrorAndReconnects) {
   peer->answers = true;
   ASSERT_TRUE(tick_until(ETH_Service));
   EXPECT_EQ(initialised, 2);
+}
+
+TEST_F(EthFixture, PeerFloodingBytesWithoutAFrameCannotHoldTheCycle) {
+  ASSERT_TRUE(tick_until(ETH_Service));
+  peer->flood = true;
+  EXPECT_TRUE(tx.Service_Query(0, "?PR010100A601"));
+  EXPECT_FALSE(link.FTDI_Connected);
+  EXPECT_EQ(status(), "Communication error with Device");
+  EXPECT_LE(peer->flood_reads, 100 + 300);
 }
 
 TEST_F(EthFixture, PeerClosingMidQueryIsNoticedAfter300Rounds) {

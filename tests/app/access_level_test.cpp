@@ -1,0 +1,150 @@
+#include "app/access_level.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/link_settings_memory.h"
+#include "app/startup_options.h"
+#include "app/user_input.h"
+#include "platform/secret_hash.h"
+#include "platform/settings_store.h"
+
+namespace qrm {
+namespace {
+
+const std::vector<std::string> kUserPages = {
+    "tabPage_Monitor",   "tabPage_Chart",      "tabPage_FastChart", "tabPage_Settings",
+    "tabPage_Temp_PID",  "tabPage_TemperatureObject", "tabPage_TemperatureSink",
+    "tabPage_AutoTuning", "tabPage_Maintenance", "tabPage_Advanced"};
+
+class AccessLevelTest : public ::testing::Test {
+ protected:
+  AccessLevelTest() {
+    form.page_set("tabControl1").set_items(kUserPages);
+    dir = std::filesystem::temp_directory_path() /
+          ("qrm-access-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  ~AccessLevelTest() override { std::filesystem::remove_all(dir); }
+
+  bool login(AccessLevel& level, UserInput& input, std::string_view code) {
+    input.set_text("textBox_login", code);
+    input.click("button_login");
+    EXPECT_EQ(form.text_box("textBox_login").text(), "") << "the field is emptied for " << code;
+    return level.maker_level();
+  }
+
+  FormModel form;
+  std::filesystem::path dir;
+};
+
+TEST_F(AccessLevelTest, DefaultCodeAppendsTheMakerPagesOnce) {
+  AccessLevel level(form, "");
+  UserInput input(form);
+  level.bind(input);
+  for (const char* g : kMakerGroups) EXPECT_FALSE(form.group(g).visible()) << g;
+
+  // Compared exactly: case, blanks and prefixes are refused.
+  for (const char* wrong : {"zazor ", " zazor", "Zazor", "ZAZOR", "zazo", "zazorr", ""}) {
+    EXPECT_FALSE(login(level, input, wrong)) << wrong;
+    EXPECT_EQ(form.page_set("tabControl1").items(), kUserPages) << wrong;
+  }
+  EXPECT_TRUE(login(level, input, "zazor"));
+  std::vector<std::string> expected = kUserPages;
+  for (const char* p : kMakerPages) expected.emplace_back(p);
+  EXPECT_EQ(form.page_set("tabControl1").items(), expected);
+  for (const char* g : kMakerGroups) EXPECT_TRUE(form.group(g).visible()) << g;
+  EXPECT_FALSE(form.button("button_login").enabled());
+  EXPECT_FALSE(form.text_box("textBox_login").enabled());
+
+  // Even if asked again (the remote interface, a script), nothing doubles.
+  form.text_box("textBox_login").set_enabled(true);
+  form.text_box("textBox_login").set_text("zazor");
+  level.button_login_Click();
+  EXPECT_EQ(form.page_set("tabControl1").items(), expected);
+}
+
+TEST_F(AccessLevelTest, StoredCodeIsASaltedHashAndReplacesTheDefault) {
+  SettingsStore settings((dir / "settings.ini").string());
+  std::string error;
+  ASSERT_TRUE(set_access_code(settings, "n3w-Code", error)) << error;
+
+  std::ifstream file(settings.path(), std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content.find("n3w-Code"), std::string::npos) << "the code must never be stored in clear";
+  const std::string stored = settings.get(kAccessSection, kAccessCodeKey, "");
+  EXPECT_TRUE(verify_secret("n3w-Code", stored));
+
+  // The same code twice gives two different stored forms (fresh salt).
+  ASSERT_TRUE(set_access_code(settings, "n3w-Code", error));
+  settings.reload();
+  EXPECT_NE(settings.get(kAccessSection, kAccessCodeKey, ""), stored);
+
+  AccessLevel level(form, settings);
+  UserInput input(form);
+  level.bind(input);
+  EXPECT_FALSE(login(level, input, "zazor"));
+  EXPECT_FALSE(login(level, input, "n3w-code"));
+  EXPECT_TRUE(login(level, input, "n3w-Code"));
+}
+
+TEST_F(AccessLevelTest, SetAccessCodeCommandReadsTheCodeFromInput) {
+  SettingsStore settings((dir / "settings.ini").string());
+  struct Case {
+    const char* input;
+    int exit_code;
+    const char* accepted;  // nullptr: nothing stored
+  } cases[] = {
+      {"\n", 1, nullptr},           // an empty code is refused
+      {"", 1, nullptr},
+      {"abc\r\n", 0, "abc"},        // a line typed on a Windows console
+      {"with blank \n", 0, "with blank "},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.input);
+    std::ostringstream out;
+    EXPECT_EQ(run_set_access_code(in, out, settings), c.exit_code) << c.input;
+    settings.reload();
+    const std::string stored = settings.get(kAccessSection, kAccessCodeKey, "");
+    if (c.accepted) {
+      EXPECT_TRUE(verify_secret(c.accepted, stored)) << c.input;
+      EXPECT_EQ(out.str().find(c.accepted), std::string::npos) << "the code is not echoed";
+    }
+  }
+}
+
+TEST_F(AccessLevelTest, LinkSettingsAreRememberedAndTheCommandLineOverridesThem) {
+  SettingsStore settings((dir / "settings.ini").string());
+  form.combo_box(kConnectionChoice).set_items({"USB", "Ethernet"});
+  form.combo_box(kConnectionChoice).set_selected(1);
+  form.text_box(kEthernetIpField).set_text("127.0.0.9");
+  form.text_box(kDeviceAddressField).set_text("7");
+  form.text_box(kInitialSpeedField).set_text("57600");
+  form.text_box(kHighSpeedField).set_text("115200");
+  save_link_settings(form, settings);
+
+  FormModel next;
+  next.combo_box(kConnectionChoice).set_items({"USB", "Ethernet"});
+  next.combo_box(kConnectionChoice).set_selected(0);
+  settings.reload();
+  restore_link_settings(next, settings);
+  EXPECT_EQ(next.combo_box(kConnectionChoice).selected(), 1);
+  EXPECT_EQ(next.text_box(kEthernetIpField).text(), "127.0.0.9");
+  EXPECT_EQ(next.text_box(kDeviceAddressField).text(), "7");
+  EXPECT_EQ(next.text_box(kHighSpeedField).text(), "115200");
+
+  scan_startup_options({"qrm-service", "/DevAddr", "3", "/Speed", "9600"}, next);
+  EXPECT_EQ(next.text_box(kDeviceAddressField).text(), "3");
+  EXPECT_EQ(next.text_box(kInitialSpeedField).text(), "9600");
+  EXPECT_EQ(next.text_box(kHighSpeedField).text(), "9600");
+  EXPECT_EQ(next.text_box(kEthernetIpField).text(), "127.0.0.9");
+}
+
+}  // namespace
+}  // namespace qrm
