@@ -124,6 +124,43 @@ bool Transactions::is_error_reply() {
   return true;
 }
 
+Transactions::Answer Transactions::take_query_reply(std::uint8_t adress) {
+  if (!decoder_.USB_FrameReceived) return Answer::None;
+  decoder_.USB_FrameReceived = false;
+  const bool sequence_fits = decoder_.USB_FrameSequenceNr == communicationSequenceNumber;
+  if (sequence_fits && decoder_.USB_FrameAdress == adress)
+    return is_error_reply() ? Answer::ErrorReply : Answer::Ok;
+  DebugMsg(sequence_fits ? "Wrong Address Nr" : "Wrong Sequence Nr");
+  return Answer::None;
+}
+
+Transactions::Answer Transactions::take_set_answer(std::uint8_t adress, std::uint16_t crc) {
+  if (decoder_.USB_AckReceived) {
+    decoder_.USB_AckReceived = false;
+    if (decoder_.USB_AckAdress != adress) {
+      DebugMsg("Wrong Address");
+    } else if (decoder_.USB_AckSequenceNr != communicationSequenceNumber) {
+      DebugMsg("Wrong Sequence Nr");
+    } else if (decoder_.USB_AckChecksum != crc) {
+      DebugMsg("Wrong CRC");
+    } else {
+      return Answer::Ok;
+    }
+  }
+  if (decoder_.USB_FrameReceived) {
+    decoder_.USB_FrameReceived = false;
+    // Only an error reply answers a set; any other reply is ignored.
+    if (decoder_.USB_FrameAdress != adress) {
+      DebugMsg("Wrong Address");
+    } else if (decoder_.USB_FrameSequenceNr != communicationSequenceNumber) {
+      DebugMsg("Wrong Sequence Nr");
+    } else if (is_error_reply()) {
+      return Answer::ErrorReply;
+    }
+  }
+  return Answer::None;
+}
+
 bool Transactions::FTDI_Query(char type, std::uint8_t adress, std::string_view payload) {
   if (usb_ == nullptr) return true;
   ++communicationSequenceNumber;
@@ -132,12 +169,8 @@ bool Transactions::FTDI_Query(char type, std::uint8_t adress, std::string_view p
     port.send_frame(type, adress, payload, communicationSequenceNumber);
     for (std::uint32_t round = 0; round < FTDI_QueryTimeout; ++round) {
       port.receive_frame();
-      if (decoder_.USB_FrameReceived) {
-        decoder_.USB_FrameReceived = false;
-        const bool sequence_fits = decoder_.USB_FrameSequenceNr == communicationSequenceNumber;
-        if (sequence_fits && decoder_.USB_FrameAdress == adress) return is_error_reply();
-        DebugMsg(sequence_fits ? "Wrong Address Nr" : "Wrong Sequence Nr");
-      }
+      if (const Answer answer = take_query_reply(adress); answer != Answer::None)
+        return answer == Answer::ErrorReply;
       port.wait_for_input(kWaitRoundMs);
     }
     DebugMsg("Query Timeout!");
@@ -161,28 +194,8 @@ std::uint8_t Transactions::FTDI_Set(char type, std::uint8_t adress, std::string_
     }
     for (std::uint32_t round = 0; round < FTDI_QueryTimeout; ++round) {
       port.receive_frame();
-      if (decoder_.USB_AckReceived) {
-        decoder_.USB_AckReceived = false;
-        if (decoder_.USB_AckAdress != adress) {
-          DebugMsg("Wrong Address");
-        } else if (decoder_.USB_AckSequenceNr != communicationSequenceNumber) {
-          DebugMsg("Wrong Sequence Nr");
-        } else if (decoder_.USB_AckChecksum != crc) {
-          DebugMsg("Wrong CRC");
-        } else {
-          return kSetOk;
-        }
-      }
-      if (decoder_.USB_FrameReceived) {
-        decoder_.USB_FrameReceived = false;
-        if (decoder_.USB_FrameAdress != adress) {
-          DebugMsg("Wrong Address");
-        } else if (decoder_.USB_FrameSequenceNr != communicationSequenceNumber) {
-          DebugMsg("Wrong Sequence Nr");
-        } else if (is_error_reply()) {
-          return kSetErrorReply;
-        }
-      }
+      if (const Answer answer = take_set_answer(adress, crc); answer != Answer::None)
+        return answer == Answer::Ok ? kSetOk : kSetErrorReply;
       port.wait_for_input(kWaitRoundMs);
     }
     DebugMsg("Set Timeout!");
@@ -205,12 +218,8 @@ bool Transactions::ETH_Query(char type, std::uint8_t adress, std::string_view pa
   port.set_receive_timeout(static_cast<int>(ETH_QueryTimeout));
   port.send_frame(type, adress, payload, communicationSequenceNumber);
   port.receive_frame();
-  if (decoder_.USB_FrameReceived) {
-    decoder_.USB_FrameReceived = false;
-    const bool sequence_fits = decoder_.USB_FrameSequenceNr == communicationSequenceNumber;
-    if (sequence_fits && decoder_.USB_FrameAdress == adress) return is_error_reply();
-    DebugMsg(sequence_fits ? "Wrong Address Nr" : "Wrong Sequence Nr");
-  }
+  if (const Answer answer = take_query_reply(adress); answer != Answer::None)
+    return answer == Answer::ErrorReply;
   DebugMsg("Query Timeout!");
   return true;
 }
@@ -222,28 +231,8 @@ std::uint8_t Transactions::ETH_Set(char type, std::uint8_t adress, std::string_v
   port.set_receive_timeout(static_cast<int>(ETH_QueryTimeout));
   const std::uint16_t crc = port.send_frame(type, adress, payload, communicationSequenceNumber);
   port.receive_frame();
-  if (decoder_.USB_AckReceived) {
-    decoder_.USB_AckReceived = false;
-    if (decoder_.USB_AckAdress != adress) {
-      DebugMsg("Wrong Address");
-    } else if (decoder_.USB_AckSequenceNr != communicationSequenceNumber) {
-      DebugMsg("Wrong Sequence Nr");
-    } else if (decoder_.USB_AckChecksum != crc) {
-      DebugMsg("Wrong CRC");
-    } else {
-      return kSetOk;
-    }
-  }
-  if (decoder_.USB_FrameReceived) {
-    decoder_.USB_FrameReceived = false;
-    if (decoder_.USB_FrameAdress != adress) {
-      DebugMsg("Wrong Address");
-    } else if (decoder_.USB_FrameSequenceNr != communicationSequenceNumber) {
-      DebugMsg("Wrong Sequence Nr");
-    } else if (is_error_reply()) {
-      return kSetErrorReply;
-    }
-  }
+  if (const Answer answer = take_set_answer(adress, crc); answer != Answer::None)
+    return answer == Answer::Ok ? kSetOk : kSetErrorReply;
   DebugMsg("Set Timeout!");
   return kSetNoAnswer;
 }

@@ -76,6 +76,11 @@ class Transactions {
   LinkPort* active_port() const { return link_.ConETH ? eth_ : usb_; }
   // Writes "Error Code: %d" when the reply taken is an error reply.
   bool is_error_reply();
+  // What the frames taken in one receive say about the transaction in
+  // progress; mismatches are written to the debug output and do not answer.
+  enum class Answer { None, Ok, ErrorReply };
+  Answer take_query_reply(std::uint8_t adress);
+  Answer take_set_answer(std::uint8_t adress, std::uint16_t crc);
 
   FormModel& form_;
   LinkState& link_;
