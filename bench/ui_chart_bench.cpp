@@ -105,6 +105,7 @@ void latency(benchmark::State& state, bool core_blocked) {
   core.loop().quit();
   core_thread.join();
   core.shutdown();
+  bridge.detach();
 }
 
 void BM_WindowLatencyCoreIdle(benchmark::State& state) { latency(state, false); }

@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <iostream>
+
+#include "app/access_level.h"
 #include "app/headless.h"
 #include "app/startup_options.h"
+#include "platform/settings_store.h"
 
 #if defined(QRM_HAVE_UI) && __has_include("ui/run_window.h")
 #include "ui/run_window.h"
@@ -21,6 +25,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--headless") headless = true;
+    if (arg == "--set-access-code") {
+      qrm::SettingsStore settings;
+      return qrm::run_set_access_code(std::cin, std::cout, settings);
+    }
   }
   if (headless) return qrm::run_headless(args);
 #if defined(QRM_RUN_WINDOW)

@@ -5,8 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 
 namespace qrm {
 
@@ -66,6 +68,17 @@ bool DemoSimulator::start() {
   }
   error_ = "The simulator did not become ready.";
   return false;
+}
+
+bool start_demo_if_asked(std::vector<std::string>& args, DemoSimulator& demo) {
+  if (std::find(args.begin(), args.end(), "--demo") == args.end()) return true;
+  if (!demo.start()) {
+    std::fprintf(stderr, "demo: %s\n", demo.error().c_str());
+    return false;
+  }
+  std::fprintf(stderr, "demo: simulator listening on %s\n", demo.address().c_str());
+  for (const std::string& arg : demo.connect_arguments()) args.push_back(arg);
+  return true;
 }
 
 }  // namespace qrm

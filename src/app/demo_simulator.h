@@ -27,6 +27,11 @@ class DemoSimulator {
   std::string error_;
 };
 
+// When the arguments hold "--demo": starts the simulator and adds the options
+// that connect to it. False only when the demo was asked for and could not be
+// started; the reason is then on standard error.
+bool start_demo_if_asked(std::vector<std::string>& args, DemoSimulator& demo);
+
 // Where qrm-sim lies: next to the running program.
 std::string simulator_path();
 

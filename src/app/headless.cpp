@@ -3,11 +3,11 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <thread>
 
 #include "app/demo_simulator.h"
 #include "app/service_core.h"
+#include "platform/settings_store.h"
 
 namespace qrm {
 
@@ -72,16 +72,11 @@ int run_headless(const std::vector<std::string>& args) {
   // scan sees the address to connect to like any other "/IP".
   std::vector<std::string> effective = args;
   DemoSimulator demo;
-  if (std::find(args.begin(), args.end(), "--demo") != args.end()) {
-    if (!demo.start()) {
-      std::fprintf(stderr, "demo: %s\n", demo.error().c_str());
-      return 1;
-    }
-    std::fprintf(stderr, "demo: simulator listening on %s\n", demo.address().c_str());
-    for (const std::string& arg : demo.connect_arguments()) effective.push_back(arg);
-  }
+  if (!start_demo_if_asked(effective, demo)) return 1;
 
+  SettingsStore settings;
   ServiceCore core;
+  core.use_settings(settings);
   core.form().set_change_sink([](std::vector<ControlChange> changes) { print_headless_changes(changes, stderr); });
   core.form().set_message_handler([](const MessageBoxRequest& request) {
     print_headless_message(request, stderr);

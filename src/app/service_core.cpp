@@ -2,6 +2,7 @@
 
 #include "monitor/error_texts.h"
 #include "params/catalogue_layout.h"
+#include "app/link_settings_memory.h"
 #include "platform/number_format.h"
 
 namespace qrm {
@@ -95,6 +96,14 @@ void ServiceCore::wire_subsystems() {
     }
   }
 
+  // "Set and Reconnect" takes the link fields over and remembers them for the
+  // next start.
+  form_.button("button_SetDeviceAddressForServiceCom");
+  input_.on_click("button_SetDeviceAddressForServiceCom", [this] {
+    if (settings_) save_link_settings(form_, *settings_);
+    link_settings_.ChangeServiceCommunication();
+  });
+
   // The direct command page and the device addressing.
   cycle_.hooks.ControlEvents = [this] { direct_commands_.ControlEvents(); };
   cycle_.hooks.WriteConfig_RackGuard = [this] {
@@ -114,7 +123,7 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   cycle_.ServiceSWName = form_.window().text();
   form_.combo_box(kConnectionChoice).set_selected(0);
   form_.combo_box("comboBox_AutoTune_ThermalModelSpeed").set_selected(0);
-  if (before_options) before_options();
+  if (settings_) restore_link_settings(form_, *settings_);
   options_ = scan_startup_options(args, form_);
   if (options_.locale) set_current_number_format(NumberFormat::from_locale_name(*options_.locale));
   link_.RaRoTCP_NoUSBDelay = options_.RaRoTCP_NoUSBDelay;
@@ -125,6 +134,22 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   cycle_.start_after_options();
   form_.publish();
   return options_;
+}
+
+void ServiceCore::use_settings(SettingsStore& settings) {
+  settings_ = &settings;
+  set_access_code_hash(settings.get(kAccessSection, kAccessCodeKey, ""));
+}
+
+void ServiceCore::file_chosen(std::string_view button, const std::string& path) {
+  // The procedures not built yet ignore their paths.
+  if (button == "button_ImportConfig") {
+    ini_config_.ImportIniConfig(path);
+  } else if (button == "button_ExportConfig") {
+    ini_config_.ExportIniConfig(path);
+  } else if (button == "button_create_vuparFile") {
+    settings_dump_.CreateFile_vupar(path);
+  }
 }
 
 void ServiceCore::set_access_code_hash(std::string hash) {

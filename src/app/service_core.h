@@ -31,6 +31,7 @@
 #include "platform/clock.h"
 #include "platform/multimedia_timer.h"
 #include "platform/number_format.h"
+#include "platform/settings_store.h"
 #include "procedures/address_assignment.h"
 #include "procedures/direct_commands.h"
 
@@ -85,9 +86,12 @@ class ServiceCore {
   // The maker access code as stored in the user's settings (a salted hash,
   // empty for the default); set before start().
   void set_access_code_hash(std::string hash);
-  // Runs in start() just before the command line is scanned, so remembered
-  // settings can be put into the fields and the options still override them.
-  EventLoop::Action before_options;
+  // Takes the user's settings file into use, before start(): the stored
+  // access code, and the link fields remembered by "Set and Reconnect", which
+  // start() puts into the fields before the command line overrides them.
+  void use_settings(SettingsStore& settings);
+  // A path the user chose in the file dialog that a button opened.
+  void file_chosen(std::string_view button, const std::string& path);
   // What the two other timers do on a tick; set by the chart and the history
   // recorder when they are wired.
   EventLoop::Action timer_ChartRun_Tick;
@@ -130,6 +134,7 @@ class ServiceCore {
   LiveChart live_chart_{form_, link_,
                         [](std::string_view text) { return current_number_format().parse_double(text); }};
   std::unique_ptr<AccessLevel> access_level_;
+  SettingsStore* settings_ = nullptr;
 };
 
 }  // namespace qrm

@@ -15,6 +15,13 @@ void UserInput::run(const std::unordered_map<std::string, Handler>& handlers, st
   if (it != handlers.end() && it->second) it->second();
 }
 
+std::vector<std::string> UserInput::handled_controls() const {
+  std::vector<std::string> names;
+  for (const auto& [name, handler] : click_handlers_) names.push_back(name);
+  for (const auto& [name, handler] : change_handlers_) names.push_back(name);
+  return names;
+}
+
 bool UserInput::click(std::string_view control) {
   Control* c = form_.find(control);
   if (!c || !c->enabled()) return false;

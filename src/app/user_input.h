@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "app/form_model.h"
 
@@ -29,6 +30,9 @@ class UserInput {
   bool set_text(std::string_view control, std::string_view text);
   bool set_checked(std::string_view control, bool checked);
   bool select(std::string_view control, int index);
+
+  // Every control that has a handler, for checking that each one exists.
+  std::vector<std::string> handled_controls() const;
 
  private:
   void run(const std::unordered_map<std::string, Handler>& handlers, std::string_view control);

@@ -79,7 +79,8 @@ void build_display_configuration(GroupBuilder& g) {
   ++row;
   if (const CatalogueRow* type = find_row_by_walk(kDisplayTypeWalk)) {
     grid->addWidget(make_caption(type->caption.empty() ? "Display Type" : type->caption), row, 0);
-    place_row(grid, kDisplayTypeWalk, row, 1);
+    grid->addWidget(make_row_label(*type), row, 1);
+    if (QWidget* editor = make_row_editor(*type)) grid->addWidget(editor, row, 3);
     ++row;
   }
   // Columns: caption | actual | copy | new
@@ -143,7 +144,7 @@ void build_gpio_configuration(GroupBuilder& g) {
     place_row(grid, line.hardware_configuration_walk, row, 7);
     const std::string in(line.input_state_label);
     QLabel* state = make_value_label(in.c_str(), kGpioInputStateInitialText);
-    set_field_width(state, 3);
+    state->setAlignment(Qt::AlignCenter);
     grid->addWidget(state, row, 9);
     ++row;
   }

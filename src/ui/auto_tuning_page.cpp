@@ -71,12 +71,11 @@ void build_auto_tuning(GroupBuilder& g) {
   status.stretch();
 
   GroupBuilder results("3. Tuning Results");
-  results.headings();
-  results.value_line("Kp [%/°C]", "label_AutoTune_Kp", "N/A", true);
-  results.value_line("Ti [s]", "label_AutoTune_Ti", "N/A", true);
-  results.value_line("Td [s]", "label_AutoTune_Td", "N/A", true);
-  results.value_line("Slow PI Kp [%/°C]", "label_AutoTune_SlowKp", "N/A", true);
-  results.value_line("Slow PI Ti [s]", "label_AutoTune_SlowTi", "N/A", true);
+  results.value_line("Kp [%/°C]", "label_AutoTune_Kp", "N/A");
+  results.value_line("Ti [s]", "label_AutoTune_Ti", "N/A");
+  results.value_line("Td [s]", "label_AutoTune_Td", "N/A");
+  results.value_line("Slow PI Kp [%/°C]", "label_AutoTune_SlowKp", "N/A");
+  results.value_line("Slow PI Ti [s]", "label_AutoTune_SlowTi", "N/A");
   results.wide(make_check_box("checkBox_AutoTuning_UseSlowPI_Values", "Use Slow PI Values", false));
   GroupBuilder ramp("Nominal Temperature Ramping Recommendation");
   ramp.value_line("Coarse Temp Ramp [°C/s]", "label_AutoTune_RampMaxSpeed", "N/A");

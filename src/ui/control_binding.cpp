@@ -154,7 +154,10 @@ std::vector<ControlState> ControlBinding::design_states() const {
     } else if (auto* ed = qobject_cast<QLineEdit*>(w)) {
       s.text = ed->text().toStdString();
       s.back = colors::kWindow;
-    } else if (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QListWidget*>(w)) {
+    } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+      s.back = colors::kWindow;
+      for (int i = 0; i < list->count(); ++i) s.lines.push_back(list->item(i)->text().toStdString());
+    } else if (qobject_cast<QPlainTextEdit*>(w)) {
       s.back = colors::kWindow;
     } else if (auto* box = qobject_cast<QComboBox*>(w)) {
       s.items = items_of(box);

@@ -90,6 +90,11 @@ CoreBridge::CoreBridge(MainWindow& window, CoreParts core, QObject* parent)
   presenter_ = [this](const MessageBoxRequest& r, bool needs_answer) {
     return show_message_box(&window_, r, needs_answer);
   };
+  chooser_ = [](QFileDialog& dialog, const std::string& proposed) -> std::optional<std::string> {
+    if (!proposed.empty()) dialog.selectFile(qstr(proposed));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+  };
   window_.binding().set_action_sink([this](const UserAction& a) { on_user_action(a); });
   connect(&window_, &MainWindow::chart_shown_changed, this, [this](bool shown) {
     if (LiveChart* chart = core_.chart) post([chart, shown] { chart->set_chart_shown(shown); });
@@ -152,6 +157,13 @@ void CoreBridge::release() {
     waiting = waiting_boxes_;
   }
   for (auto& w : waiting) w->answer(default_answer(w->buttons));
+}
+
+void CoreBridge::detach() {
+  release();
+  core_.form.set_change_sink({});
+  core_.form.set_message_handler({});
+  if (core_.chart) core_.chart->set_sink({});
 }
 
 void CoreBridge::apply_changes(const std::vector<ControlChange>& changes) {
@@ -230,14 +242,11 @@ void CoreBridge::ask_for_file(const UserAction& action) {
   QFileDialog* dialog = window_.file_dialog(std::string(b->dialog));
   if (!dialog) return;
   const FileDialogInfo* info = find_file_dialog(b->dialog);
-  if (!b->proposed_name.empty()) {
-    dialog->selectFile(qstr(b->proposed_name));
-  } else if (info && !info->default_name.empty()) {
-    dialog->selectFile(qstr(info->default_name));
-  }
-  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
-  const std::string path = dialog->selectedFiles().front().toStdString();
-  if (!core_.file_chosen) return;
+  const std::string proposed(!b->proposed_name.empty() ? b->proposed_name
+                                                       : (info ? info->default_name : std::string_view{}));
+  const std::optional<std::string> chosen = chooser_(*dialog, proposed);
+  if (!chosen || !core_.file_chosen) return;
+  const std::string path = *chosen;
   post([this, button = action.control, name = std::string(b->dialog), path] { core_.file_chosen(button, name, path); });
 }
 

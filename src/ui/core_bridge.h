@@ -18,6 +18,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@
 namespace qrm::ui {
 
 class MainWindow;
+}  // namespace qrm::ui
+class QFileDialog;
+namespace qrm::ui {
 
 struct CoreParts {
   EventLoop& loop;
@@ -53,11 +57,18 @@ class CoreBridge : public QObject {
   // Releases a core thread that waits for a Yes/No answer and stops taking
   // requests; call before the core stops.
   void release();
+  // Removes the sinks from the core. Only when the core's thread has stopped.
+  void detach();
 
   // Message boxes are shown by this function on the window's thread; tests
   // replace it to answer without a person.
   using MessagePresenter = std::function<MessageAnswer(const MessageBoxRequest&, bool needs_answer)>;
   void set_message_presenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
+
+  // Runs a file dialog and gives the chosen path, or nothing when the user
+  // cancelled; tests replace it to choose without a person.
+  using FileChooser = std::function<std::optional<std::string>(QFileDialog& dialog, const std::string& proposed)>;
+  void set_file_chooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
   // Changes applied so far (for tests and the latency probe).
   std::size_t applied_batches() const { return applied_batches_; }
@@ -75,6 +86,7 @@ class CoreBridge : public QObject {
   MainWindow& window_;
   CoreParts core_;
   MessagePresenter presenter_;
+  FileChooser chooser_;
   std::size_t applied_batches_ = 0;
 
   // Answers the core thread is waiting for.

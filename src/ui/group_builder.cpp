@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <algorithm>
 
 #include "app/form_model.h"
 #include "ui/control_binding.h"
@@ -18,6 +19,20 @@ constexpr int kActualColumn = 1;
 constexpr int kNewColumn = 2;
 constexpr int kColumns = 3;
 
+// A value label is at least a few characters wide, so the columns line up,
+// and grows with its text, so a long value is never cut off.
+class ValueLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override {
+    QSize s = QLabel::minimumSizeHint();
+    s.setWidth(std::max(s.width(), fontMetrics().horizontalAdvance(QString(kFieldChars, QLatin1Char('0'))) +
+                                       2 * frameWidth() + 2 * margin() + 4));
+    return s;
+  }
+  QSize sizeHint() const override { return QLabel::sizeHint().expandedTo(minimumSizeHint()); }
+};
+
 }  // namespace
 
 QString qstr(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
@@ -27,11 +42,10 @@ void set_field_width(QWidget* w, int chars) {
 }
 
 QLabel* make_value_label(const char* name, std::string_view text) {
-  auto* l = new QLabel(qstr(text));
+  auto* l = new ValueLabel(qstr(text));
   ControlBinding::mark(l, name, ControlKind::Label);
   l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  set_field_width(l);
   return l;
 }
 

@@ -36,7 +36,7 @@ void fill(QWidget* w, Color c) {
 QLabel* bar_label(const char* name, std::string_view text) {
   QLabel* l = make_value_label(name, text);
   l->setAlignment(Qt::AlignCenter);
-  set_field_width(l, 9);
+
   return l;
 }
 

@@ -42,6 +42,10 @@ QWidget* build_group(const PageInfo& page, const GroupSlot& slot, int occurrence
     if (r->caption.find('*') != std::string_view::npos) *any_reset_mark = true;
   }
   if (slot.title.find('*') != std::string_view::npos) *any_reset_mark = true;
+  if (hand && hand->replaces_catalogue) {
+    for (const CatalogueRow* r : catalogue_rows(page.name, slot.title, occurrence))
+      if (r->caption.find('*') != std::string_view::npos) *any_reset_mark = true;
+  }
   if (hand) hand->build(g);
   g.stretch();
   return g.box();
@@ -138,11 +142,11 @@ QWidget* build_groups_page(const PageInfo& page) {
       if (slot.column == kWideColumn)
         grid->addLayout(cell, slot.row, 0, 1, 3);
       else
-        grid->addLayout(cell, slot.row, slot.column);
+        grid->addLayout(cell, slot.row, slot.column, slot.row_span, 1);
       it = cells.emplace(key, cell).first;
     }
     it->second->addWidget(group);
-    last_row = std::max(last_row, slot.row);
+    last_row = std::max(last_row, slot.row + slot.row_span - 1);
   }
   // Every cell keeps its groups at the top; the columns share the width.
   for (auto& [key, cell] : cells) cell->addStretch(1);

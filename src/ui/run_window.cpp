@@ -16,7 +16,6 @@
 
 #include "app/access_level.h"
 #include "app/demo_simulator.h"
-#include "app/link_settings_memory.h"
 #include "app/service_core.h"
 #include "platform/number_format.h"
 #include "platform/settings_store.h"
@@ -52,9 +51,6 @@ bool display_available() {
 int run_window(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   SettingsStore settings;
-  if (std::find(args.begin(), args.end(), "--set-access-code") != args.end()) {
-    return run_set_access_code(std::cin, std::cout, settings);
-  }
   if (!display_available()) {
     std::fputs(kNoDisplayMessage, stderr);
     return 2;
@@ -77,27 +73,18 @@ int run_window(int argc, char** argv) {
   // The demo's simulator runs before the core starts, so its address reaches
   // the core like any "/IP" option.
   DemoSimulator demo;
-  const bool with_demo = std::find(args.begin(), args.end(), "--demo") != args.end();
-  if (with_demo) {
-    if (!demo.start()) {
-      std::fprintf(stderr, "demo: %s\n", demo.error().c_str());
-      return 1;
-    }
-    std::fprintf(stderr, "demo: simulator listening on %s\n", demo.address().c_str());
-    for (const std::string& arg : demo.connect_arguments()) args.push_back(arg);
-  }
+  if (!start_demo_if_asked(args, demo)) return 1;
 
   ServiceCore core;
-  core.set_access_code_hash(settings.get(kAccessSection, kAccessCodeKey, ""));
-  core.before_options = [&core, &settings] { restore_link_settings(core.form(), settings); };
-  // "Set and Reconnect" also remembers the link fields for the next start.
-  core.input().on_click("button_SetDeviceAddressForServiceCom", [&core, &settings] {
-    save_link_settings(core.form(), settings);
-    core.link_settings().ChangeServiceCommunication();
-  });
+  core.use_settings(settings);
 
   ui::MainWindow window;
-  ui::CoreBridge bridge(window, {core.loop(), core.form(), core.input(), &core.live_chart(), {}});
+  // A file picked in one of the window's dialogs goes to the procedure of the
+  // button that asked for it.
+  auto file_chosen = [&core](const std::string& button, const std::string&, const std::string& path) {
+    core.file_chosen(button, path);
+  };
+  ui::CoreBridge bridge(window, {core.loop(), core.form(), core.input(), &core.live_chart(), file_chosen});
   core.start(args);
   bridge.attach();
 
@@ -123,7 +110,8 @@ int run_window(int argc, char** argv) {
   core.loop().quit();
   core_thread.join();
   core.shutdown();
-  if (with_demo) demo.stop();
+  bridge.detach();
+  demo.stop();
   return rc;
 }
 

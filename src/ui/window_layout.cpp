@@ -210,7 +210,7 @@ constexpr GroupSlot kControl[] = {
 constexpr GroupSlot kDebug[] = {
     {0, L, "Log System"},
     {0, M, "System Debug Values"},
-    {0, R, "Debug Output"},
+    {0, R, "Debug Output", 4},
     {1, L, "Time Base"},
     {2, L, "CH1 Debug Values"},
     {2, M, "CH2 Debug Values"},

@@ -18,6 +18,7 @@ struct GroupSlot {
   int row;
   int column;
   std::string_view title;
+  int row_span = 1;
 };
 
 enum class PageContent {

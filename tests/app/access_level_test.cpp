@@ -8,10 +8,12 @@
 #include <sstream>
 
 #include "app/link_settings_memory.h"
+#include "app/service_core.h"
 #include "app/startup_options.h"
 #include "app/user_input.h"
 #include "platform/secret_hash.h"
 #include "platform/settings_store.h"
+#include "support/manual_clock.h"
 
 namespace qrm {
 namespace {
@@ -144,6 +146,32 @@ TEST_F(AccessLevelTest, LinkSettingsAreRememberedAndTheCommandLineOverridesThem)
   EXPECT_EQ(next.text_box(kInitialSpeedField).text(), "9600");
   EXPECT_EQ(next.text_box(kHighSpeedField).text(), "9600");
   EXPECT_EQ(next.text_box(kEthernetIpField).text(), "127.0.0.9");
+}
+
+TEST_F(AccessLevelTest, SetAndReconnectRemembersTheLinkForTheNextStartOfTheCore) {
+  SettingsStore settings((dir / "settings.ini").string());
+  {
+    test::ManualClock clock;
+    ServiceCore core(clock);
+    core.use_settings(settings);
+    core.start({"qrm-service"});
+    core.input().select(kConnectionChoice, 1);
+    core.input().set_text(kEthernetIpField, "127.0.0.9:50001");
+    core.input().set_text(kDeviceAddressField, "7");
+    core.input().click("button_SetDeviceAddressForServiceCom");
+    EXPECT_TRUE(core.link().ConETH) << "the click takes the fields over at once";
+    core.shutdown();
+  }
+  settings.reload();
+  test::ManualClock clock;
+  ServiceCore next(clock);
+  next.use_settings(settings);
+  next.start({"qrm-service", "/DevAddr", "3"});
+  EXPECT_EQ(next.form().combo_box(kConnectionChoice).selected_text(), "Ethernet");
+  EXPECT_EQ(next.form().text_box(kEthernetIpField).text(), "127.0.0.9:50001");
+  EXPECT_EQ(next.form().text_box(kDeviceAddressField).text(), "3") << "the command line wins";
+  EXPECT_EQ(next.link().ServiceSWAddress, 3);
+  next.shutdown();
 }
 
 }  // namespace

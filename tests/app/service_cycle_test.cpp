@@ -255,5 +255,12 @@ TEST_F(CycleFixture, RequestButtonsOnlySetTheirFlags) {
   EXPECT_TRUE(link.sent().empty());
 }
 
+TEST_F(CycleFixture, EveryHandledControlExistsWithoutAWindow) {
+  // Headless mode and the remote interface have no window to create controls,
+  // so the core must create every control it reacts to.
+  for (const std::string& name : core.input().handled_controls())
+    EXPECT_NE(core.form().find(name), nullptr) << name;
+}
+
 }  // namespace
 }  // namespace qrm

@@ -15,37 +15,8 @@ namespace qrm {
 namespace {
 
 using test::WindowTest;
-
-// Makes a page the current one of its page control and of every page control
-// above it.
-void bring_to_front(ui::MainWindow& window, const std::string& page_name) {
-  QWidget* page = window.page(page_name);
-  ASSERT_NE(page, nullptr) << page_name;
-  for (QWidget* w = page->parentWidget(); w; w = w->parentWidget()) {
-    auto* tabs = qobject_cast<QTabWidget*>(w);
-    if (!tabs) continue;
-    for (int i = 0; i < tabs->count(); ++i) {
-      if (tabs->widget(i) == page || tabs->widget(i)->isAncestorOf(page)) tabs->setCurrentIndex(i);
-    }
-  }
-  QCoreApplication::processEvents();
-}
-
-// Texts that do not fit the room their widget got.
-std::vector<std::string> clipped_texts(QWidget* page) {
-  std::vector<std::string> clipped;
-  for (QWidget* w : page->findChildren<QWidget*>()) {
-    if (!w->isVisible()) continue;
-    auto* label = qobject_cast<QLabel*>(w);
-    auto* button = qobject_cast<QAbstractButton*>(w);
-    if (!(label && !label->wordWrap() && !label->text().isEmpty()) && !button) continue;
-    if (w->width() < w->minimumSizeHint().width()) {
-      clipped.push_back(w->objectName().toStdString() + " '" +
-                        (label ? label->text() : button->text()).left(30).toStdString() + "'");
-    }
-  }
-  return clipped;
-}
+using test::bring_to_front;
+using test::clipped_texts;
 
 TEST_F(WindowTest, EveryPageAsPngWithNothingClipped) {
   on_core([&] {
@@ -117,6 +88,22 @@ TEST_F(WindowTest, LiveChartSamplesReachTheViewAndTheFirstViewReleasesTheBoxes) 
   const QCPRange r = view->areas().upper->axis(QCPAxis::atLeft)->range();
   EXPECT_DOUBLE_EQ(r.lower, 0.0);
   EXPECT_DOUBLE_EQ(r.upper, 200.0);
+  // Selecting a range of the time axis zooms to it; the core keeps the view.
+  QCPAxis* time = view->areas().upper->axis(QCPAxis::atBottom);
+  const int x1 = static_cast<int>(time->coordToPixel(200.0));
+  const int x2 = static_cast<int>(time->coordToPixel(700.0));
+  emit view->selectionRect()->accepted(QRect(x1, 10, x2 - x1, 20), nullptr);
+  pump();
+  double start = -1, size = -1;
+  on_core([&] {
+    start = core->live_chart().view_start();
+    size = core->live_chart().view_size();
+  });
+  // One pixel is a few points wide at this window size.
+  EXPECT_NEAR(start, 200.0, 6.0);
+  EXPECT_NEAR(size, 500.0, 6.0);
+  EXPECT_NEAR(view->areas().lower->axis(QCPAxis::atBottom)->range().lower, start, 1e-9);  // the lower area follows
+
   // Max equal to Min: back to automatic, the box checked again.
   auto* max = widget<QLineEdit>("textBox_Chart_Temp_Left_Max");
   max->selectAll();

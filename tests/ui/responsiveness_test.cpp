@@ -48,7 +48,8 @@ TEST(Responsiveness, WindowRepaintsWhileTheCoreWaitsForASlowReply) {
   ticker.setInterval(10);
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();
-    longest_pause = std::max(longest_pause, now - last);
+    // The first second includes the window's first layout and paint.
+    if (now > 1000) longest_pause = std::max(longest_pause, now - last);
     last = now;
     ++ticks;
     if (probe_posted >= 0 && probe_ran < 0) ++ticks_while_blocked;
@@ -70,6 +71,7 @@ TEST(Responsiveness, WindowRepaintsWhileTheCoreWaitsForASlowReply) {
   core.loop().quit();
   core_thread.join();
   core.shutdown();
+  bridge.detach();
 
   const qint64 blocked_ms = (probe_ran >= 0 ? probe_ran.load() : clock.elapsed()) - probe_posted;
   std::printf("core blocked for %lld ms; window: %d ticks, %d during the block, longest pause %lld ms\n",
@@ -91,10 +93,15 @@ namespace qrm {
 namespace {
 
 // The demo's path end to end: the window over a core connected to the real
-// simulator fills the Monitor page; its PNG shows live values.
-TEST(DemoWindow, ConnectsToTheSimulatorAndShowsLiveValues) {
+// simulator fills the Monitor page, in an English and a German number
+// format; its PNG shows live values, and no value is cut off.
+class DemoWindow : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DemoWindow, ConnectsToTheSimulatorAndShowsLiveValues) {
   test::qt_app();
-  test::SimProcess sim({"--listen", "127.0.0.62:50000"});
+  const std::string locale = GetParam();
+  const std::string address = locale == "de_DE" ? "127.0.0.63" : "127.0.0.62";
+  test::SimProcess sim({"--listen", address + ":50000"});
   ASSERT_TRUE(sim.ok());
   ServiceCore core;
   ui::MainWindow window;
@@ -104,7 +111,7 @@ TEST(DemoWindow, ConnectsToTheSimulatorAndShowsLiveValues) {
     boxes.push_back(r);
     return MessageAnswer::Ok;
   });
-  core.start({"qrm-service", "/IP", "127.0.0.62"});
+  core.start({"qrm-service", "/IP", address, "--locale", locale});
   bridge.attach();
   std::thread core_thread([&core] { core.loop().run(); });
   window.show();
@@ -119,20 +126,26 @@ TEST(DemoWindow, ConnectsToTheSimulatorAndShowsLiveValues) {
   QTest::qWait(1200);  // a couple of refreshes and chart samples
   const QString shown_status = status->text();
   const QString shown_temperature = temperature->text();
-  window.grab().save(QString::fromStdString(test::shots_dir() + "/demo_connected.png"));
+  window.grab().save(QString::fromStdString(test::shots_dir() + "/demo_connected_" + locale + ".png"));
+  const std::vector<std::string> clipped = test::clipped_texts(&window);
 
   bridge.release();
   core.loop().quit();
   core_thread.join();
   core.shutdown();
+  bridge.detach();
 
   EXPECT_EQ(shown_status, "Connected");
   EXPECT_NE(shown_temperature, "NA");
+  EXPECT_EQ(shown_temperature.contains(','), locale == "de_DE") << shown_temperature.toStdString();
+  EXPECT_TRUE(clipped.empty()) << (clipped.empty() ? "" : clipped.front());
   EXPECT_EQ(window.binding().widget("panel_connect")->palette().color(QPalette::Window), QColor(0, 255, 0));
   EXPECT_TRUE(window.binding().widget("button_ReadConfig")->isEnabled());
   EXPECT_TRUE(window.binding().widget("button_ExportConfig")->isEnabled());
   for (const MessageBoxRequest& b : boxes) ADD_FAILURE() << "unexpected message box: " << b.title << ": " << b.text;
 }
+
+INSTANTIATE_TEST_SUITE_P(NumberFormats, DemoWindow, ::testing::Values("en_US", "de_DE"));
 
 }  // namespace
 }  // namespace qrm

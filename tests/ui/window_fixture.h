@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTabWidget>
 #include <QTest>
 #include <cstdlib>
 #include <memory>
@@ -38,6 +41,37 @@ inline std::string shots_dir() {
   return dir;
 }
 
+// Makes a page the current one of its page control and of every page control
+// above it.
+inline void bring_to_front(ui::MainWindow& window, const std::string& page_name) {
+  QWidget* page = window.page(page_name);
+  ASSERT_NE(page, nullptr) << page_name;
+  for (QWidget* w = page->parentWidget(); w; w = w->parentWidget()) {
+    auto* tabs = qobject_cast<QTabWidget*>(w);
+    if (!tabs) continue;
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (tabs->widget(i) == page || tabs->widget(i)->isAncestorOf(page)) tabs->setCurrentIndex(i);
+    }
+  }
+  QCoreApplication::processEvents();
+}
+
+// Texts that do not fit the room their widget got.
+inline std::vector<std::string> clipped_texts(QWidget* page) {
+  std::vector<std::string> clipped;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    auto* label = qobject_cast<QLabel*>(w);
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (!(label && !label->wordWrap() && !label->text().isEmpty()) && !(button && !button->text().isEmpty())) continue;
+    if (w->width() < w->minimumSizeHint().width()) {
+      clipped.push_back(w->objectName().toStdString() + " '" +
+                        (label ? label->text() : button->text()).left(30).toStdString() + "'");
+    }
+  }
+  return clipped;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest() {
@@ -45,7 +79,10 @@ class WindowTest : public ::testing::Test {
     core = std::make_unique<ServiceCore>();
     window = std::make_unique<ui::MainWindow>();
     bridge = std::make_unique<ui::CoreBridge>(
-        *window, ui::CoreParts{core->loop(), core->form(), core->input(), &core->live_chart(), {}});
+        *window, ui::CoreParts{core->loop(), core->form(), core->input(), &core->live_chart(),
+                               [this](const std::string& button, const std::string& dialog, const std::string& path) {
+                                 chosen_files.push_back({button, dialog, path});
+                               }});
     bridge->set_message_presenter([this](const MessageBoxRequest& r, bool) {
       shown_boxes.push_back(r);
       return answer;
@@ -59,7 +96,7 @@ class WindowTest : public ::testing::Test {
     pump();
   }
   ~WindowTest() override {
-    bridge->release();
+    bridge->detach();
     bridge.reset();
     window.reset();
   }
@@ -90,6 +127,10 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<ui::MainWindow> window;
   std::unique_ptr<ui::CoreBridge> bridge;
   std::vector<MessageBoxRequest> shown_boxes;
+  struct ChosenFile {
+    std::string button, dialog, path;
+  };
+  std::vector<ChosenFile> chosen_files;
   MessageAnswer answer = MessageAnswer::Ok;
 };
 

@@ -5,7 +5,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -435,6 +437,7 @@ TEST_F(WindowTest, HelpWindowIsShownByTheLinkAndOnlyHiddenWhenClosed) {
   emit link->linkActivated("#");
   EXPECT_TRUE(help->isVisible());
   EXPECT_FALSE(help->isModal());
+  help->grab().save(QString::fromStdString(test::shots_dir() + "/DisplayFormatStringInstructions.png"));
   QPointer<ui::HelpWindow> alive(help);
   help->close();
   QCoreApplication::processEvents();
@@ -483,6 +486,46 @@ TEST_F(WindowTest, FileDialogsWithTheirNamesAndFilters) {
     if (*e.file) {
       EXPECT_TRUE(d->selectedFiles().value(0).contains(QString::fromUtf8(e.file))) << e.name;
     }
+  }
+}
+
+TEST_F(WindowTest, AFileButtonAsksForTheFileAndHandsThePathToTheCore) {
+  struct Asked {
+    std::string dialog, proposed;
+  };
+  std::vector<Asked> asked;
+  std::optional<std::string> pick;
+  bridge->set_file_chooser([&](QFileDialog& d, const std::string& proposed) {
+    asked.push_back({d.objectName().toStdString(), proposed});
+    return pick;
+  });
+  struct Case {
+    const char* button;
+    const char* dialog;
+    const char* proposed;
+  } cases[] = {
+      {"button_ImportConfig", "openFileDialog_Ini", "Configuration file"},
+      {"button_DSO_StartLogging", "saveFileDialog_CSV", "Real Time Log"},
+      {"button_LUT_LoadCSVFile", "openFileDialog_LUT", "Lookup Table"},
+  };
+  for (const Case& c : cases) {
+    asked.clear();
+    chosen_files.clear();
+    // Cancelled: nothing reaches the core.
+    pick.reset();
+    widget<QPushButton>(c.button)->click();
+    pump();
+    EXPECT_TRUE(chosen_files.empty()) << c.button;
+    pick = std::string("/tmp/picked-") + c.button;
+    widget<QPushButton>(c.button)->click();
+    pump();
+    ASSERT_EQ(asked.size(), 2u) << c.button;
+    EXPECT_EQ(asked[1].dialog, c.dialog);
+    EXPECT_EQ(asked[1].proposed, c.proposed);
+    ASSERT_EQ(chosen_files.size(), 1u) << c.button;
+    EXPECT_EQ(chosen_files[0].button, c.button);
+    EXPECT_EQ(chosen_files[0].dialog, c.dialog);
+    EXPECT_EQ(chosen_files[0].path, *pick);
   }
 }
 
