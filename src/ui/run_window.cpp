@@ -28,7 +28,8 @@ namespace {
 
 constexpr const char* kNoDisplayMessage =
     "qrm-service: no display is available for the window (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-    "Run it without a window with:  qrm-service --headless [options]\n";
+    "Run it without a window with:  qrm-service --headless [options]\n"
+    "(the demo without a window: qrm-service --headless --demo, or ./scripts/run.sh --headless)\n";
 
 bool has_env(const char* name) {
   const char* v = std::getenv(name);
