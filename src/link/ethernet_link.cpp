@@ -233,12 +233,14 @@ void EthernetLink::identify() {
 }
 
 void EthernetLink::check_version() {
-  if (tx_.Service_Query(0, kVersionQuery)) {
+  const std::optional<std::uint32_t> answered =
+      tx_.Service_Query(0, kVersionQuery) ? std::nullopt : firmware_version_from_reply(tx_.reply());
+  if (!answered) {
     stateConnection = ETH_Connect;
     tx_.CommError();
     return;
   }
-  const std::uint32_t version = firmware_version_from_reply(tx_.USB_FrameData());
+  const std::uint32_t version = *answered;
   const FirmwareVerdict verdict = classify_firmware_version(version);
   switch (verdict) {
     case FirmwareVerdict::Accepted:

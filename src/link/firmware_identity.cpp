@@ -19,8 +19,10 @@ bool identification_matches(std::string_view reply_payload) {
   return reply_payload.substr(0, kExpectedIdentification.size()) == kExpectedIdentification;
 }
 
-std::uint32_t firmware_version_from_reply(const char* reply_payload) {
-  return HexToUi(reply_payload);
+std::optional<std::uint32_t> firmware_version_from_reply(std::string_view reply_payload) {
+  constexpr std::size_t kVersionDigits = 4;
+  if (reply_payload.size() < kVersionDigits) return std::nullopt;
+  return HexToUi(reply_payload.data());
 }
 
 std::string format_text(const char* format, ...) {

@@ -4,6 +4,7 @@
 // a version is refused. Both links use the same rules.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,10 @@ FirmwareVerdict classify_firmware_version(std::uint32_t version);
 // True when the reply payload starts with the expected identification.
 bool identification_matches(std::string_view reply_payload);
 
-// The version from the first 4 hex digits of a "?VI" reply.
-std::uint32_t firmware_version_from_reply(const char* reply_payload);
+// The version from the first 4 hex digits of a "?VI" reply; nothing for a
+// reply too short to hold them (reading on would take digits left over from
+// an earlier frame).
+std::optional<std::uint32_t> firmware_version_from_reply(std::string_view reply_payload);
 
 // The status text for a version that is not accepted; empty for one that is.
 std::string firmware_version_message(FirmwareVerdict verdict, std::uint32_t version);

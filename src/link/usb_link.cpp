@@ -82,10 +82,9 @@ void UsbLink::FTDI_ReceiveFrame() {
     }
     return false;
   };
-  if (i_rec_data < uiRxBytes) {
-    decode_pending();
-    return;
-  }
+  // Bytes left from the last read come first; when they hold no complete
+  // frame, what the driver has received since may finish it in this call.
+  if (i_rec_data < uiRxBytes && decode_pending()) return;
   std::uint32_t rx = 0, tx = 0, events = 0;
   ftStatus = d2xx_.get_status(ftHandle, rx, tx, events);
   if (ftStatus != d2xx_status::kOk || rx == 0) return;
@@ -303,12 +302,14 @@ bool UsbLink::switch_baud_rate() {
 void UsbLink::check_version() {
   timer_com_.set_interval(link_.RaRoTCP_NoUSBDelay ? kVersionPeriodNoDelayMs : kVersionPeriodMs);
   tx_.CommSetTimeout(STimeout_Normal);
-  if (tx_.Service_Query(0, kVersionQuery)) {
+  const std::optional<std::uint32_t> answered =
+      tx_.Service_Query(0, kVersionQuery) ? std::nullopt : firmware_version_from_reply(tx_.reply());
+  if (!answered) {
     stateConnection = USB_Open;
     tx_.CommError();
     return;
   }
-  const std::uint32_t version = firmware_version_from_reply(tx_.USB_FrameData());
+  const std::uint32_t version = *answered;
   const FirmwareVerdict verdict = classify_firmware_version(version);
   switch (verdict) {
     case FirmwareVerdict::Accepted:

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <vector>
 #include <chrono>
 #include <thread>
 
@@ -24,6 +26,7 @@ class PosixTcpClient final : public TcpClient {
 
   bool start_connect(const std::string& host, std::uint16_t port) override {
     close();
+    candidates_.clear();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -32,26 +35,20 @@ class PosixTcpClient final : public TcpClient {
     const std::string service = std::to_string(port);
     if (host.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found)
       return false;
-    const int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                            found->ai_protocol);
-    if (fd < 0) {
-      ::freeaddrinfo(found);
-      return false;
+    // A name may stand for several addresses ("localhost" is often ::1 before
+    // 127.0.0.1); each is tried in turn until one accepts.
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+      Candidate c;
+      c.family = a->ai_family;
+      c.type = a->ai_socktype;
+      c.protocol = a->ai_protocol;
+      c.length = a->ai_addrlen;
+      std::memcpy(&c.address, a->ai_addr, a->ai_addrlen);
+      candidates_.push_back(c);
     }
-    // Frames are small and every one waits for its answer.
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    const int r = ::connect(fd, found->ai_addr, found->ai_addrlen);
     ::freeaddrinfo(found);
-    fd_ = fd;
-    if (r == 0) {
-      progress_ = ConnectProgress::Connected;
-    } else if (errno == EINPROGRESS || errno == EINTR) {
-      progress_ = ConnectProgress::Pending;
-    } else {
-      progress_ = ConnectProgress::Failed;
-    }
-    return true;
+    next_candidate_ = 0;
+    return connect_next();
   }
 
   ConnectProgress poll_connected() override {
@@ -61,10 +58,12 @@ class PosixTcpClient final : public TcpClient {
     if (::poll(&p, 1, 0) <= 0) return progress_;
     int error = 0;
     socklen_t len = sizeof error;
-    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0)
-      progress_ = ConnectProgress::Failed;
-    else
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) {
+      // This address refused; the next one may not.
+      if (!connect_next()) progress_ = ConnectProgress::Failed;
+    } else {
       progress_ = ConnectProgress::Connected;
+    }
     return progress_;
   }
 
@@ -140,9 +139,46 @@ class PosixTcpClient final : public TcpClient {
                                 .count());
   }
 
+  // Starts a connection to the next address not tried yet. False when none
+  // is left or no socket could be made.
+  bool connect_next() {
+    while (next_candidate_ < candidates_.size()) {
+      const Candidate& c = candidates_[next_candidate_++];
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = ::socket(c.family, c.type | SOCK_NONBLOCK | SOCK_CLOEXEC, c.protocol);
+      if (fd_ < 0) continue;
+      // Frames are small and every one waits for its answer.
+      const int one = 1;
+      ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      const int r = ::connect(fd_, reinterpret_cast<const sockaddr*>(&c.address), c.length);
+      if (r == 0) {
+        progress_ = ConnectProgress::Connected;
+        return true;
+      }
+      if (errno == EINPROGRESS || errno == EINTR) {
+        progress_ = ConnectProgress::Pending;
+        return true;
+      }
+    }
+    if (fd_ >= 0 && progress_ != ConnectProgress::Connected) {
+      // Keep the last socket so that the caller sees a started, failed connect.
+      progress_ = ConnectProgress::Failed;
+      return true;
+    }
+    return false;
+  }
+
+  struct Candidate {
+    int family = 0, type = 0, protocol = 0;
+    sockaddr_storage address{};
+    socklen_t length = 0;
+  };
+
   int fd_ = -1;
   ConnectProgress progress_ = ConnectProgress::Failed;
   int timeout_ms_ = kDefaultReceiveTimeoutMs;
+  std::vector<Candidate> candidates_;
+  std::size_t next_candidate_ = 0;
 };
 
 }  // namespace

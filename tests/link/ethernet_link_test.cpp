@@ -34,6 +34,7 @@ struct ScriptedPeer {
   std::string waiting_on_connect;   // bytes already there when connected
   std::string identification = "6270-QRM SW G01     ";
   std::uint32_t version = 425;
+  bool empty_version_reply = false;
   bool answers = true;
   bool close_on_request = false;    // the peer goes away when asked anything
   bool flood = false;               // endless bytes that never complete a frame
@@ -116,6 +117,8 @@ class ScriptedClient final : public TcpClient {
     if (!peer_->answers) return;
     if (r.payload == "?IF") {
       peer_->inbox += encode_reply(r.address, r.sequence, peer_->identification);
+    } else if (r.payload == "?VI" && peer_->empty_version_reply) {
+      peer_->inbox += encode_reply(r.address, r.sequence, "");
     } else if (r.payload == "?VI") {
       std::string v;
       append_ui_hex(v, peer_->version);
@@ -344,6 +347,19 @@ TEST_F(EthFixture, SilentPeerDropsTheLinkThroughCommErrorAndReconnects) {
   peer->answers = true;
   ASSERT_TRUE(tick_until(ETH_Service));
   EXPECT_EQ(initialised, 2);
+}
+
+TEST_F(EthFixture, VersionReplyTooShortIsNoAnswerNotAVersion) {
+  // The identification reply before it leaves its characters in the frame
+  // buffer; they must not be read as a version.
+  peer->empty_version_reply = true;
+  tick(6);
+  EXPECT_EQ(initialised, 0);
+  EXPECT_NE(panel(), colors::kBlack);
+  EXPECT_EQ(status().find("too new"), std::string::npos) << status();
+  peer->empty_version_reply = false;
+  ASSERT_TRUE(tick_until(ETH_Service));
+  EXPECT_EQ(initialised, 1);
 }
 
 TEST_F(EthFixture, PeerFloodingBytesWithoutAFrameCannotHoldTheCycle) {

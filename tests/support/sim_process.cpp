@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace qrm::test {
@@ -35,6 +36,11 @@ SimProcess::SimProcess(std::vector<std::string> args, std::chrono::milliseconds 
   out_fd_ = fds[0];
   reader_ = std::thread([this] { reader(); });
   ready_ = wait_for_line([](const std::string& l) { return l == "ready"; }, ready_timeout);
+  if (!ready_) {
+    // Say why (an address another run still listens on, a bad option), or
+    // the failing test shows only that the simulator was not ready.
+    for (const std::string& l : lines()) std::fprintf(stderr, "%s\n", l.c_str());
+  }
   if (ready_) {
     std::lock_guard lock(mutex_);
     for (const std::string& l : lines_) {
