@@ -14,8 +14,16 @@ namespace qrm {
 
 ChildProcess::~ChildProcess() { stop(); }
 
-bool ChildProcess::start(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
+bool ChildProcess::start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         Output output) {
   if (pid_ > 0 || argv.empty()) return false;
+  {
+    std::lock_guard lock(mutex_);
+    for (Stream* stream : {&out_, &err_}) {
+      stream->lines.clear();
+      stream->ended = false;
+    }
+  }
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0) return false;
   if (pipe2(out_pipe, O_CLOEXEC) != 0) {
@@ -32,7 +40,8 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::vector
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output == Output::ErrorToOutput ? out_pipe[1] : err_pipe[1],
+                                   STDERR_FILENO);
 
   // The child must not inherit blocked signals (headless mode blocks SIGTERM
   // for its signal thread), or it could not be stopped.
@@ -51,7 +60,13 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::vector
 
   std::vector<std::string> env_strings;
   for (char** e = environ; e && *e; ++e) env_strings.emplace_back(*e);
-  for (const std::string& extra : extra_env) env_strings.push_back(extra);
+  for (const std::string& entry : env) {
+    // The first entry of a name is the one a program sees, so a replaced
+    // name must go, not just be added again.
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env_strings, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    env_strings.push_back(entry);
+  }
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -101,6 +116,7 @@ void ChildProcess::read_lines(Stream& stream) {
   }
   std::lock_guard lock(mutex_);
   if (!partial.empty()) stream.lines.push_back(partial);
+  stream.ended = true;
   changed_.notify_all();
 }
 
@@ -117,37 +133,38 @@ bool ChildProcess::running() {
 }
 
 std::optional<std::string> ChildProcess::wait_for(Stream& stream, const LinePredicate& match,
-                                                  std::chrono::milliseconds timeout) {
+                                                  std::chrono::milliseconds timeout, std::size_t* from) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::size_t checked = 0;
+  std::size_t next = from ? *from : 0;
   std::unique_lock lock(mutex_);
   for (;;) {
-    for (; checked < stream.lines.size(); ++checked)
-      if (match(stream.lines[checked])) return stream.lines[checked];
-    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
-      for (; checked < stream.lines.size(); ++checked)
-        if (match(stream.lines[checked])) return stream.lines[checked];
-      return std::nullopt;
+    for (; next < stream.lines.size(); ++next) {
+      if (match(stream.lines[next])) {
+        if (from) *from = next + 1;
+        return stream.lines[next];
+      }
     }
+    if (stream.ended || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    changed_.wait_until(lock, deadline);
   }
 }
 
 std::optional<std::string> ChildProcess::wait_for_stdout(const LinePredicate& match,
-                                                         std::chrono::milliseconds timeout) {
-  return wait_for(out_, match, timeout);
+                                                         std::chrono::milliseconds timeout, std::size_t* from) {
+  return wait_for(out_, match, timeout, from);
 }
 
 std::optional<std::string> ChildProcess::wait_for_stderr(const LinePredicate& match,
-                                                         std::chrono::milliseconds timeout) {
-  return wait_for(err_, match, timeout);
+                                                         std::chrono::milliseconds timeout, std::size_t* from) {
+  return wait_for(err_, match, timeout, from);
 }
 
-std::vector<std::string> ChildProcess::stdout_lines() {
+std::vector<std::string> ChildProcess::stdout_lines() const {
   std::lock_guard lock(mutex_);
   return out_.lines;
 }
 
-std::vector<std::string> ChildProcess::stderr_lines() {
+std::vector<std::string> ChildProcess::stderr_lines() const {
   std::lock_guard lock(mutex_);
   return err_.lines;
 }

@@ -7,13 +7,12 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/child_process.h"
 
 namespace qrm::test {
 
@@ -21,42 +20,28 @@ class ToolProcess {
  public:
   using LinePredicate = std::function<bool(const std::string&)>;
 
-  ToolProcess() = default;
-  ~ToolProcess();
-  ToolProcess(const ToolProcess&) = delete;
-  ToolProcess& operator=(const ToolProcess&) = delete;
-
   // Starts the binary with the arguments (the program path is added as the
   // first one) and extra environment entries ("NAME=value").
   bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
              const std::string& binary = QRM_SERVICE_BINARY);
   // Waits until a line from the given index on matches; returns it, or
-  // nothing after the timeout or when the child ended. *index (if given)
+  // nothing after the timeout or when the child ended. *from (if given)
   // receives the position after the match, so waits can follow one another.
-  std::optional<std::string> wait_for_line(const LinePredicate& match,
-                                           std::chrono::milliseconds timeout,
+  std::optional<std::string> wait_for_line(const LinePredicate& match, std::chrono::milliseconds timeout,
                                            std::size_t* from = nullptr);
-  std::optional<std::string> wait_for_text(const std::string& text,
-                                           std::chrono::milliseconds timeout,
+  std::optional<std::string> wait_for_text(const std::string& text, std::chrono::milliseconds timeout,
                                            std::size_t* from = nullptr);
-  std::vector<std::string> lines() const;
+  std::vector<std::string> lines() const { return process_.stderr_lines(); }
   std::size_t count(const LinePredicate& match) const;
   std::size_t count_text(const std::string& text) const;
-  // SIGTERM, then SIGKILL after the grace period; returns the exit status
-  // (-1 when it had to be killed or was not running).
+  // SIGTERM, then SIGKILL after the grace period; returns the exit code, or
+  // -1 when it had to be killed, ended by a signal or was not running.
   int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
-  bool running() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
+  bool running() const { return process_.pid() > 0; }
+  pid_t pid() const { return process_.pid(); }
 
  private:
-  void read_lines(int fd);
-
-  pid_t pid_ = -1;
-  std::thread reader_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> lines_;
-  bool ended_ = false;
+  ChildProcess process_;
 };
 
 // A line equal to "status: <text>" and its kin, as headless mode prints them.
