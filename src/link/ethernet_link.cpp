@@ -26,7 +26,6 @@ constexpr int kLinkLostPeriodMs = 500;
 constexpr int kSettleAfterVersionMs = 100;
 
 constexpr std::string_view kIdentifyQuery = "?IF";
-constexpr std::string_view kVersionQuery = "?VI";
 
 }  // namespace
 
@@ -233,8 +232,7 @@ void EthernetLink::identify() {
 }
 
 void EthernetLink::check_version() {
-  const std::optional<std::uint32_t> answered =
-      tx_.Service_Query(0, kVersionQuery) ? std::nullopt : firmware_version_from_reply(tx_.reply());
+  const std::optional<std::uint32_t> answered = query_firmware_version(tx_);
   if (!answered) {
     stateConnection = ETH_Connect;
     tx_.CommError();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "link/frame_codec.h"
+#include "link/transactions.h"
 
 namespace qrm {
 
@@ -23,6 +24,12 @@ std::optional<std::uint32_t> firmware_version_from_reply(std::string_view reply_
   constexpr std::size_t kVersionDigits = 4;
   if (reply_payload.size() < kVersionDigits) return std::nullopt;
   return HexToUi(reply_payload.data());
+}
+
+std::optional<std::uint32_t> query_firmware_version(Transactions& tx) {
+  constexpr std::string_view kVersionQuery = "?VI";
+  if (tx.Service_Query(0, kVersionQuery)) return std::nullopt;
+  return firmware_version_from_reply(tx.reply());
 }
 
 std::string format_text(const char* format, ...) {

@@ -37,6 +37,11 @@ bool identification_matches(std::string_view reply_payload);
 // an earlier frame).
 std::optional<std::uint32_t> firmware_version_from_reply(std::string_view reply_payload);
 
+class Transactions;
+// Asks the device for its firmware version; nothing when it gave no valid
+// answer (the caller drops the link).
+std::optional<std::uint32_t> query_firmware_version(Transactions& tx);
+
 // The status text for a version that is not accepted; empty for one that is.
 std::string firmware_version_message(FirmwareVerdict verdict, std::uint32_t version);
 

@@ -32,7 +32,6 @@ constexpr std::uint32_t kDeadmanTimeoutMs = 6000;
 constexpr std::uint8_t kLatencyTimerMs = 1;
 
 constexpr std::string_view kIdentifyQuery = "?IF";
-constexpr std::string_view kVersionQuery = "?VI";
 constexpr std::string_view kChangeSpeedCommand = "CS";
 
 }  // namespace
@@ -302,8 +301,7 @@ bool UsbLink::switch_baud_rate() {
 void UsbLink::check_version() {
   timer_com_.set_interval(link_.RaRoTCP_NoUSBDelay ? kVersionPeriodNoDelayMs : kVersionPeriodMs);
   tx_.CommSetTimeout(STimeout_Normal);
-  const std::optional<std::uint32_t> answered =
-      tx_.Service_Query(0, kVersionQuery) ? std::nullopt : firmware_version_from_reply(tx_.reply());
+  const std::optional<std::uint32_t> answered = query_firmware_version(tx_);
   if (!answered) {
     stateConnection = USB_Open;
     tx_.CommError();
