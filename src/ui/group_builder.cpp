@@ -6,6 +6,7 @@
 
 #include "app/form_model.h"
 #include "ui/control_binding.h"
+#include "ui/group_box.h"
 
 namespace qrm::ui {
 
@@ -18,6 +19,7 @@ constexpr int kCaptionColumn = 0;
 constexpr int kActualColumn = 1;
 constexpr int kNewColumn = 2;
 constexpr int kColumns = 3;
+constexpr int kChoiceChars = 6;
 
 // A value label is at least a few characters wide, so the columns line up,
 // and grows with its text, so a long value is never cut off.
@@ -60,8 +62,8 @@ QLineEdit* make_text_box(const char* name, std::string_view text) {
   ControlBinding::mark(e, name, ControlKind::TextBox);
   set_field_width(e);
   // A line edit asks for room for 17 characters; values need far fewer, and
-  // the three columns must share the page.
-  e->setMaximumWidth(e->minimumWidth() * 3 / 2);
+  // the three columns must share the page, leaving the captions room.
+  e->setMaximumWidth(e->minimumWidth() * 5 / 4);
   return e;
 }
 
@@ -82,7 +84,8 @@ QComboBox* make_combo_box(const char* name, std::span<const std::string_view> it
   for (std::string_view item : items) c->addItem(qstr(item));
   c->setCurrentIndex(-1);
   c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  c->setMinimumContentsLength(kFieldChars);
+  // Narrow like the text boxes; the open list shows the entries in full.
+  c->setMinimumContentsLength(kChoiceChars);
   return c;
 }
 
@@ -132,8 +135,16 @@ QLabel* make_note(std::string_view text, bool red) {
   return l;
 }
 
+QLabel* make_line_caption(std::string_view text) {
+  // A column is a third of the page; a long caption takes a second line
+  // rather than widening its column.
+  QLabel* l = make_caption(text);
+  l->setWordWrap(true);
+  return l;
+}
+
 QGroupBox* make_group(std::string_view title, const char* name) {
-  auto* g = new QGroupBox(qstr(title));
+  auto* g = new GroupBox(qstr(title));
   if (name) {
     ControlBinding::mark(g, name, ControlKind::Group);
   } else {
@@ -161,7 +172,7 @@ void GroupBuilder::headings() {
 QLabel* GroupBuilder::value_line(std::string_view caption, const char* label_name, std::string_view initial,
                                  bool settings_group) {
   QLabel* value = make_value_label(label_name, initial);
-  if (!caption.empty()) grid_->addWidget(make_caption(caption), row_, kCaptionColumn);
+  if (!caption.empty()) grid_->addWidget(make_line_caption(caption), row_, kCaptionColumn);
   const int first = caption.empty() ? kCaptionColumn : kActualColumn;
   const int span = settings_group ? kActualColumn - first + 1 : kColumns - first;
   grid_->addWidget(value, row_, first, 1, span);
@@ -170,20 +181,20 @@ QLabel* GroupBuilder::value_line(std::string_view caption, const char* label_nam
 }
 
 void GroupBuilder::setting_line(std::string_view caption, QLabel* actual, QWidget* editor) {
-  if (!caption.empty()) grid_->addWidget(make_caption(caption), row_, kCaptionColumn);
+  if (!caption.empty()) grid_->addWidget(make_line_caption(caption), row_, kCaptionColumn);
   grid_->addWidget(actual, row_, kActualColumn);
   if (editor) grid_->addWidget(editor, row_, kNewColumn);
   ++row_;
 }
 
 void GroupBuilder::line(std::string_view caption, QWidget* widget) {
-  grid_->addWidget(make_caption(caption), row_, kCaptionColumn);
+  grid_->addWidget(make_line_caption(caption), row_, kCaptionColumn);
   grid_->addWidget(widget, row_, kActualColumn, 1, kColumns - kActualColumn);
   ++row_;
 }
 
 void GroupBuilder::line(std::string_view caption, QWidget* first, QWidget* second) {
-  grid_->addWidget(make_caption(caption), row_, kCaptionColumn);
+  grid_->addWidget(make_line_caption(caption), row_, kCaptionColumn);
   grid_->addWidget(first, row_, kActualColumn);
   grid_->addWidget(second, row_, kNewColumn);
   ++row_;

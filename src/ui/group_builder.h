@@ -36,6 +36,8 @@ QListWidget* make_list_box(const char* name);
 // Unnamed decoration.
 QLabel* make_caption(std::string_view text);
 QLabel* make_note(std::string_view text, bool red = false);
+// A caption at the left of a group's line; it wraps when the column is narrow.
+QLabel* make_line_caption(std::string_view text);
 QGroupBox* make_group(std::string_view title, const char* name = nullptr);
 
 // A group box whose grid has the columns caption | actual | new | extra.

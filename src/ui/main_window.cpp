@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include "ui/app_icon.h"
@@ -22,9 +23,11 @@ namespace {
 constexpr const char* kTitle = "QRM Service Software ";
 constexpr int kPanelSize = 24;
 constexpr int kDriverStatusWidth = 64;
+constexpr int kStatusWidth = 734;
 constexpr Color kPanelStart{255, 0, 0};
 constexpr Color kDriverStatusGrey{128, 128, 128};
 constexpr double kPageFontScale = 0.9;
+constexpr double kTabFontScale = 0.85;
 
 void fill(QWidget* w, Color c) {
   w->setAutoFillBackground(true);
@@ -32,6 +35,13 @@ void fill(QWidget* w, Color c) {
   p.setColor(QPalette::Window, QColor(c.r, c.g, c.b));
   w->setPalette(p);
 }
+
+// The status line asks for its full width but gives way to the buttons
+// beside it when a larger font makes them wider.
+class StatusLabel : public QLabel {
+ public:
+  QSize sizeHint() const override { return {kStatusWidth, QLabel::sizeHint().height()}; }
+};
 
 QLabel* bar_label(const char* name, std::string_view text) {
   QLabel* l = make_value_label(name, text);
@@ -57,6 +67,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   QFont page_font = font();
   page_font.setPointSizeF(page_font.pointSizeF() * kPageFontScale);
   tab_control_->setFont(page_font);
+  // The ten tabs of the user level share one row without scroll arrows.
+  QFont tab_font = font();
+  tab_font.setPointSizeF(tab_font.pointSizeF() * kTabFontScale);
+  tab_control_->tabBar()->setFont(tab_font);
   tab_control_->setObjectName(QString::fromUtf8(kMainPageControl.data(), static_cast<int>(kMainPageControl.size())));
   for (const PageInfo& info : window_pages()) {
     if (info.parent != kMainPageControl) continue;
@@ -141,10 +155,14 @@ QWidget* MainWindow::build_bottom_strip() {
   v->setSpacing(3);
 
   auto* first = new QHBoxLayout;
-  QLabel* status = make_plain_label("label_status", "");
+  first->setSpacing(3);
+  auto* status = new StatusLabel;
+  ControlBinding::mark(status, "label_status", ControlKind::Label);
   status->setMinimumWidth(status->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('0'))));
-  status->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  status->setMaximumWidth(kStatusWidth);
+  status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   first->addWidget(status, 1);
+  first->addStretch(0);
   first->addWidget(make_button("button_ImportConfig", "Import Config"));
   QPushButton* read = make_button("button_ReadConfig", "Read Config");
   read->setEnabled(false);

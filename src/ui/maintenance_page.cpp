@@ -58,6 +58,8 @@ void build_create_vupar_file(GroupBuilder& g) {
   create->setEnabled(false);
   g.wide(create);
   g.wide(make_note("This Function is only available when a Device was connected to this software."));
+  g.wide(make_note("Only the 'New' Fields are exported to this file. Use 'Export Config' and 'Import Config' to move "
+                   "the values from 'Actual' to 'New'. Consider the Temperature Measurement Calibration Values!"));
 }
 
 void build_set_device_address(GroupBuilder& g) {
@@ -70,6 +72,7 @@ void build_set_device_address(GroupBuilder& g) {
 }
 
 void build_send_vupar_string(GroupBuilder& g) {
+  g.wide(make_caption("Add only one Line:"));
   QLineEdit* record = make_text_box("textBox_Send_vupar_FileString");
   record->setMaximumWidth(QWIDGETSIZE_MAX);
   g.wide(record);

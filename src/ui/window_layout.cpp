@@ -61,7 +61,7 @@ constexpr GroupSlot kOperation[] = {
     {2, L, "CH1 Output Stage 'Static Current/Voltage' Control Values"},
     {2, M, "CH2 Output Stage 'Static Current/Voltage' Control Values"},
     {2, R, "UART Interface 1"},
-    {3, R, "UART Interface 2"},
+    {2, R, "UART Interface 2"},
     {3, L, "CH1 Output Stage Limits"},
     {3, M, "CH2 Output Stage Limits"},
     {3, R, "UART Interface 3"},

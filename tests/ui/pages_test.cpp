@@ -4,7 +4,13 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/live_chart_view.h"
@@ -54,6 +60,111 @@ TEST_F(WindowTest, TextFitsAtDoubleTextSize) {
     if (std::string(name) == "tabPage_Monitor") large.grab().save(QString::fromStdString(test::shots_dir() + "/tabPage_Monitor_200.png"));
   }
   QApplication::setFont(normal);
+}
+
+// The pages of the three-column grid fit the window at its size: no
+// horizontal scrolling, the three columns equally wide, and at user level the
+// tab row shows every page without scroll arrows.
+TEST_F(WindowTest, ThreeColumnPagesFitTheWindowInEqualColumns) {
+  struct Case {
+    const char* page;
+  };
+  constexpr Case kCases[] = {
+      {"tabPage_Monitor"},   {"tabPage_Settings"},       {"tabPage_Temp_PID"}, {"tabPage_TemperatureObject"},
+      {"tabPage_TemperatureSink"}, {"tabPage_Maintenance"}, {"tabPage_TempMeas"}, {"tabPage_TempConversion"},
+      {"tabPage_AdsSelfCheck"},    {"tabPage_LUT"},         {"tabPage_GPIODetail"}, {"tabPage_FAN"},
+      {"tabPage_Misc"},
+  };
+  auto* tabs = window->findChild<QTabWidget*>("tabControl1");
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_LE(tabs->tabBar()->sizeHint().width(), tabs->width()) << "the ten tabs need scroll arrows";
+
+  for (const Case& c : kCases) {
+    bring_to_front(*window, c.page);
+    auto* area = qobject_cast<QScrollArea*>(window->page(c.page));
+    ASSERT_NE(area, nullptr) << c.page;
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << c.page << " scrolls sideways";
+    // The left edges of the groups in the grid tell the columns' widths.
+    auto* grid = qobject_cast<QGridLayout*>(area->widget()->layout()->itemAt(0)->layout());
+    ASSERT_NE(grid, nullptr) << c.page;
+    int widths[3] = {};
+    for (int col = 0; col < 3; ++col) widths[col] = grid->cellRect(0, col).width();
+    EXPECT_LE(std::max({widths[0], widths[1], widths[2]}) - std::min({widths[0], widths[1], widths[2]}), 3)
+        << c.page << ": " << widths[0] << " " << widths[1] << " " << widths[2];
+  }
+}
+
+// Where a group sits relative to another on its page, by the titles.
+TEST_F(WindowTest, GroupsStackInTheirColumnsInPageOrder) {
+  struct Case {
+    const char* page;
+    const char* upper;
+    const char* lower;
+  };
+  constexpr Case kCases[] = {
+      {"tabPage_Settings", "UART Interface 1", "UART Interface 2"},
+      {"tabPage_Settings", "UART Interface 2", "CH1 Output Stage Limits"},
+      {"tabPage_Settings", "UART Interface 2", "UART Interface 3"},
+      {"tabPage_Settings", "UART Interface 3", "Communication Watchdog"},
+  };
+  auto group_rect = [&](const char* page, const char* title) {
+    for (QGroupBox* g : window->page(page)->findChildren<QGroupBox*>())
+      if (g->title() == QString::fromUtf8(title)) return QRect(g->mapTo(window.get(), QPoint(0, 0)), g->size());
+    ADD_FAILURE() << page << ": no group " << title;
+    return QRect();
+  };
+  for (const Case& c : kCases) {
+    bring_to_front(*window, c.page);
+    const QRect upper = group_rect(c.page, c.upper);
+    const QRect lower = group_rect(c.page, c.lower);
+    EXPECT_LT(upper.bottom(), lower.top()) << c.upper << " / " << c.lower;
+  }
+  // UART Interface 2 is right under UART Interface 1, in the same column.
+  bring_to_front(*window, "tabPage_Settings");
+  EXPECT_EQ(group_rect("tabPage_Settings", "UART Interface 1").left(),
+            group_rect("tabPage_Settings", "UART Interface 2").left());
+}
+
+TEST_F(WindowTest, MaintenanceNotesAndCaptions) {
+  struct Case {
+    const char* group;
+    const char* text;
+  };
+  constexpr Case kCases[] = {
+      {"Create *.vupar File (for Settings Dump)",
+       "This Function is only available when a Device was connected to this software."},
+      {"Create *.vupar File (for Settings Dump)",
+       "Only the 'New' Fields are exported to this file. Use 'Export Config' and 'Import Config' to move the values "
+       "from 'Actual' to 'New'. Consider the Temperature Measurement Calibration Values!"},
+      {"Send *.vupar String (Single Setting Download)", "Add only one Line:"},
+  };
+  bring_to_front(*window, "tabPage_Maintenance");
+  for (const Case& c : kCases) {
+    bool found = false;
+    for (QGroupBox* g : window->page("tabPage_Maintenance")->findChildren<QGroupBox*>()) {
+      if (g->title() != QString::fromUtf8(c.group)) continue;
+      for (QLabel* l : g->findChildren<QLabel*>())
+        if (l->text() == QString::fromUtf8(c.text)) found = l->isVisible();
+    }
+    EXPECT_TRUE(found) << c.group << ": " << c.text;
+  }
+  // The caption comes before the text box it explains.
+  QWidget* record = window->binding().widget("textBox_Send_vupar_FileString");
+  ASSERT_NE(record, nullptr);
+  for (QLabel* l : record->parentWidget()->findChildren<QLabel*>()) {
+    if (l->text() == "Add only one Line:") EXPECT_LT(l->geometry().bottom(), record->geometry().top());
+  }
+}
+
+TEST_F(WindowTest, StatusTextHasItsWidthBesideTheButtons) {
+  QWidget* status = window->binding().widget("label_status");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->width(), 734);
+  for (const char* b : {"button_ImportConfig", "button_ReadConfig"}) {
+    QWidget* w = window->binding().widget(b);
+    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << b;
+    EXPECT_LE(w->mapTo(window.get(), QPoint(w->width(), 0)).x(), window->width()) << b;
+  }
 }
 
 TEST_F(WindowTest, LiveChartSamplesReachTheViewAndTheFirstViewReleasesTheBoxes) {

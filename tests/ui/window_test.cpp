@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include <QGroupBox>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -430,7 +431,13 @@ TEST_F(WindowTest, HelpWindowIsShownByTheLinkAndOnlyHiddenWhenClosed) {
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(help->windowTitle(), "Display Format String Instructions");
   EXPECT_EQ(help->list()->count(), 17);
-  EXPECT_FALSE(help->list()->isEnabled());
+  // Readable, not selectable, and scrollable to the ends of the long lines.
+  QListWidget* list = help->list();
+  EXPECT_EQ(help->size(), QSize(771, 275));
+  EXPECT_EQ(list->size(), QSize(732, 238));
+  EXPECT_TRUE(list->isEnabled());
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection);
+  for (int i = 0; i < list->count(); ++i) EXPECT_FALSE(list->item(i)->flags() & Qt::ItemIsSelectable) << i;
   EXPECT_FALSE(help->isVisible());
   auto* link = widget<QLabel>("linkLabel_DisplayShowInstructions");
   ASSERT_NE(link, nullptr);
@@ -438,6 +445,8 @@ TEST_F(WindowTest, HelpWindowIsShownByTheLinkAndOnlyHiddenWhenClosed) {
   EXPECT_TRUE(help->isVisible());
   EXPECT_FALSE(help->isModal());
   help->grab().save(QString::fromStdString(test::shots_dir() + "/DisplayFormatStringInstructions.png"));
+  QCoreApplication::processEvents();
+  EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);  // the widest line is wider than the list
   QPointer<ui::HelpWindow> alive(help);
   help->close();
   QCoreApplication::processEvents();
