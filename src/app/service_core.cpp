@@ -117,6 +117,12 @@ void ServiceCore::wire_subsystems() {
   cycle_.hooks.CalculateMonitorCHxActualOutputPower = [this] {
     device_state_.CalculateMonitorCHxActualOutputPower();
   };
+
+  // The hardware variant and its presets, decided anew on every connection.
+  cycle_.hooks.ExpObjectRCurrent_Run = [this] { hardware_variant_.ExpObjectRCurrent_Run(); };
+  cycle_.hooks.ExpTempLoadDefault_FillDropdown = [this] { measurement_presets_.ExpTempLoadDefault_FillDropdown(); };
+  cycle_.hooks.UpdateUniqueId = [this] { unique_id_.UpdateUniqueId(); };
+  input_.on_click("button_ExpertTempLoadDefault", [this] { measurement_presets_.ExpTempLoadDefault_CopySettings(); });
 }
 
 const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {

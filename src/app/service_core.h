@@ -22,6 +22,9 @@
 #include "link/tty_d2xx.h"
 #include "link/usb_link.h"
 #include "monitor/device_state.h"
+#include "monitor/hardware_variant.h"
+#include "monitor/measurement_presets.h"
+#include "monitor/unique_id.h"
 #include "monitor/live_chart.h"
 #include "app/access_level.h"
 #include "params/display_format.h"
@@ -82,6 +85,8 @@ class ServiceCore {
   SettingsDump& settings_dump() { return settings_dump_; }
   ParameterCommands& parameter_commands() { return parameter_commands_; }
   LiveChart& live_chart() { return live_chart_; }
+  HardwareVariant& hardware_variant() { return hardware_variant_; }
+  MeasurementPresets& measurement_presets() { return measurement_presets_; }
   AccessLevel& access_level() { return *access_level_; }
   // The maker access code as stored in the user's settings (a salted hash,
   // empty for the default); set before start().
@@ -128,6 +133,10 @@ class ServiceCore {
   OptionDisplays option_displays_{form_, cycle_.flags, parameter_commands_};
   DisplayCopyButtons display_copy_buttons_{form_};
   DeviceState device_state_{form_, link_, parameter_commands_};
+  // The converter variant, its presets and the unique id, read per connection.
+  HardwareVariant hardware_variant_{form_, parameter_commands_};
+  MeasurementPresets measurement_presets_{form_, hardware_variant_.flags()};
+  UniqueId unique_id_{form_, transactions_};
   // The direct command page and the device addressing.
   DirectCommands direct_commands_{form_, cycle_.flags, parameter_commands_, settings_dump_};
   AddressAssignment address_assignment_{form_, cycle_.flags, transactions_, usb_link_};

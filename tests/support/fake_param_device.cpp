@@ -96,6 +96,15 @@ std::vector<Chunk> FakeParamDevice::answer(const SentFrame& frame) {
     texts[{hex_at(p, 2, 4), hex_at(p, 6, 2)}] = bytes;
     return acknowledge();
   }
+  if (p.starts_with("?VR")) {
+    auto it = value_reads.find({hex_at(p, 3, 4), hex_at(p, 7, 2)});
+    append_ul_hex(out, it == value_reads.end() ? 0u : it->second);
+    return send(out);
+  }
+  if (p.starts_with("?ID")) {
+    if (unique_id.empty()) return {};
+    return send(unique_id);
+  }
   if (p.starts_with("?DS")) {
     append_uc_hex(out, static_cast<std::uint8_t>(device_state));
     return send(out);

@@ -33,6 +33,8 @@ class FakeParamDevice {
   std::map<Key, sParLimits> limits;      // missing: type 255
   std::map<Key, std::string> texts;      // value number -> bytes (no closing zero)
   std::map<Key, std::uint32_t> value_sets;   // "VS" writes
+  std::map<Key, std::uint32_t> value_reads;  // "?VR" answers; missing: 0
+  std::string unique_id;                     // the "?ID" answer; empty: unanswered
   std::int32_t device_state = 2;
   // The first hex digit of the "?SD" answer.
   std::function<char(const std::string& record)> single_setting = [](const std::string&) { return '0'; };

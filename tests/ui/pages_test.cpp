@@ -152,7 +152,9 @@ TEST_F(WindowTest, MaintenanceNotesAndCaptions) {
   QWidget* record = window->binding().widget("textBox_Send_vupar_FileString");
   ASSERT_NE(record, nullptr);
   for (QLabel* l : record->parentWidget()->findChildren<QLabel*>()) {
-    if (l->text() == "Add only one Line:") EXPECT_LT(l->geometry().bottom(), record->geometry().top());
+    if (l->text() == "Add only one Line:") {
+      EXPECT_LT(l->geometry().bottom(), record->geometry().top());
+    }
   }
 }
 
