@@ -64,6 +64,7 @@ int run_headless(const std::vector<std::string>& args) {
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGHUP);   // the terminal closed
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   // A peer that closes a socket must not kill the process.
   signal(SIGPIPE, SIG_IGN);

@@ -9,8 +9,8 @@
 //   debug: Query Timeout!
 //   message: Error: Read Configuration Error
 //
-// A Yes/No question takes the answer that changes nothing. SIGINT and SIGTERM
-// stop the loop and the core shuts down cleanly.
+// A Yes/No question takes the answer that changes nothing. SIGINT, SIGTERM
+// and SIGHUP stop the loop and the core shuts down cleanly.
 
 #include <cstdio>
 #include <string>
@@ -22,7 +22,7 @@ namespace qrm {
 
 class ServiceCore;
 
-// Runs until SIGINT or SIGTERM. Returns the process exit code.
+// Runs until SIGINT, SIGTERM or SIGHUP. Returns the process exit code.
 int run_headless(const std::vector<std::string>& args);
 
 // The colour names the headless view prints for the link panel.

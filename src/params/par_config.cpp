@@ -125,8 +125,10 @@ void ParConfig::PAR_Config(int iMode) {
     ++format_generation_;
   }
   const std::string remembered_status = label_status_.text();
+  std::string walk_status = remembered_status;
   if (iMode == kModeReadAll || iMode == kModeWrite) {
-    label_status_.set_text(iMode == kModeReadAll ? kStatusReading : kStatusWriting);
+    walk_status = iMode == kModeReadAll ? kStatusReading : kStatusWriting;
+    label_status_.set_text(walk_status);
     // The walk blocks while it talks to the device; show the text first.
     form_.publish();
   }
@@ -169,7 +171,10 @@ void ParConfig::PAR_Config(int iMode) {
 
   if (iMode == kModeRefresh) update_error_description();
 
-  if (label_status_.text() != remembered_status) {
+  // The remembered text comes back only over the walk's own text: a link
+  // lost during the walk has said so in the status line, and putting
+  // "Connected" back over that would report a failure as success.
+  if (label_status_.text() == walk_status && walk_status != remembered_status) {
     label_status_.set_text(remembered_status);
     form_.publish();
   }

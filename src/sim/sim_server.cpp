@@ -17,6 +17,9 @@ constexpr std::size_t kReadChunk = 4096;
 // What a slow reader may leave queued before further answers are dropped.
 constexpr std::size_t kMaxQueued = 1 << 20;
 constexpr double kDeadLineSeconds = 1.0;
+// Silence on the serial line after which it is back at its initial speed;
+// shorter than the two seconds a host waits before it opens the line again.
+constexpr double kBaudFallbackSeconds = 1.5;
 
 double steady_seconds() {
   using namespace std::chrono;
@@ -140,6 +143,10 @@ void SimServer::run(const volatile bool& stop) {
           // initial speed; the device must get there before it judges these
           // bytes, or it would ignore the first frame at that speed for good.
           device_.advance_to(device_now(now));
+          if (device_.expected_baud() != kInitialBaudRate && now - last_pty_frame_ > kBaudFallbackSeconds) {
+            device_.fall_back_to_initial_baud();
+            trace_.event(now, "line silent: back to " + std::to_string(kInitialBaudRate) + " baud");
+          }
           if (pty_dead(now)) {
             if (trace_.enabled()) trace_.event(now, "ignored " + std::to_string(got) + " bytes: line dead");
           } else if (speed == device_.expected_baud() && down_until_ < 0) {
@@ -174,6 +181,7 @@ void SimServer::on_bytes(Link& link, const char* data, std::size_t n, double now
 }
 
 void SimServer::on_request(Link& link, const DecodedRequest& req, double now) {
+  if (link.is_pty) last_pty_frame_ = now;
   if (trace_.enabled()) trace_.frame(now, '<', request_text(req));
   const DeviceOutput out = device_.handle(req, device_now(now));
   if (!out.bytes.empty()) {

@@ -71,6 +71,7 @@ class SimServer {
   double start_ = 0;
   double down_until_ = -1;      // real time the link comes back after a reboot
   double next_disconnect_ = -1;
+  double last_pty_frame_ = 0;   // real time of the last frame heard on the pty
 };
 
 }  // namespace qrm::sim

@@ -58,13 +58,14 @@ int run_window(int argc, char** argv) {
   }
   // A peer that closes a socket must not end the program.
   signal(SIGPIPE, SIG_IGN);
-  // SIGINT and SIGTERM close the window like its close button, so the core
+  // SIGINT, SIGTERM and SIGHUP close the window like its close button, so the core
   // shuts down and the demo's simulator is stopped. They are taken by one
   // thread with sigwait; no work happens in a signal handler.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGHUP);   // the terminal closed
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   QApplication app(argc, argv);

@@ -192,13 +192,27 @@ TEST(LinkEndToEnd, EthernetDisconnectsAreNoticedAndTheLinkComesBack) {
   ToolProcess tool;
   ASSERT_TRUE(tool.start({"--headless", "/IP", "127.0.0.25"}));
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
-  // The simulator drops the connection every two seconds; the tool notices
-  // (red panel; the refresh walk puts its status text back over the error
-  // text) and is in service again after each drop.
+  // The simulator drops the connection every two seconds; the tool notices,
+  // says so, and is in service again after each drop.
   std::size_t from = tool.lines().size();
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kLinkLost; }, 10s, &from));
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait, &from));
   EXPECT_TRUE(tool.running());
+  EXPECT_GE(count_line(tool, kCommError), 1u) << "a lost link is never shown as connected";
+}
+
+TEST(LinkEndToEnd, UsbLinkComesBackAfterTheLineWentDeadAtTheHighRate) {
+  // The line is switched to 1,000,000 baud, then goes dead for a second; the
+  // tool opens it again at the initial rate and must find the device there.
+  SimProcess sim({"--pty", "--pty-link", "/tmp/qrm-e2e-links-dead", "--disconnect-every", "4", "--trace"});
+  ASSERT_TRUE(sim.ok());
+  ToolProcess tool;
+  ASSERT_TRUE(tool.start({"--headless", "/USBPort", "/tmp/qrm-e2e-links-dead"}));
+  ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
+  std::size_t from = tool.lines().size();
+  ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kLinkLost; }, 15s, &from));
+  ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait, &from));
+  EXPECT_TRUE(trace_has(sim, "CS000F4240"));
 }
 
 TEST(LinkEndToEnd, UnpluggedPtyIsALostLinkAndAnotherDeviceIsFound) {

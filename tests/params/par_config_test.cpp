@@ -398,16 +398,25 @@ TEST_F(WalkTest, FailedWriteStopsAtThatRowAndSkipsTextsAndClosingSteps) {
   EXPECT_EQ(label("label_status").text(), "Communication error with Device");
 }
 
-TEST_F(WalkTest, FailedBulkReadStopsTheReadButTheWalkRestoresTheStatus) {
+TEST_F(WalkTest, FailedBulkReadStopsTheReadAndTheStatusKeepsTheLostLink) {
   with_limits();
   label("label_status").set_text("Connected");
   dev.drop = [](const std::string& p) { return p.starts_with("?PX"); };
   int closing = 0;
   walk.ChekSinkFilterResetButton = [&] { ++closing; };
   walk.PAR_Config(kModeReadAll);
-  EXPECT_EQ(label("label_status").text(), "Connected");
+  // The walk must not put "Connected" back over the lost link.
+  EXPECT_EQ(label("label_status").text(), "Communication error with Device");
   EXPECT_EQ(label("label_N_INT").text(), "?");
   EXPECT_EQ(closing, 1);
+}
+
+TEST_F(WalkTest, RefreshThatLosesTheLinkLeavesTheErrorInTheStatus) {
+  with_limits();
+  label("label_status").set_text("Connected");
+  dev.drop = [](const std::string& p) { return p.starts_with("?PX"); };
+  walk.PAR_Config(kModeRefresh);
+  EXPECT_EQ(label("label_status").text(), "Communication error with Device");
 }
 
 TEST_F(WalkTest, StatusTextShowsWhileTheWalkBlocks) {
