@@ -71,10 +71,9 @@ class SimDevice {
 
   std::uint8_t address() const;
   std::uint32_t expected_baud() const { return expected_baud_; }
-  // The serial line goes back to its initial speed when it has heard no
-  // frame for a while, so a host that lost the link and opens the line again
-  // at the initial speed finds the device (a host does not know the speed a
-  // device was left at).
+  // The serial line goes back to its initial speed when, after a while with
+  // no frame, traffic comes at that speed: a host that lost the link opens
+  // the line again at the initial speed, not knowing the speed it left.
   void fall_back_to_initial_baud() { expected_baud_ = kInitialBaudRate; }
   int state() const;
   bool answering() const { return !silent_ && !rebooting_; }

@@ -17,8 +17,9 @@ constexpr std::size_t kReadChunk = 4096;
 // What a slow reader may leave queued before further answers are dropped.
 constexpr std::size_t kMaxQueued = 1 << 20;
 constexpr double kDeadLineSeconds = 1.0;
-// Silence on the serial line after which it is back at its initial speed;
-// shorter than the two seconds a host waits before it opens the line again.
+// Silence on the serial line after which the device takes traffic at its
+// initial speed again; shorter than the two seconds a host waits before it
+// opens the line again.
 constexpr double kBaudFallbackSeconds = 1.5;
 
 double steady_seconds() {
@@ -143,7 +144,10 @@ void SimServer::run(const volatile bool& stop) {
           // initial speed; the device must get there before it judges these
           // bytes, or it would ignore the first frame at that speed for good.
           device_.advance_to(device_now(now));
-          if (device_.expected_baud() != kInitialBaudRate && now - last_pty_frame_ > kBaudFallbackSeconds) {
+          // A host that lost the link opens the line again at the initial
+          // speed; after a silence the device listens for it there too.
+          if (speed == kInitialBaudRate && device_.expected_baud() != kInitialBaudRate &&
+              now - last_pty_frame_ > kBaudFallbackSeconds) {
             device_.fall_back_to_initial_baud();
             trace_.event(now, "line silent: back to " + std::to_string(kInitialBaudRate) + " baud");
           }
