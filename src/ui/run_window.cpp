@@ -26,10 +26,11 @@ namespace qrm {
 
 namespace {
 
-constexpr const char* kNoDisplayMessage =
-    "qrm-service: no display is available for the window (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+constexpr const char* kNoWindowHint =
     "Run it without a window with:  qrm-service --headless [options]\n"
     "(the demo without a window: qrm-service --headless --demo, or ./scripts/run.sh --headless)\n";
+constexpr const char* kNoDisplay =
+    "qrm-service: no display is available for the window (neither DISPLAY nor WAYLAND_DISPLAY is set).\n";
 
 bool has_env(const char* name) {
   const char* v = std::getenv(name);
@@ -53,7 +54,8 @@ int run_window(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   SettingsStore settings;
   if (!display_available()) {
-    std::fputs(kNoDisplayMessage, stderr);
+    std::fputs(kNoDisplay, stderr);
+    std::fputs(kNoWindowHint, stderr);
     return 2;
   }
   // A peer that closes a socket must not end the program.
@@ -68,6 +70,12 @@ int run_window(int argc, char** argv) {
   sigaddset(&stop_signals, SIGHUP);   // the terminal closed
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+  // A display that is named but cannot be reached ends the toolkit with a
+  // fatal message of its own; add the way out before it does.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    if (type == QtFatalMsg) std::fputs(kNoWindowHint, stderr);
+  });
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("qrm-service"));
   take_number_format_from_desktop();
