@@ -10,6 +10,10 @@ namespace qrm::sim {
 
 namespace {
 
+// Parameters are named by 8 hex digits, values by 4.
+constexpr std::size_t kParameterIdDigits = 8;
+constexpr std::size_t kValueNumberDigits = 4;
+
 constexpr std::uint32_t kRecorderId = vnum::kRecorder;
 constexpr double kSubstep = 0.0125;           // s: longest plant step
 constexpr double kMaxCatchUp = 3600.0;        // s: a longer gap only simulates its last hour
@@ -509,15 +513,7 @@ SimDevice::Reply SimDevice::jump_boot(std::string_view args) {
 }
 
 SimDevice::Reply SimDevice::parameter_read(std::string_view args) {
-  const auto id = hex_field(args, 0, 8);
-  const auto inst = hex_field(args, 8, 2);
-  if (args.size() != 10 || !id || !inst) return fail(DeviceError::Malformed);
-  DeviceError error = DeviceError::None;
-  const Entry* e = db_.parameter(*id, *inst, &error);
-  if (!e) return fail(error);
-  Reply r;
-  r.payload = hex8(e->raw);
-  return r;
+  return read_entry(args, kParameterIdDigits, ReadKind::Word);
 }
 
 SimDevice::Reply SimDevice::parameter_set(std::string_view args) {
@@ -540,14 +536,20 @@ void SimDevice::after_parameter_write(std::uint32_t id, std::uint32_t inst) {
 }
 
 SimDevice::Reply SimDevice::parameter_limits(std::string_view args) {
-  const auto id = hex_field(args, 0, 8);
-  const auto inst = hex_field(args, 8, 2);
-  if (args.size() != 10 || !id || !inst) return fail(DeviceError::Malformed);
+  return read_entry(args, kParameterIdDigits, ReadKind::Limits);
+}
+
+SimDevice::Reply SimDevice::read_entry(std::string_view args, std::size_t id_digits, ReadKind kind) {
+  const auto id = hex_field(args, 0, id_digits);
+  const auto inst = hex_field(args, id_digits, 2);
+  if (args.size() != id_digits + 2 || !id || !inst) return fail(DeviceError::Malformed);
   DeviceError error = DeviceError::None;
-  const Entry* e = db_.parameter(*id, *inst, &error);
+  const Entry* e = id_digits == kParameterIdDigits ? db_.parameter(*id, *inst, &error)
+                                                  : db_.value(static_cast<std::uint16_t>(*id), *inst, &error);
   if (!e) return fail(error);
   Reply r;
-  r.payload = hex2(static_cast<std::uint32_t>(e->type)) + hex8(e->min) + hex8(e->max);
+  r.payload = kind == ReadKind::Word ? hex8(e->raw)
+                                     : hex2(static_cast<std::uint32_t>(e->type)) + hex8(e->min) + hex8(e->max);
   return r;
 }
 
@@ -569,15 +571,7 @@ SimDevice::Reply SimDevice::bulk_read(std::string_view args) {
 }
 
 SimDevice::Reply SimDevice::value_read(std::string_view args) {
-  const auto number = hex_field(args, 0, 4);
-  const auto inst = hex_field(args, 4, 2);
-  if (args.size() != 6 || !number || !inst) return fail(DeviceError::Malformed);
-  DeviceError error = DeviceError::None;
-  const Entry* e = db_.value(static_cast<std::uint16_t>(*number), *inst, &error);
-  if (!e) return fail(error);
-  Reply r;
-  r.payload = hex8(e->raw);
-  return r;
+  return read_entry(args, kValueNumberDigits, ReadKind::Word);
 }
 
 SimDevice::Reply SimDevice::value_set(std::string_view args) {
@@ -632,15 +626,7 @@ DeviceError SimDevice::after_value_write(std::uint16_t number, std::uint32_t ins
 }
 
 SimDevice::Reply SimDevice::value_limits(std::string_view args) {
-  const auto number = hex_field(args, 0, 4);
-  const auto inst = hex_field(args, 4, 2);
-  if (args.size() != 6 || !number || !inst) return fail(DeviceError::Malformed);
-  DeviceError error = DeviceError::None;
-  const Entry* e = db_.value(static_cast<std::uint16_t>(*number), *inst, &error);
-  if (!e) return fail(error);
-  Reply r;
-  r.payload = hex2(static_cast<std::uint32_t>(e->type)) + hex8(e->min) + hex8(e->max);
-  return r;
+  return read_entry(args, kValueNumberDigits, ReadKind::Limits);
 }
 
 SimDevice::Reply SimDevice::text_read(std::string_view args) {

@@ -125,6 +125,10 @@ class SimDevice {
   Reply value_read(std::string_view args);
   Reply value_set(std::string_view args);
   Reply value_limits(std::string_view args);
+  // A read of one parameter (8-digit id) or value (4-digit number) and its
+  // 2-digit instance, answered with the raw word or with the limits record.
+  enum class ReadKind { Word, Limits };
+  Reply read_entry(std::string_view args, std::size_t id_digits, ReadKind kind);
   Reply text_read(std::string_view args);
   Reply text_write(std::string_view args);
   Reply recorder_query(std::string_view args);
