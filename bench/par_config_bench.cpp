@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "support/manual_timer.h"
 #include "app/form_model.h"
 #include "link/frame_codec.h"
 #include "link/link_port.h"
@@ -23,18 +24,6 @@
 namespace {
 
 using namespace qrm;
-
-class StillTimer final : public Timer {
- public:
-  void set_interval(int ms) override { interval_ = ms; }
-  int interval() const override { return interval_; }
-  void set_enabled(bool e) override { enabled_ = e; }
-  bool enabled() const override { return enabled_; }
-
- private:
-  int interval_ = 100;
-  bool enabled_ = false;
-};
 
 // A device that answers every request the moment it is sent: every parameter
 // is a float of 25.0 within -1000 and 1000.
@@ -99,7 +88,7 @@ struct Core {
   }
   FormModel form;
   LinkState link;
-  StillTimer timer;
+  test::ManualTimer timer;
   Transactions tx{form, link, system_clock(), timer};
   InstantDevice device{tx.decoder()};
   ParameterCommands par{tx};

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "support/manual_timer.h"
 #include "app/form_model.h"
 #include "link/frame_codec.h"
 #include "link/link_port.h"
@@ -94,18 +95,6 @@ class SocketLinkPort final : public LinkPort {
   std::string pending_;
 };
 
-class IdleTimer final : public Timer {
- public:
-  void set_interval(int ms) override { interval_ = ms; }
-  int interval() const override { return interval_; }
-  void set_enabled(bool e) override { enabled_ = e; }
-  bool enabled() const override { return enabled_; }
-
- private:
-  int interval_ = 0;
-  bool enabled_ = false;
-};
-
 struct SocketPair {
   int host = -1;
   int device = -1;
@@ -156,7 +145,7 @@ void query_transaction(benchmark::State& state, WaitBy wait_by) {
   FormModel form;
   LinkState link;
   link.FTDI_Connected = true;
-  IdleTimer timer;
+  test::ManualTimer timer;
   Transactions tx(form, link, system_clock(), timer);
   SocketLinkPort port(sockets.host, tx.decoder(), wait_by);
   tx.set_usb_port(&port);
