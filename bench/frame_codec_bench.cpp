@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 namespace {
 

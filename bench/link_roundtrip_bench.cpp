@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 #include "link/ethernet_link.h"
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "link/link_state.h"
 #include "link/transactions.h"
 #include "link/tty_d2xx.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "support/manual_timer.h"
-#include "app/form_model.h"
-#include "link/frame_codec.h"
+#include "form/form_model.h"
+#include "protocol/frame_codec.h"
 #include "link/link_port.h"
 #include "link/transactions.h"
 #include "params/par_config.h"

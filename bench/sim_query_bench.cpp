@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "sim/sim_server.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "support/manual_timer.h"
-#include "app/form_model.h"
-#include "link/frame_codec.h"
+#include "form/form_model.h"
+#include "protocol/frame_codec.h"
 #include "link/link_port.h"
 #include "link/link_state.h"
 #include "link/transactions.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <vector>
 
-#include "app/user_input.h"
+#include "form/user_input.h"
 #include "platform/secret_hash.h"
 #include "platform/settings_store.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 
 namespace qrm {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 
 namespace qrm {
 

@@ -4,7 +4,7 @@
 // baud rates. They are saved when "Set and Reconnect" is pressed and restored
 // before the command line is read, so the command line still overrides them.
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 
 namespace qrm {
 

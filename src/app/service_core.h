@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "app/event_loop.h"
-#include "app/form_model.h"
+#include "form/form_model.h"
 #include "app/service_cycle.h"
 #include "app/startup_options.h"
-#include "app/user_input.h"
+#include "form/user_input.h"
 #include "files/ini_config.h"
 #include "files/settings_dump.h"
 #include "link/ethernet_link.h"
-#include "link/link_settings.h"
+#include "app/link_settings.h"
 #include "link/link_state.h"
 #include "link/transactions.h"
 #include "link/tty_d2xx.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/user_input.h"
+#include "form/user_input.h"
 
 namespace qrm {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "app/form_model.h"
-#include "app/request_flags.h"
+#include "form/form_model.h"
+#include "form/request_flags.h"
 #include "link/link_state.h"
 #include "link/transactions.h"
 #include "platform/multimedia_timer.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 #include "params/par_config.h"
 #include "platform/private_profile.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "link/firmware_identity.h"
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "platform/number_format.h"
 
 namespace qrm {

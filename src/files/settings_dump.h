@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 #include "link/transactions.h"
 #include "params/par_config.h"
 

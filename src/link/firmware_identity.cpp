@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "link/transactions.h"
 
 namespace qrm {

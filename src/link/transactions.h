@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/form_model.h"
-#include "link/frame_codec.h"
+#include "form/form_model.h"
+#include "protocol/frame_codec.h"
 #include "link/link_port.h"
 #include "link/link_state.h"
 #include "platform/clock.h"

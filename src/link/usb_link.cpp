@@ -2,9 +2,9 @@
 
 #include <ctime>
 
-#include "link/field_numbers.h"
+#include "protocol/field_numbers.h"
 #include "link/firmware_identity.h"
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 namespace qrm {
 

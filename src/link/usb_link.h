@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 #include "link/d2xx.h"
 #include "link/link_port.h"
 #include "link/transactions.h"

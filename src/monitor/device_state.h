@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 #include "link/link_state.h"
 #include "params/parameter_commands.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 namespace qrm {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 #include "params/parameter_commands.h"
 
 namespace qrm {

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <limits>
 
-#include "app/user_input.h"
+#include "form/user_input.h"
 
 namespace qrm {
 

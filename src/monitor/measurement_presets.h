@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 #include "monitor/hardware_variant.h"
 
 namespace qrm {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 namespace qrm {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 #include "link/transactions.h"
 
 namespace qrm {

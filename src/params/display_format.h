@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 
 namespace qrm {
 

@@ -1,6 +1,6 @@
 #include "params/limits_store.h"
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 namespace qrm {
 

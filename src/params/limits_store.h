@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 
 namespace qrm {
 

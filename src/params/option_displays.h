@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/form_model.h"
-#include "app/request_flags.h"
+#include "form/form_model.h"
+#include "form/request_flags.h"
 #include "params/parameter_commands.h"
 
 namespace qrm {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "params/display_format.h"
 #include "platform/private_profile.h"
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 #include "link/link_state.h"
 #include "params/catalogue.h"
 #include "params/parameter_commands.h"

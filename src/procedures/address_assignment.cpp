@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "platform/number_format.h"
 
 namespace qrm {

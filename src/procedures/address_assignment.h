@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/form_model.h"
-#include "app/request_flags.h"
+#include "form/form_model.h"
+#include "form/request_flags.h"
 #include "link/link_port.h"
 #include "link/transactions.h"
 

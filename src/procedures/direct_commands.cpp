@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "platform/number_format.h"
 
 namespace qrm {

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/form_model.h"
-#include "app/request_flags.h"
+#include "form/form_model.h"
+#include "form/request_flags.h"
 #include "files/settings_dump.h"
 #include "params/limits_store.h"
 #include "params/parameter_commands.h"

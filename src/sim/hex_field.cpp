@@ -1,6 +1,6 @@
 #include "sim/hex_field.h"
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 namespace qrm::sim {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "sim/crc32_words.h"
 
 namespace qrm::sim {

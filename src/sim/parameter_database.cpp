@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "params/catalogue.h"
 
 namespace qrm::sim {

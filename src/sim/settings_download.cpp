@@ -1,6 +1,6 @@
 #include "sim/settings_download.h"
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "sim/crc32_words.h"
 #include "sim/hex_field.h"
 

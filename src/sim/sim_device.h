@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "sim/auto_tuner.h"
 #include "sim/boot_loader.h"
 #include "sim/lookup_table.h"

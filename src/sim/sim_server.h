@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "sim/fault_injector.h"
 #include "sim/pty_port.h"
 #include "sim/sim_device.h"

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 
 namespace qrm::ui {
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "app/event_loop.h"
-#include "app/form_model.h"
-#include "app/user_input.h"
+#include "form/form_model.h"
+#include "form/user_input.h"
 #include "monitor/live_chart.h"
 #include "ui/control_binding.h"
 

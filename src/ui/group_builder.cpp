@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <algorithm>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 #include "ui/control_binding.h"
 #include "ui/group_box.h"
 

@@ -10,7 +10,7 @@
 #include "app/link_settings_memory.h"
 #include "app/service_core.h"
 #include "app/startup_options.h"
-#include "app/user_input.h"
+#include "form/user_input.h"
 #include "platform/secret_hash.h"
 #include "platform/settings_store.h"
 #include "support/manual_clock.h"

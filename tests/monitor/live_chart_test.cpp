@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/user_input.h"
+#include "form/user_input.h"
 
 namespace qrm {
 namespace {

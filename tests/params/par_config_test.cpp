@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "support/param_rig.h"
 
 namespace qrm {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/request_flags.h"
+#include "form/request_flags.h"
 #include "app/service_core.h"
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "platform/number_format.h"
 #include "support/fake_link.h"
 #include "support/manual_clock.h"

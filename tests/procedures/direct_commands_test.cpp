@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/request_flags.h"
+#include "form/request_flags.h"
 #include "files/settings_dump.h"
 #include "params/par_config.h"
 #include "params/parameter_commands.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "sim/sim_device.h"
 
 namespace qrm::sim::test {

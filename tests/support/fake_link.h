@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "link/link_port.h"
 
 namespace qrm::test {

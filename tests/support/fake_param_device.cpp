@@ -1,6 +1,6 @@
 #include "support/fake_param_device.h"
 
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 
 namespace qrm::test {
 

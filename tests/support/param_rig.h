@@ -2,7 +2,7 @@
 // The core pieces a parameter-level test needs, connected to a FakeParamDevice
 // over a scripted USB-like link, with a manual clock so no test waits.
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 #include "link/link_state.h"
 #include "link/transactions.h"
 #include "params/parameter_commands.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "link/d2xx.h"
-#include "link/frame_codec.h"
+#include "protocol/frame_codec.h"
 #include "support/manual_clock.h"
 
 namespace qrm::test {

@@ -1,7 +1,7 @@
 // Taking over the link settings: address rule, connection kind, argument
 // string and window title.
 
-#include "link/link_settings.h"
+#include "app/link_settings.h"
 
 #include <gtest/gtest.h>
 

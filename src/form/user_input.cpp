@@ -1,4 +1,4 @@
-#include "app/user_input.h"
+#include "form/user_input.h"
 
 namespace qrm {
 

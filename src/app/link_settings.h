@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/form_model.h"
+#include "form/form_model.h"
 #include "link/ethernet_link.h"
 #include "link/link_state.h"
 #include "link/usb_link.h"

@@ -1,9 +1,9 @@
-#include "link/link_settings.h"
+#include "app/link_settings.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "link/field_numbers.h"
+#include "protocol/field_numbers.h"
 #include "link/firmware_identity.h"
 
 namespace qrm {
