@@ -20,10 +20,18 @@ std::string reply_stream() {
   for (int i = 0; i < 50; ++i) append_ul_hex(bulk, 0x41C80000u + static_cast<std::uint32_t>(i));
   for (std::uint16_t seq = 0; seq < 2000; ++seq) {
     switch (seq % 4) {
-      case 0: stream += encode_reply(1, seq, bulk); break;
-      case 1: stream += encode_reply(1, seq, "FFFFFF9C"); break;
-      case 2: stream += encode_ack(1, seq, 0xBEEF); break;
-      default: stream += encode_reply(1, seq, "+0C"); break;
+      case 0:
+        stream += encode_reply(1, seq, bulk);
+        break;
+      case 1:
+        stream += encode_reply(1, seq, "FFFFFF9C");
+        break;
+      case 2:
+        stream += encode_ack(1, seq, 0xBEEF);
+        break;
+      default:
+        stream += encode_reply(1, seq, "+0C");
+        break;
     }
   }
   return stream;

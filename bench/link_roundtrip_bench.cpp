@@ -237,7 +237,7 @@ struct PtyTool {
   TtyD2xx d2xx{[] {
     TtyD2xxOptions options;
     options.named_ports = {pty_sim().pty()};
-    options.sysfs_root = "/nonexistent";   // the simulator only, no real bridges
+    options.sysfs_root = "/nonexistent";  // the simulator only, no real bridges
     options.dev_root = "/nonexistent";
     return options;
   }()};

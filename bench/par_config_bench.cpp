@@ -106,7 +106,7 @@ void BM_Baseline_Format106Values(benchmark::State& state) {
       l->set_text(fmt.format_decimals(v, 3));
       l->set_tag(fmt.format_general(v));
     }
-    v = v == 25.0f ? 25.5f : 25.0f;   // a changing value, as on a live device
+    v = v == 25.0f ? 25.5f : 25.0f;  // a changing value, as on a live device
     benchmark::DoNotOptimize(labels.front()->text().data());
   }
 }

@@ -61,7 +61,8 @@ const std::string kReply = qrm::encode_reply(0, 1, "41C80000");
 void run_client(benchmark::State& state, int fd) {
   std::string buf;
   for (auto _ : state) {
-    if (::send(fd, kRequest.data(), kRequest.size(), 0) != static_cast<ssize_t>(kRequest.size()) || !read_frame(fd, buf)) {
+    if (::send(fd, kRequest.data(), kRequest.size(), 0) != static_cast<ssize_t>(kRequest.size()) ||
+        !read_frame(fd, buf)) {
       state.SkipWithError("link failed");
       break;
     }

@@ -95,7 +95,8 @@ void latency(benchmark::State& state, bool core_blocked) {
     QElapsedTimer t;
     t.start();
     bool handled = false;
-    QMetaObject::invokeMethod(&target, [&handled] { handled = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &target, [&handled] { handled = true; }, Qt::QueuedConnection);
     window.update();
     while (!handled) QCoreApplication::processEvents(QEventLoop::AllEvents);
     state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) * 1e-9);

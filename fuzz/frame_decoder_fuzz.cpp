@@ -17,7 +17,8 @@ namespace {
 // What one completed frame looked like, to compare the two paths.
 std::string describe(qrm::FrameDecoder& d) {
   std::string out;
-  if (d.USB_AckReceived) out += "ack" + std::to_string(d.USB_AckSequenceNr) + ":" + std::to_string(d.USB_AckChecksum);
+  if (d.USB_AckReceived)
+    out += "ack" + std::to_string(d.USB_AckSequenceNr) + ":" + std::to_string(d.USB_AckChecksum);
   if (d.USB_FrameReceived) {
     if (d.USB_FrameLength >= qrm::kFrameBufferSize) std::abort();
     out += "reply" + std::to_string(d.USB_FrameSequenceNr) + ":" + std::string(d.payload());
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qrm::RequestDecoder requests;
   qrm::DecodedRequest request;
   for (char c : bytes)
-    if (requests.feed(static_cast<std::uint8_t>(c), request) && request.payload.size() > qrm::kFrameBufferSize)
+    if (requests.feed(static_cast<std::uint8_t>(c), request) &&
+        request.payload.size() > qrm::kFrameBufferSize)
       std::abort();
   return 0;
 }

@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string saved = file.serialize();
   if (qrm::ProfileFile::parse(saved).serialize() != saved) __builtin_trap();
 
-  constexpr std::string_view kValue = "Object:{1000;1;3;6}\xC2\xB0" "C";
+  constexpr std::string_view kValue =
+      "Object:{1000;1;3;6}\xC2\xB0"
+      "C";
   if (file.write_string(section, key, kValue)) {
     const qrm::ProfileFile again = qrm::ProfileFile::parse(file.serialize());
     if (again.read_string(section, key, "") != kValue) __builtin_trap();

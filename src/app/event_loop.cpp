@@ -8,7 +8,9 @@ namespace qrm {
 class EventLoop::LoopTimer final : public Timer {
  public:
   LoopTimer(EventLoop& loop, std::string name, int interval_ms, Action on_tick)
-      : loop_(loop), name_(std::move(name)), interval_(std::max(1, interval_ms)),
+      : loop_(loop),
+        name_(std::move(name)),
+        interval_(std::max(1, interval_ms)),
         on_tick_(std::move(on_tick)) {}
 
   void set_interval(int ms) override {

@@ -27,13 +27,14 @@ std::string panel_colour_name(Color color) {
     const char* name;
   };
   static constexpr Named kNames[] = {
-      {colors::kRed, "red"},       {colors::kLime, "lime"},   {colors::kGreen, "green"},
-      {colors::kOrange, "orange"}, {colors::kBlack, "black"}, {colors::kYellow, "yellow"},
+      {colors::kRed, "red"},         {colors::kLime, "lime"},    {colors::kGreen, "green"},
+      {colors::kOrange, "orange"},   {colors::kBlack, "black"},  {colors::kYellow, "yellow"},
       {colors::kControl, "control"}, {colors::kWindow, "white"},
   };
   for (const Named& n : kNames)
     if (n.color == color) return n.name;
-  return "rgb(" + std::to_string(color.r) + "," + std::to_string(color.g) + "," + std::to_string(color.b) + ")";
+  return "rgb(" + std::to_string(color.r) + "," + std::to_string(color.g) + "," + std::to_string(color.b) +
+         ")";
 }
 
 void print_headless_changes(const std::vector<ControlChange>& changes, std::FILE* out) {
@@ -64,7 +65,7 @@ int run_headless(const std::vector<std::string>& args) {
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
-  sigaddset(&stop_signals, SIGHUP);   // the terminal closed
+  sigaddset(&stop_signals, SIGHUP);  // the terminal closed
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   // A peer that closes a socket must not kill the process.
   signal(SIGPIPE, SIG_IGN);
@@ -78,7 +79,8 @@ int run_headless(const std::vector<std::string>& args) {
   SettingsStore settings;
   ServiceCore core;
   core.use_settings(settings);
-  core.form().set_change_sink([](std::vector<ControlChange> changes) { print_headless_changes(changes, stderr); });
+  core.form().set_change_sink(
+      [](std::vector<ControlChange> changes) { print_headless_changes(changes, stderr); });
   core.form().set_message_handler([](const MessageBoxRequest& request) {
     print_headless_message(request, stderr);
     return default_answer(request.buttons);

@@ -25,8 +25,7 @@ std::string program_file_name(const std::string& program_path) {
 }
 
 LinkSettings::LinkSettings(FormModel& form, LinkState& link, Timer& timer_com, UsbLink& usb,
-                           EthernetLink& eth, std::string program_path,
-                           const std::string& ServiceSWName)
+                           EthernetLink& eth, std::string program_path, const std::string& ServiceSWName)
     : form_(form),
       link_(link),
       timer_com_(timer_com),
@@ -69,8 +68,7 @@ void LinkSettings::ChangeServiceCommunication() {
 
   std::string arguments = program_name_;
   if (link_.ConETH) arguments += " /IP " + label_Ethernet_IP_.text();
-  if (link_.ServiceSWAddress != 0)
-    arguments += " /DevAddr " + std::to_string(link_.ServiceSWAddress);
+  if (link_.ServiceSWAddress != 0) arguments += " /DevAddr " + std::to_string(link_.ServiceSWAddress);
   textBox_ApplicationArguments_.set_text(arguments);
 
   timer_com_.start();

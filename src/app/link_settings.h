@@ -23,12 +23,10 @@ class LinkSettings {
  public:
   // program_path is this program's path as started (its file name begins the
   // argument string); ServiceSWName is the window caption as designed.
-  LinkSettings(FormModel& form, LinkState& link, Timer& timer_com, UsbLink& usb,
-               EthernetLink& eth, std::string program_path, const std::string& ServiceSWName);
+  LinkSettings(FormModel& form, LinkState& link, Timer& timer_com, UsbLink& usb, EthernetLink& eth,
+               std::string program_path, const std::string& ServiceSWName);
 
-  void set_program_path(const std::string& program_path) {
-    program_name_ = program_file_name(program_path);
-  }
+  void set_program_path(const std::string& program_path) { program_name_ = program_file_name(program_path); }
 
   void ChangeServiceCommunication();
   void ChangeSoftwareTitle();

@@ -11,12 +11,14 @@ ServiceCore::ServiceCore(Clock& clock, MultimediaTimer& mm_timer)
     : clock_(clock),
       loop_(clock),
       timer_com_(loop_.add_timer("timer_com", kTimerComInitialPeriodMs, [this] { cycle_.timer_com_Tick(); })),
-      timer_ChartRun_(loop_.add_timer("timer_ChartRun", kChartRunPeriodMs, [this] {
-        if (timer_ChartRun_Tick) timer_ChartRun_Tick();
-      })),
-      timer_SaveMoniData_(loop_.add_timer("timer_SaveMoniData", kSaveMoniDataPeriodMs, [this] {
-        if (timer_SaveMoniData_Tick) timer_SaveMoniData_Tick();
-      })),
+      timer_ChartRun_(loop_.add_timer("timer_ChartRun", kChartRunPeriodMs,
+                                      [this] {
+                                        if (timer_ChartRun_Tick) timer_ChartRun_Tick();
+                                      })),
+      timer_SaveMoniData_(loop_.add_timer("timer_SaveMoniData", kSaveMoniDataPeriodMs,
+                                          [this] {
+                                            if (timer_SaveMoniData_Tick) timer_SaveMoniData_Tick();
+                                          })),
       transactions_(form_, link_, clock, timer_com_),
       input_(form_),
       cycle_(form_, link_, transactions_, timer_com_, mm_timer) {
@@ -120,9 +122,12 @@ void ServiceCore::wire_subsystems() {
 
   // The hardware variant and its presets, decided anew on every connection.
   cycle_.hooks.ExpObjectRCurrent_Run = [this] { hardware_variant_.ExpObjectRCurrent_Run(); };
-  cycle_.hooks.ExpTempLoadDefault_FillDropdown = [this] { measurement_presets_.ExpTempLoadDefault_FillDropdown(); };
+  cycle_.hooks.ExpTempLoadDefault_FillDropdown = [this] {
+    measurement_presets_.ExpTempLoadDefault_FillDropdown();
+  };
   cycle_.hooks.UpdateUniqueId = [this] { unique_id_.UpdateUniqueId(); };
-  input_.on_click("button_ExpertTempLoadDefault", [this] { measurement_presets_.ExpTempLoadDefault_CopySettings(); });
+  input_.on_click("button_ExpertTempLoadDefault",
+                  [this] { measurement_presets_.ExpTempLoadDefault_CopySettings(); });
 }
 
 const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {

@@ -42,10 +42,11 @@ namespace qrm {
 
 // The pages of the main page control, in order, as built.
 inline constexpr const char* kMainPages[] = {
-    "tabPage_Monitor",   "tabPage_Chart",    "tabPage_FastChart",     "tabPage_Settings",
-    "tabPage_Temp_PID",  "tabPage_TemperatureObject", "tabPage_TemperatureSink",
-    "tabPage_AutoTuning", "tabPage_Maintenance", "tabPage_Advanced", "tabPage_VU",
-    "tabPage_Control",   "tabPage_Debug",
+    "tabPage_Monitor",         "tabPage_Chart",      "tabPage_FastChart",
+    "tabPage_Settings",        "tabPage_Temp_PID",   "tabPage_TemperatureObject",
+    "tabPage_TemperatureSink", "tabPage_AutoTuning", "tabPage_Maintenance",
+    "tabPage_Advanced",        "tabPage_VU",         "tabPage_Control",
+    "tabPage_Debug",
 };
 
 inline constexpr const char* kServiceSWName = "QRM Service Software ";
@@ -54,8 +55,7 @@ inline constexpr int kSaveMoniDataPeriodMs = 500;
 
 class ServiceCore {
  public:
-  explicit ServiceCore(Clock& clock = system_clock(),
-                       MultimediaTimer& mm_timer = system_multimedia_timer());
+  explicit ServiceCore(Clock& clock = system_clock(), MultimediaTimer& mm_timer = system_multimedia_timer());
   ~ServiceCore();
   ServiceCore(const ServiceCore&) = delete;
   ServiceCore& operator=(const ServiceCore&) = delete;

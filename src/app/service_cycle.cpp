@@ -6,8 +6,8 @@
 
 namespace qrm {
 
-ServiceCycle::ServiceCycle(FormModel& form, LinkState& link, Transactions& transactions,
-                           Timer& timer_com, MultimediaTimer& mm_timer)
+ServiceCycle::ServiceCycle(FormModel& form, LinkState& link, Transactions& transactions, Timer& timer_com,
+                           MultimediaTimer& mm_timer)
     : form_(form),
       link_(link),
       transactions_(transactions),
@@ -119,22 +119,21 @@ void ServiceCycle::ServiceEvents() {
   if (flags.gbButton_ReadConfig_Clicked) {
     flags.gbButton_ReadConfig_Clicked = false;
     walk(0);
-    if (!link_.gbServiceComOK)
-      form_.message_box("Error", "Read Configuration Error", MessageIcon::Error);
+    if (!link_.gbServiceComOK) form_.message_box("Error", "Read Configuration Error", MessageIcon::Error);
   }
   if (flags.gbButton_WriteConfig_Clicked) {
     flags.gbButton_WriteConfig_Clicked = false;
     walk(2);
     walk(1);
-    if (!link_.gbServiceComOK)
-      form_.message_box("Error", "Write Configuration Error", MessageIcon::Error);
+    if (!link_.gbServiceComOK) form_.message_box("Error", "Write Configuration Error", MessageIcon::Error);
   }
   if (flags.gbButton_SetJumpToInternalSTM32Bootloader_Clicked) {
     flags.gbButton_SetJumpToInternalSTM32Bootloader_Clicked = false;
     const bool failed = hooks.JumpToInternalSTM32BootLoader ? hooks.JumpToInternalSTM32BootLoader() : true;
     if (failed) return;
     call(hooks.close_usb_device);
-    label_status_.set_text("STM32 is now in Bootloader Mode. Please restart the Service Software to reconnect.");
+    label_status_.set_text(
+        "STM32 is now in Bootloader Mode. Please restart the Service Software to reconnect.");
     gbAutoRestartTimer = false;
     panel_connect_.set_back(colors::kBlack);
     link_.gbServiceComOK = false;

@@ -59,7 +59,7 @@ struct CycleHooks {
   // Start-up and shutdown work of other subsystems.
   Step ChartInit;
   Step PAR_LimitStoreInitialize;
-  Step shutdown_usb;   // reset and close the USB device if one is open
+  Step shutdown_usb;  // reset and close the USB device if one is open
   // The rack address and baud-rate warning run by "Write Config" before it
   // sets its flag; false keeps the flag unset.
   std::function<bool()> WriteConfig_RackGuard;

@@ -73,29 +73,28 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
 }
 
 std::string startup_options_help() {
-  return
-      "Usage: qrm-service [options]\n"
-      "\n"
-      "Device link options:\n"
-      "  /IP HOST            connect over Ethernet to HOST (port 50000; HOST:PORT also accepted)\n"
-      "  /DevAddr N          device address 0 to 255 (default 0)\n"
-      "  /LoSpeed BAUD       initial USB baud rate (default 57600)\n"
-      "  /HiSpeed BAUD       USB baud rate after the switch (default 1000000)\n"
-      "  /Speed BAUD         both USB baud rates (no switch)\n"
-      "  /RaRoTCP_Interface PORT  run the TCP command server on PORT (accepted; the server\n"
-      "                      itself is not part of this version yet)\n"
-      "  /NoUSBDelay         USB scan and error waits of 1 ms\n"
-      "  /USBPort PATH       treat the serial port PATH as an attached USB bridge (repeatable;\n"
-      "                      also QRM_USB_PORTS=PATH:PATH...)\n"
-      "\n"
-      "Program options:\n"
-      "  --headless          run without a window; status, message boxes and debug output go\n"
-      "                      to standard error; stops on SIGINT, SIGTERM or SIGHUP\n"
-      "  --demo              start the built-in simulator and connect to it\n"
-      "  --locale NAME       number format to use, e.g. de_DE or en_US (default: from LC_ALL,\n"
-      "                      LC_NUMERIC, LANG)\n"
-      "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
-      "  --help              show this text\n";
+  return "Usage: qrm-service [options]\n"
+         "\n"
+         "Device link options:\n"
+         "  /IP HOST            connect over Ethernet to HOST (port 50000; HOST:PORT also accepted)\n"
+         "  /DevAddr N          device address 0 to 255 (default 0)\n"
+         "  /LoSpeed BAUD       initial USB baud rate (default 57600)\n"
+         "  /HiSpeed BAUD       USB baud rate after the switch (default 1000000)\n"
+         "  /Speed BAUD         both USB baud rates (no switch)\n"
+         "  /RaRoTCP_Interface PORT  run the TCP command server on PORT (accepted; the server\n"
+         "                      itself is not part of this version yet)\n"
+         "  /NoUSBDelay         USB scan and error waits of 1 ms\n"
+         "  /USBPort PATH       treat the serial port PATH as an attached USB bridge (repeatable;\n"
+         "                      also QRM_USB_PORTS=PATH:PATH...)\n"
+         "\n"
+         "Program options:\n"
+         "  --headless          run without a window; status, message boxes and debug output go\n"
+         "                      to standard error; stops on SIGINT, SIGTERM or SIGHUP\n"
+         "  --demo              start the built-in simulator and connect to it\n"
+         "  --locale NAME       number format to use, e.g. de_DE or en_US (default: from LC_ALL,\n"
+         "                      LC_NUMERIC, LANG)\n"
+         "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
+         "  --help              show this text\n";
 }
 
 }  // namespace qrm

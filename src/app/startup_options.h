@@ -21,7 +21,7 @@ struct StartupOptions {
   bool RaRoTCP_Enabled = false;
   std::int32_t RaRoTCP_Port = 0;
   bool RaRoTCP_NoUSBDelay = false;
-  std::vector<std::string> usb_ports;   // "/USBPort PATH", repeatable
+  std::vector<std::string> usb_ports;  // "/USBPort PATH", repeatable
 
   // Options of this build.
   bool headless = false;

@@ -16,7 +16,7 @@ bool IniConfig::set_path(std::string_view chosen) {
 }
 
 bool IniConfig::ExportIniConfig(std::string_view chosen) {
-  if (chosen.empty()) return true;   // dialog cancelled
+  if (chosen.empty()) return true;  // dialog cancelled
   if (chosen.size() > kIniPathMaxLength) {
     form_.message_box(std::string(kExportTitle), "The file name is too long:\n" + std::string(chosen),
                       MessageIcon::Error, MessageButtons::Ok);
@@ -34,9 +34,8 @@ bool IniConfig::ExportIniConfig(std::string_view chosen) {
   if (!written) {
     // A configuration the user believes saved but is not would be lost
     // without a word.
-    form_.message_box(std::string(kExportTitle),
-                      "The configuration file could not be written:\n" + ini_path_, MessageIcon::Error,
-                      MessageButtons::Ok);
+    form_.message_box(std::string(kExportTitle), "The configuration file could not be written:\n" + ini_path_,
+                      MessageIcon::Error, MessageButtons::Ok);
   }
   return written;
 }
@@ -48,8 +47,7 @@ void IniConfig::ImportIniConfig(std::string_view chosen) {
   session_.reset();
 }
 
-std::string IniConfig::read_value(std::string_view group, std::string_view key,
-                                  std::string_view def) const {
+std::string IniConfig::read_value(std::string_view group, std::string_view key, std::string_view def) const {
   if (session_) return session_->read_string(group, key, def, kIniValueMaxChars);
   return read_profile_string(ini_path_, group, key, def, kIniValueMaxChars);
 }
@@ -61,8 +59,8 @@ std::string IniConfig::ReadIniFile(std::string_view Group, std::string_view KeyN
   return value;
 }
 
-void IniConfig::IniFile(int Mode, std::string_view Group, std::string_view KeyName,
-                        std::string_view Default, Control& ValRead, Control* ValSave) {
+void IniConfig::IniFile(int Mode, std::string_view Group, std::string_view KeyName, std::string_view Default,
+                        Control& ValRead, Control* ValSave) {
   const bool text_section = Group == kIniSectionText;
   if (Mode == kModeExport) {
     std::string value = ValRead.text();
@@ -84,7 +82,7 @@ void IniConfig::IniFile(int Mode, std::string_view Group, std::string_view KeyNa
 
   if (Mode != kModeImport || ValSave == nullptr) return;
   const std::string stored = read_value(Group, KeyName, Default);
-  if (stored.empty()) return;   // missing key, missing file or empty value: keep the editor
+  if (stored.empty()) return;  // missing key, missing file or empty value: keep the editor
   if (text_section) {
     // "?" is what a text label shows before the first read; a file exported
     // then carries no text, and importing it must not put "?" on the display.

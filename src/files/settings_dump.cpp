@@ -107,8 +107,8 @@ std::uint32_t SettingsDump::CalcDownloadSettingsCRC(std::uint32_t ParID, std::ui
     }
   }
   if (!converted) {
-    form_.message_box(std::string(kDumpTitle), std::string(kVersionConversionError),
-                      MessageIcon::Error, MessageButtons::Ok);
+    form_.message_box(std::string(kDumpTitle), std::string(kVersionConversionError), MessageIcon::Error,
+                      MessageButtons::Ok);
   }
 
   std::uint32_t crc = kCrc32Start;
@@ -124,8 +124,8 @@ std::uint32_t SettingsDump::CalcDownloadSettingsCRC(std::uint32_t ParID, std::ui
 void SettingsDump::Send_vupar_FileString() {
   const std::string text = to_single_bytes(textBox_Send_vupar_FileString_.text());
   if (text.size() > kSingleSettingMaxLength) {
-    form_.message_box(std::string(kSendTitle), std::string(kStringTooLong),
-                      MessageIcon::Information, MessageButtons::Ok);
+    form_.message_box(std::string(kSendTitle), std::string(kStringTooLong), MessageIcon::Information,
+                      MessageButtons::Ok);
     return;
   }
   if (tx_.Control_Query(kSingleSettingAddress, "?SD" + text)) {
@@ -136,12 +136,12 @@ void SettingsDump::Send_vupar_FileString() {
   // An empty reply or one that does not start with a digit is no verdict;
   // reading it as 0 would report a setting as taken that was not.
   const char first = reply.empty() ? '\0' : reply.front();
-  const bool is_hex = (first >= '0' && first <= '9') || (first >= 'A' && first <= 'F') ||
-                      (first >= 'a' && first <= 'f');
+  const bool is_hex =
+      (first >= '0' && first <= '9') || (first >= 'A' && first <= 'F') || (first >= 'a' && first <= 'f');
   const int answer = is_hex ? HEXtoNr(first) : -1;
   if (answer == 0) {
-    form_.message_box(std::string(kSendTitle), std::string(kStringAccepted),
-                      MessageIcon::Information, MessageButtons::Ok);
+    form_.message_box(std::string(kSendTitle), std::string(kStringAccepted), MessageIcon::Information,
+                      MessageButtons::Ok);
   } else if (answer == 1) {
     form_.message_box(std::string(kSendTitle), std::string(kCrcWrong), MessageIcon::Error,
                       MessageButtons::Ok);

@@ -31,17 +31,28 @@ ControlState default_state(ControlKind kind, std::string name) {
 
 const char* control_kind_name(ControlKind kind) {
   switch (kind) {
-    case ControlKind::Label: return "label";
-    case ControlKind::TextBox: return "text box";
-    case ControlKind::ComboBox: return "choice list";
-    case ControlKind::CheckBox: return "check box";
-    case ControlKind::Button: return "button";
-    case ControlKind::ProgressBar: return "progress bar";
-    case ControlKind::ListBox: return "list box";
-    case ControlKind::Panel: return "panel";
-    case ControlKind::Group: return "group";
-    case ControlKind::PageSet: return "page set";
-    case ControlKind::Window: return "window";
+    case ControlKind::Label:
+      return "label";
+    case ControlKind::TextBox:
+      return "text box";
+    case ControlKind::ComboBox:
+      return "choice list";
+    case ControlKind::CheckBox:
+      return "check box";
+    case ControlKind::Button:
+      return "button";
+    case ControlKind::ProgressBar:
+      return "progress bar";
+    case ControlKind::ListBox:
+      return "list box";
+    case ControlKind::Panel:
+      return "panel";
+    case ControlKind::Group:
+      return "group";
+    case ControlKind::PageSet:
+      return "page set";
+    case ControlKind::Window:
+      return "window";
   }
   return "?";
 }
@@ -139,9 +150,8 @@ Control& FormModel::control(std::string_view name, ControlKind kind) {
   auto it = controls_.find(std::string(name));
   if (it != controls_.end()) {
     if (it->second->kind() != kind) {
-      std::fprintf(stderr, "form model: control %.*s is a %s, not a %s\n",
-                   static_cast<int>(name.size()), name.data(),
-                   control_kind_name(it->second->kind()), control_kind_name(kind));
+      std::fprintf(stderr, "form model: control %.*s is a %s, not a %s\n", static_cast<int>(name.size()),
+                   name.data(), control_kind_name(it->second->kind()), control_kind_name(kind));
       std::abort();
     }
     return *it->second;
@@ -165,9 +175,7 @@ const Control* FormModel::find(std::string_view name) const {
   return it == controls_.end() ? nullptr : it->second.get();
 }
 
-std::vector<const Control*> FormModel::all() const {
-  return {order_.begin(), order_.end()};
-}
+std::vector<const Control*> FormModel::all() const { return {order_.begin(), order_.end()}; }
 
 void FormModel::set_change_sink(ChangeSink sink) { sink_ = std::move(sink); }
 
@@ -239,9 +247,12 @@ MessageAnswer FormModel::message_box(std::string title, std::string text, Messag
 
 MessageAnswer default_answer(MessageButtons buttons) {
   switch (buttons) {
-    case MessageButtons::YesNo: return MessageAnswer::No;
-    case MessageButtons::OkCancel: return MessageAnswer::Cancel;
-    case MessageButtons::Ok: break;
+    case MessageButtons::YesNo:
+      return MessageAnswer::No;
+    case MessageButtons::OkCancel:
+      return MessageAnswer::Cancel;
+    case MessageButtons::Ok:
+      break;
   }
   return MessageAnswer::Ok;
 }

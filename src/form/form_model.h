@@ -28,9 +28,9 @@ struct Color {
 // Colours that are part of the behaviour (the remote interface compares the
 // editor colours), not decoration.
 namespace colors {
-inline constexpr Color kWindow{255, 255, 255};    // standard window background (editors)
-inline constexpr Color kControl{240, 240, 240};   // standard control background (labels)
-inline constexpr Color kInvalid{255, 192, 192};   // editor with an unacceptable value
+inline constexpr Color kWindow{255, 255, 255};   // standard window background (editors)
+inline constexpr Color kControl{240, 240, 240};  // standard control background (labels)
+inline constexpr Color kInvalid{255, 192, 192};  // editor with an unacceptable value
 inline constexpr Color kRed{255, 0, 0};
 inline constexpr Color kLime{0, 255, 0};
 inline constexpr Color kGreen{0, 128, 0};
@@ -60,17 +60,17 @@ const char* control_kind_name(ControlKind kind);
 struct ControlState {
   ControlKind kind = ControlKind::Label;
   std::string name;
-  std::string text;                 // label, text box, button, check box caption, window title
-  std::string tag;                  // label: the unformatted value behind the text
-  Color back = colors::kControl;    // label, text box, panel
+  std::string text;               // label, text box, button, check box caption, window title
+  std::string tag;                // label: the unformatted value behind the text
+  Color back = colors::kControl;  // label, text box, panel
   bool visible = true;
   bool enabled = true;
-  bool checked = false;             // check box
-  std::vector<std::string> items;   // choice list entries; page set: page names in order
-  int selected = -1;                // choice list selection, -1 for none
-  int maximum = 100;                // progress bar
-  int value = 0;                    // progress bar
-  std::vector<std::string> lines;   // list box and multi-line text box lines
+  bool checked = false;            // check box
+  std::vector<std::string> items;  // choice list entries; page set: page names in order
+  int selected = -1;               // choice list selection, -1 for none
+  int maximum = 100;               // progress bar
+  int value = 0;                   // progress bar
+  std::vector<std::string> lines;  // list box and multi-line text box lines
 };
 
 // A change as published: the control's state, except that for list boxes and
@@ -182,8 +182,7 @@ class FormModel {
   // answer, the caller waits for it, as for a modal box.
   using MessageHandler = std::function<MessageAnswer(const MessageBoxRequest&)>;
   void set_message_handler(MessageHandler handler);
-  MessageAnswer message_box(std::string title, std::string text,
-                            MessageIcon icon = MessageIcon::None,
+  MessageAnswer message_box(std::string title, std::string text, MessageIcon icon = MessageIcon::None,
                             MessageButtons buttons = MessageButtons::Ok);
   // Every box shown so far; tests read it.
   const std::vector<MessageBoxRequest>& message_log() const { return message_log_; }
@@ -193,7 +192,7 @@ class FormModel {
   void mark_dirty(Control& control);
 
   std::unordered_map<std::string, std::unique_ptr<Control>> controls_;
-  std::vector<Control*> order_;   // creation order, for stable snapshots
+  std::vector<Control*> order_;  // creation order, for stable snapshots
   std::vector<Control*> dirty_;
   ChangeSink sink_;
   MessageHandler message_handler_;

@@ -48,9 +48,9 @@ inline constexpr std::uint32_t kPurgeTx = 2;
 
 // What the device list tells about one bridge.
 struct D2xxDeviceInfo {
-  std::string path;          // the node it is reached through, e.g. /dev/ttyUSB0
-  std::string description;   // product or origin, for the debug output
-  bool opened = false;       // this process holds it open
+  std::string path;         // the node it is reached through, e.g. /dev/ttyUSB0
+  std::string description;  // product or origin, for the debug output
+  bool opened = false;      // this process holds it open
 };
 
 class D2xx {
@@ -60,8 +60,8 @@ class D2xx {
   // Counts the attached bridges and remembers the list for open().
   virtual D2xxStatus create_device_info_list(std::uint32_t& numDevs) = 0;
   // Fills at most max_entries entries of the list made by the last count.
-  virtual D2xxStatus get_device_info_list(std::vector<D2xxDeviceInfo>& list,
-                                          std::uint32_t max_entries, std::uint32_t& numDevs) = 0;
+  virtual D2xxStatus get_device_info_list(std::vector<D2xxDeviceInfo>& list, std::uint32_t max_entries,
+                                          std::uint32_t& numDevs) = 0;
   // Opens the bridge with that index of the list; any failure means "not free".
   virtual D2xxStatus open(std::uint32_t index, D2xxHandle& handle) = 0;
   virtual D2xxStatus close(D2xxHandle handle) = 0;
@@ -72,8 +72,7 @@ class D2xx {
                                               std::uint8_t stop_bits, std::uint8_t parity) = 0;
   virtual D2xxStatus set_flow_control(D2xxHandle handle, std::uint16_t flow, std::uint8_t xon,
                                       std::uint8_t xoff) = 0;
-  virtual D2xxStatus set_timeouts(D2xxHandle handle, std::uint32_t read_ms,
-                                  std::uint32_t write_ms) = 0;
+  virtual D2xxStatus set_timeouts(D2xxHandle handle, std::uint32_t read_ms, std::uint32_t write_ms) = 0;
   virtual D2xxStatus purge(D2xxHandle handle, std::uint32_t mask) = 0;
   virtual D2xxStatus set_reset_pipe_retry_count(D2xxHandle handle, std::uint32_t count) = 0;
   virtual D2xxStatus set_deadman_timeout(D2xxHandle handle, std::uint32_t ms) = 0;
@@ -82,8 +81,8 @@ class D2xx {
   virtual D2xxStatus write(D2xxHandle handle, const void* data, std::uint32_t count,
                            std::uint32_t& bytes_written) = 0;
   // Bytes received and waiting, bytes still to send, and pending events.
-  virtual D2xxStatus get_status(D2xxHandle handle, std::uint32_t& rx_bytes,
-                                std::uint32_t& tx_bytes, std::uint32_t& event_status) = 0;
+  virtual D2xxStatus get_status(D2xxHandle handle, std::uint32_t& rx_bytes, std::uint32_t& tx_bytes,
+                                std::uint32_t& event_status) = 0;
   // Reads what is waiting, at most count bytes; never waits for more.
   virtual D2xxStatus read(D2xxHandle handle, void* buffer, std::uint32_t count,
                           std::uint32_t& bytes_read) = 0;

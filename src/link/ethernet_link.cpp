@@ -145,13 +145,26 @@ void EthernetLink::set_receive_timeout(int ms) {
 
 void EthernetLink::ETH_ComManagement() {
   switch (stateConnection) {
-    case ETH_Connect: connect(); break;
-    case ETH_WaitConnected: wait_connected(); break;
-    case ETH_Identify: identify(); break;
-    case ETH_Version: check_version(); break;
-    case ETH_Service: hold_service(); break;
-    case ETH_UpdateOnly: hold_update_only(); break;
-    default: break;
+    case ETH_Connect:
+      connect();
+      break;
+    case ETH_WaitConnected:
+      wait_connected();
+      break;
+    case ETH_Identify:
+      identify();
+      break;
+    case ETH_Version:
+      check_version();
+      break;
+    case ETH_Service:
+      hold_service();
+      break;
+    case ETH_UpdateOnly:
+      hold_update_only();
+      break;
+    default:
+      break;
   }
 }
 
@@ -221,9 +234,8 @@ void EthernetLink::identify() {
   }
   const std::string reply(tx_.reply());
   if (!identification_matches(reply)) {
-    label_status_.set_text(
-        format_text("The Firmware Identification String is not correct! %s | Expected: %s",
-                    reply.c_str(), std::string(kExpectedIdentification).c_str()));
+    label_status_.set_text(format_text("The Firmware Identification String is not correct! %s | Expected: %s",
+                                       reply.c_str(), std::string(kExpectedIdentification).c_str()));
     panel_connect_.set_back(colors::kBlack);
     return;
   }

@@ -61,12 +61,10 @@ std::string firmware_version_message(FirmwareVerdict verdict, std::uint32_t vers
           shown);
     case FirmwareVerdict::TooOld:
       return format_text(
-          "The Device Firmware V %02.2f is too old. Please use an older Service Software version!",
-          shown);
+          "The Device Firmware V %02.2f is too old. Please use an older Service Software version!", shown);
     case FirmwareVerdict::TooNew:
       return format_text(
-          "The Device Firmware V %02.2f is too new. Please use an newer Service Software version!",
-          shown);
+          "The Device Firmware V %02.2f is too new. Please use an newer Service Software version!", shown);
   }
   return {};
 }

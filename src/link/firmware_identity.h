@@ -21,9 +21,9 @@ inline constexpr std::uint32_t kUpdateOnlyVersionMin = 70;
 inline constexpr double kToolVersion = 4.2;
 
 enum class FirmwareVerdict {
-  Accepted,     // normal service
-  UpdateOnly,   // only a firmware update is possible
-  TooOld,       // below what even the update can handle
+  Accepted,    // normal service
+  UpdateOnly,  // only a firmware update is possible
+  TooOld,      // below what even the update can handle
   TooNew,
 };
 

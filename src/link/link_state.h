@@ -9,11 +9,11 @@
 namespace qrm {
 
 struct LinkState {
-  bool FTDI_Connected = false;       // a link is open (USB device or TCP connection)
-  bool gbServiceComOK = false;       // normal service mode
-  bool gbBootloaderComOK = false;    // boot-loader commands allowed
-  bool ConETH = false;               // the link is Ethernet
-  std::int32_t ServiceSWAddress = 0; // device address used in every frame, 0 to 255
+  bool FTDI_Connected = false;        // a link is open (USB device or TCP connection)
+  bool gbServiceComOK = false;        // normal service mode
+  bool gbBootloaderComOK = false;     // boot-loader commands allowed
+  bool ConETH = false;                // the link is Ethernet
+  std::int32_t ServiceSWAddress = 0;  // device address used in every frame, 0 to 255
 
   bool RaRoTCP_ResetIsPending = false;  // a reset was requested; the link is expected to drop
   bool RaRoTCP_NoUSBDelay = false;      // USB waits shrink to 1 ms

@@ -10,8 +10,8 @@ namespace {
 
 struct TimeoutProfile {
   STimeout profile;
-  std::uint32_t usb_rounds;   // 1 ms wait rounds per USB try
-  std::uint32_t eth_ms;       // receive timeout of the TCP connection
+  std::uint32_t usb_rounds;  // 1 ms wait rounds per USB try
+  std::uint32_t eth_ms;      // receive timeout of the TCP connection
 };
 
 constexpr std::array<TimeoutProfile, 3> kTimeoutProfiles{{
@@ -106,8 +106,8 @@ std::uint8_t Transactions::_Set(char type, int adress, std::string_view payload)
     return kSetNoAnswer;
   }
   // Only a broadcast keeps its address; everything else goes to our device.
-  const auto address = adress == kBroadcastAddress ? kBroadcastAddress
-                                                   : static_cast<std::uint8_t>(link_.ServiceSWAddress);
+  const auto address =
+      adress == kBroadcastAddress ? kBroadcastAddress : static_cast<std::uint8_t>(link_.ServiceSWAddress);
   return link_.ConETH ? ETH_Set(type, address, payload) : FTDI_Set(type, address, payload);
 }
 
@@ -247,8 +247,7 @@ void Transactions::CommSetTimeout(int Timeout) {
       return;
     }
   }
-  form_.message_box(kAppTitle, "CommSetTimeout: unexpected case!", MessageIcon::Error,
-                    MessageButtons::Ok);
+  form_.message_box(kAppTitle, "CommSetTimeout: unexpected case!", MessageIcon::Error, MessageButtons::Ok);
 }
 
 void Transactions::ResetGraphicalElementsUponComError() {

@@ -36,8 +36,7 @@ bool natural_less(const std::string& a, const std::string& b) {
     std::size_t i = s.size();
     while (i > 0 && s[i - 1] >= '0' && s[i - 1] <= '9') --i;
     const std::string digits = s.substr(i);
-    return std::pair<std::string, unsigned long>(s.substr(0, i),
-                                                 digits.empty() ? 0 : std::stoul(digits));
+    return std::pair<std::string, unsigned long>(s.substr(0, i), digits.empty() ? 0 : std::stoul(digits));
   };
   const auto [pa, na] = split(a);
   const auto [pb, nb] = split(b);
@@ -54,9 +53,12 @@ std::string canonical_or_self(const std::string& path) {
 
 SerialParity parity_of(std::uint8_t parity) {
   switch (parity) {
-    case d2xx_line::kParityOdd: return SerialParity::Odd;
-    case d2xx_line::kParityEven: return SerialParity::Even;
-    default: return SerialParity::None;
+    case d2xx_line::kParityOdd:
+      return SerialParity::Odd;
+    case d2xx_line::kParityEven:
+      return SerialParity::Even;
+    default:
+      return SerialParity::None;
   }
 }
 
@@ -77,9 +79,8 @@ std::vector<std::string> usb_ports_from_environment() {
   return ports;
 }
 
-std::vector<D2xxDeviceInfo> list_ftdi_bridges(const std::string& sysfs_root,
-                                              const std::string& dev_root) {
-  std::map<std::string, std::string> found;   // tty name -> description
+std::vector<D2xxDeviceInfo> list_ftdi_bridges(const std::string& sysfs_root, const std::string& dev_root) {
+  std::map<std::string, std::string> found;  // tty name -> description
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(fs::path(sysfs_root) / "class" / "tty", ec)) {
     const std::string name = entry.path().filename().string();
@@ -91,16 +92,15 @@ std::vector<D2xxDeviceInfo> list_ftdi_bridges(const std::string& sysfs_root,
     if (target_ec) continue;
     const std::string name = target.filename().string();
     const std::string link = entry.path().filename().string();
-    const bool ftdi = usb_vendor_of_tty(sysfs_root, name) == kFtdiVendorId ||
-                      link.find("FTDI") != std::string::npos;
+    const bool ftdi =
+        usb_vendor_of_tty(sysfs_root, name) == kFtdiVendorId || link.find("FTDI") != std::string::npos;
     if (ftdi) found[name] = link;
   }
   std::vector<std::string> names;
   for (const auto& [name, description] : found) names.push_back(name);
   std::sort(names.begin(), names.end(), natural_less);
   std::vector<D2xxDeviceInfo> out;
-  for (const auto& name : names)
-    out.push_back({(fs::path(dev_root) / name).string(), found[name], false});
+  for (const auto& name : names) out.push_back({(fs::path(dev_root) / name).string(), found[name], false});
   return out;
 }
 
@@ -129,8 +129,7 @@ D2xxStatus TtyD2xx::create_device_info_list(std::uint32_t& numDevs) {
     if (seen.insert(canonical_or_self(info.path)).second) devices_.push_back(std::move(info));
   };
   for (const auto& path : options_.named_ports) add({path, "named port", false});
-  for (auto& bridge : list_ftdi_bridges(options_.sysfs_root, options_.dev_root))
-    add(std::move(bridge));
+  for (auto& bridge : list_ftdi_bridges(options_.sysfs_root, options_.dev_root)) add(std::move(bridge));
   for (auto& device : devices_) {
     for (const auto& [handle, port] : open_)
       if (port->serial.path() == device.path) device.opened = true;
@@ -139,10 +138,9 @@ D2xxStatus TtyD2xx::create_device_info_list(std::uint32_t& numDevs) {
   return d2xx_status::kOk;
 }
 
-D2xxStatus TtyD2xx::get_device_info_list(std::vector<D2xxDeviceInfo>& list,
-                                         std::uint32_t max_entries, std::uint32_t& numDevs) {
-  list.assign(devices_.begin(),
-              devices_.begin() + std::min<std::size_t>(devices_.size(), max_entries));
+D2xxStatus TtyD2xx::get_device_info_list(std::vector<D2xxDeviceInfo>& list, std::uint32_t max_entries,
+                                         std::uint32_t& numDevs) {
+  list.assign(devices_.begin(), devices_.begin() + std::min<std::size_t>(devices_.size(), max_entries));
   numDevs = static_cast<std::uint32_t>(devices_.size());
   return d2xx_status::kOk;
 }
@@ -152,10 +150,13 @@ D2xxStatus TtyD2xx::open(std::uint32_t index, D2xxHandle& handle) {
   if (index >= devices_.size()) return d2xx_status::kDeviceNotFound;
   auto port = std::make_unique<OpenPort>();
   switch (port->serial.open(devices_[index].path)) {
-    case SerialOpenResult::Ok: break;
-    case SerialOpenResult::NotFound: return d2xx_status::kDeviceNotFound;
+    case SerialOpenResult::Ok:
+      break;
+    case SerialOpenResult::NotFound:
+      return d2xx_status::kDeviceNotFound;
     case SerialOpenResult::Busy:
-    case SerialOpenResult::Failed: return d2xx_status::kDeviceNotOpened;
+    case SerialOpenResult::Failed:
+      return d2xx_status::kDeviceNotOpened;
   }
   handle = next_handle_++;
   open_.emplace(handle, std::move(port));
@@ -191,8 +192,7 @@ D2xxStatus TtyD2xx::set_data_characteristics(D2xxHandle handle, std::uint8_t wor
              : d2xx_status::kInvalidParameter;
 }
 
-D2xxStatus TtyD2xx::set_flow_control(D2xxHandle handle, std::uint16_t flow, std::uint8_t,
-                                     std::uint8_t) {
+D2xxStatus TtyD2xx::set_flow_control(D2xxHandle handle, std::uint16_t flow, std::uint8_t, std::uint8_t) {
   OpenPort* port = find(handle);
   if (!port) return d2xx_status::kInvalidHandle;
   const SerialFlow mode = flow == d2xx_line::kFlowRtsCts    ? SerialFlow::RtsCts
@@ -232,8 +232,8 @@ D2xxStatus TtyD2xx::set_latency_timer(D2xxHandle handle, std::uint8_t ms) {
   // The kernel's FTDI driver offers the bridge's latency timer in sysfs; other
   // ttys (pseudo-terminals, other bridges) have none and need none.
   const std::string tty = fs::path(canonical_or_self(port->serial.path())).filename().string();
-  const fs::path file = fs::path(options_.sysfs_root) / "bus" / "usb-serial" / "devices" / tty /
-                        "latency_timer";
+  const fs::path file =
+      fs::path(options_.sysfs_root) / "bus" / "usb-serial" / "devices" / tty / "latency_timer";
   std::ofstream out(file);
   if (out << static_cast<unsigned>(ms) << '\n' && out.flush()) return d2xx_status::kOk;
   if (latency_reported_.insert(port->serial.path()).second)
@@ -251,8 +251,8 @@ D2xxStatus TtyD2xx::write(D2xxHandle handle, const void* data, std::uint32_t cou
   return bytes_written == count ? d2xx_status::kOk : d2xx_status::kIoError;
 }
 
-D2xxStatus TtyD2xx::get_status(D2xxHandle handle, std::uint32_t& rx_bytes,
-                               std::uint32_t& tx_bytes, std::uint32_t& event_status) {
+D2xxStatus TtyD2xx::get_status(D2xxHandle handle, std::uint32_t& rx_bytes, std::uint32_t& tx_bytes,
+                               std::uint32_t& event_status) {
   rx_bytes = tx_bytes = event_status = 0;
   OpenPort* port = find(handle);
   if (!port) return d2xx_status::kInvalidHandle;
@@ -263,8 +263,7 @@ D2xxStatus TtyD2xx::get_status(D2xxHandle handle, std::uint32_t& rx_bytes,
   return d2xx_status::kOk;
 }
 
-D2xxStatus TtyD2xx::read(D2xxHandle handle, void* buffer, std::uint32_t count,
-                         std::uint32_t& bytes_read) {
+D2xxStatus TtyD2xx::read(D2xxHandle handle, void* buffer, std::uint32_t count, std::uint32_t& bytes_read) {
   bytes_read = 0;
   OpenPort* port = find(handle);
   if (!port) return d2xx_status::kInvalidHandle;

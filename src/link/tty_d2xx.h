@@ -33,8 +33,7 @@ std::vector<std::string> usb_ports_from_environment();
 
 // The FTDI bridges among the ttys, found from the kernel's device tree and
 // from the by-id links, each once, sorted by tty name (ttyUSB2 before ttyUSB10).
-std::vector<D2xxDeviceInfo> list_ftdi_bridges(const std::string& sysfs_root,
-                                              const std::string& dev_root);
+std::vector<D2xxDeviceInfo> list_ftdi_bridges(const std::string& sysfs_root, const std::string& dev_root);
 
 class TtyD2xx final : public D2xx {
  public:
@@ -55,12 +54,11 @@ class TtyD2xx final : public D2xx {
   D2xxStatus close(D2xxHandle handle) override;
   D2xxStatus reset_port(D2xxHandle handle) override;
   D2xxStatus set_baud_rate(D2xxHandle handle, std::uint32_t rate) override;
-  D2xxStatus set_data_characteristics(D2xxHandle handle, std::uint8_t word_length,
-                                      std::uint8_t stop_bits, std::uint8_t parity) override;
+  D2xxStatus set_data_characteristics(D2xxHandle handle, std::uint8_t word_length, std::uint8_t stop_bits,
+                                      std::uint8_t parity) override;
   D2xxStatus set_flow_control(D2xxHandle handle, std::uint16_t flow, std::uint8_t xon,
                               std::uint8_t xoff) override;
-  D2xxStatus set_timeouts(D2xxHandle handle, std::uint32_t read_ms,
-                          std::uint32_t write_ms) override;
+  D2xxStatus set_timeouts(D2xxHandle handle, std::uint32_t read_ms, std::uint32_t write_ms) override;
   D2xxStatus purge(D2xxHandle handle, std::uint32_t mask) override;
   D2xxStatus set_reset_pipe_retry_count(D2xxHandle handle, std::uint32_t count) override;
   D2xxStatus set_deadman_timeout(D2xxHandle handle, std::uint32_t ms) override;
@@ -69,8 +67,7 @@ class TtyD2xx final : public D2xx {
                    std::uint32_t& bytes_written) override;
   D2xxStatus get_status(D2xxHandle handle, std::uint32_t& rx_bytes, std::uint32_t& tx_bytes,
                         std::uint32_t& event_status) override;
-  D2xxStatus read(D2xxHandle handle, void* buffer, std::uint32_t count,
-                  std::uint32_t& bytes_read) override;
+  D2xxStatus read(D2xxHandle handle, void* buffer, std::uint32_t count, std::uint32_t& bytes_read) override;
   void wait_for_input(D2xxHandle handle, int ms) override;
 
   // The line of an open handle (tests read the rate back).

@@ -67,8 +67,8 @@ std::uint16_t UsbLink::FTDI_SendFrame(char typ, std::uint8_t adress, std::string
   if (!frame.ok) return frame.crc;
   // A lost device shows up as a missing answer, so the write's status is kept
   // but not acted on.
-  ftStatus = d2xx_.write(ftHandle, frame.bytes.data(),
-                         static_cast<std::uint32_t>(frame.bytes.size()), bytes_sent);
+  ftStatus =
+      d2xx_.write(ftHandle, frame.bytes.data(), static_cast<std::uint32_t>(frame.bytes.size()), bytes_sent);
   return frame.crc;
 }
 
@@ -139,17 +139,32 @@ void UsbLink::read_baud_rates() {
 void UsbLink::FTDI_ComManagement() {
   read_baud_rates();
   switch (stateConnection) {
-    case USB_Scan: scan(); break;
-    case USB_NextDevice: next_device(); break;
-    case USB_Open: open_device(); break;
-    case USB_Identify: identify(); break;
-    case USB_Version: check_version(); break;
-    case USB_Service: hold_service(); break;
-    case USB_UpdateOnly: hold_update_only(); break;
+    case USB_Scan:
+      scan();
+      break;
+    case USB_NextDevice:
+      next_device();
+      break;
+    case USB_Open:
+      open_device();
+      break;
+    case USB_Identify:
+      identify();
+      break;
+    case USB_Version:
+      check_version();
+      break;
+    case USB_Service:
+      hold_service();
+      break;
+    case USB_UpdateOnly:
+      hold_update_only();
+      break;
     case USB_SetAddress:
       if (SetAddressFeature) SetAddressFeature();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -210,8 +225,8 @@ void UsbLink::open_device() {
   D2xxHandle handle = kNoD2xxHandle;
   ftStatus = d2xx_.open(CurrentDev, handle);
   if (ftStatus != d2xx_status::kOk) {
-    show_and_debug(format_text("Scanning USB: %d/%d Device not free",
-                               static_cast<int>(CurrentDev + 1), static_cast<int>(numDevs)));
+    show_and_debug(format_text("Scanning USB: %d/%d Device not free", static_cast<int>(CurrentDev + 1),
+                               static_cast<int>(numDevs)));
     if (handle != kNoD2xxHandle) d2xx_.close(handle);
     ftHandle = kNoD2xxHandle;
     stateConnection = USB_NextDevice;
@@ -220,8 +235,7 @@ void UsbLink::open_device() {
   ftHandle = handle;
   forget_received_bytes();
   d2xx_.set_baud_rate(ftHandle, initial_rate);
-  d2xx_.set_data_characteristics(ftHandle, d2xx_line::kBits8, d2xx_line::kStopBits1,
-                                 d2xx_line::kParityNone);
+  d2xx_.set_data_characteristics(ftHandle, d2xx_line::kBits8, d2xx_line::kStopBits1, d2xx_line::kParityNone);
   d2xx_.set_flow_control(ftHandle, d2xx_line::kFlowNone, 0, 0);
   d2xx_.set_timeouts(ftHandle, kReadTimeoutMs, kWriteTimeoutMs);
   d2xx_.purge(ftHandle, d2xx_line::kPurgeRx);
@@ -269,22 +283,21 @@ void UsbLink::identify() {
     link_.FTDI_Connected = false;
     link_.gbServiceComOK = false;
     link_.gbBootloaderComOK = false;
-    show_and_debug(format_text(
-        "Scanning USB: %d/%d Current Device:  No Answer! (Device Address does not match or "
-        "device is powered off)",
-        device, count));
+    show_and_debug(
+        format_text("Scanning USB: %d/%d Current Device:  No Answer! (Device Address does not match or "
+                    "device is powered off)",
+                    device, count));
     stateConnection = USB_NextDevice;
     return;
   }
   const std::string reply(tx_.reply());
   if (!identification_matches(reply)) {
-    show_and_debug(format_text("Scanning USB: %d/%d Current Device %s   Expected: %s", device,
-                               count, reply.c_str(), std::string(kExpectedIdentification).c_str()));
+    show_and_debug(format_text("Scanning USB: %d/%d Current Device %s   Expected: %s", device, count,
+                               reply.c_str(), std::string(kExpectedIdentification).c_str()));
     stateConnection = USB_NextDevice;
     return;
   }
-  show_and_debug(format_text("Scanning USB: %d/%d Current Device %s   OK", device, count,
-                             reply.c_str()));
+  show_and_debug(format_text("Scanning USB: %d/%d Current Device %s   OK", device, count, reply.c_str()));
   timer_com_.set_interval(kIdentifiedPeriodMs);
   stateConnection = USB_Version;
 }

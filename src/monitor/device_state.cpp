@@ -11,12 +11,8 @@ namespace qrm {
 namespace {
 
 constexpr DeviceStateLook kStateLooks[] = {
-    {"Init", colors::kSkyBlue},
-    {"Ready", colors::kOrange},
-    {"Run", colors::kLime},
-    {"Error", colors::kRed},
-    {"Bootloader", colors::kYellow},
-    {"Resetting...", colors::kSkyBlue},
+    {"Init", colors::kSkyBlue}, {"Ready", colors::kOrange},      {"Run", colors::kLime},
+    {"Error", colors::kRed},    {"Bootloader", colors::kYellow}, {"Resetting...", colors::kSkyBlue},
 };
 constexpr DeviceStateLook kNoLinkLook{"", colors::kGrey};
 constexpr DeviceStateLook kUnknownLook{"Unknow", colors::kBlack};
@@ -113,10 +109,17 @@ void DeviceState::ServiceSpecialFunctions() {
     if (par_.PAR_Get(kStabilityStateParameter, ch, stability)) stability = 0;
     Control& readout = channels_[ch - 1].bar_object_temp;
     switch (stability) {
-      case 0: readout.set_back(colors::kControl); break;
-      case 1: readout.set_back(colors::kOrange); break;
-      case 2: readout.set_back(colors::kLime); break;
-      default: break;  // other values keep the colour
+      case 0:
+        readout.set_back(colors::kControl);
+        break;
+      case 1:
+        readout.set_back(colors::kOrange);
+        break;
+      case 2:
+        readout.set_back(colors::kLime);
+        break;
+      default:
+        break;  // other values keep the colour
     }
   }
 }

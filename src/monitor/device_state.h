@@ -39,11 +39,11 @@ class DeviceState {
 
  private:
   struct Channel {
-    Control& act_current;     // label_PAR_TECx_Act_I
-    Control& act_voltage;     // label_PAR_TECx_Act_U
-    Control& power;           // label_MonitorCHxActualOutputPower
+    Control& act_current;         // label_PAR_TECx_Act_I
+    Control& act_voltage;         // label_PAR_TECx_Act_U
+    Control& power;               // label_MonitorCHxActualOutputPower
     Control& object_temperature;  // label_PAR_OBJx_TEMPERATURE
-    Control& sensor_type;     // label_PAR_TOBJ_SENS_TYPEx
+    Control& sensor_type;         // label_PAR_TOBJ_SENS_TYPEx
     Control& object_sensor_caption;
     Control& sink_sensor_caption;
     Control& bar_object_temp;

@@ -19,15 +19,15 @@ constexpr std::int32_t kAnyHardware = std::numeric_limits<std::int32_t>::min();
 
 struct VariantRule {
   std::int32_t device_type;
-  std::int32_t min_hardware_version;   // the rule holds from this version on
+  std::int32_t min_hardware_version;  // the rule holds from this version on
   VariantFlags flags;
 };
 
 // The first rule that matches decides. Type 7360 changed its converter with
 // hardware version 300, so its newer rule comes first.
 constexpr VariantRule kVariantRules[] = {
-    {7356, kAnyHardware, kADS1247A3V}, {7359, kAnyHardware, kADS1247A3V}, {7357, kAnyHardware, kADS1247A3V},
-    {7361, kAnyHardware, kADS1247A3V}, {7360, 300, kADS1220Vps3V},        {7360, kAnyHardware, kADS1247A5V},
+    {7356, kAnyHardware, kADS1247A3V}, {7359, kAnyHardware, kADS1247A3V},   {7357, kAnyHardware, kADS1247A3V},
+    {7361, kAnyHardware, kADS1247A3V}, {7360, 300, kADS1220Vps3V},          {7360, kAnyHardware, kADS1247A5V},
     {7358, kAnyHardware, kADS1220},    {7362, kAnyHardware, kADS1220Vps3V},
 };
 

@@ -24,7 +24,7 @@ struct VariantFlags {
   bool gbIsADS1247A3V = false;
   bool gbIsADS1247A5V = false;
   bool gbIsADS1220 = false;
-  bool gbIsSinkVps3Vef = false;   // the sink measurement's supply is 3 V, not 3.3 V
+  bool gbIsSinkVps3Vef = false;  // the sink measurement's supply is 3 V, not 3.3 V
   friend bool operator==(const VariantFlags&, const VariantFlags&) = default;
 };
 

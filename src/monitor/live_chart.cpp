@@ -44,7 +44,8 @@ LiveChart::LiveChart(FormModel& form, const LinkState& link, NumberParser parse,
       auto_scroll_box_(form.check_box(kChartAutoScrollBox)) {
   visible_.fill(true);
   for (int i = 0; i < kChartSeriesCount; ++i) {
-    sources_[static_cast<std::size_t>(i)] = &form.label(kChartSeries[static_cast<std::size_t>(i)].source_label);
+    sources_[static_cast<std::size_t>(i)] =
+        &form.label(kChartSeries[static_cast<std::size_t>(i)].source_label);
   }
   // Until the chart has been seen, every curve is drawn and the boxes are
   // locked, so a user who opens the page late still finds the whole history.

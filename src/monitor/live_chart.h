@@ -42,27 +42,75 @@ struct ChartSeriesInfo {
   ChartAxisSide axis;
   Color color;
   int line_width;
-  std::string_view check_box;     // the curve check box that shows it
-  bool temperature;               // clamped by LimitTempRange
+  std::string_view check_box;  // the curve check box that shows it
+  bool temperature;            // clamped by LimitTempRange
 };
 
 inline constexpr std::array<ChartSeriesInfo, kChartSeriesCount> kChartSeries{{
-    {"Series1", "label_PAR_OBJ1_TEMPERATURE", ChartArea::Upper, ChartAxisSide::Left, {0, 0, 255}, 2,
-     "checkBox_Chart_ObjTemp1", true},
-    {"Series2", "label_PAR_OBJ2_TEMPERATURE", ChartArea::Upper, ChartAxisSide::Left, {255, 0, 0}, 2,
-     "checkBox_Chart_ObjTemp2", true},
-    {"Series3", "label_PAR_TEC1_Act_I", ChartArea::Lower, ChartAxisSide::Left, {0, 0, 255}, 1,
-     "checkBox_Chart_Current1", false},
-    {"Series4", "label_PAR_TEC2_Act_I", ChartArea::Lower, ChartAxisSide::Left, {255, 0, 0}, 1,
-     "checkBox_Chart_Current2", false},
-    {"Series5", "label_PAR_TEMP1_CTRL_VAR", ChartArea::Lower, ChartAxisSide::Right, {255, 128, 0}, 1,
-     "checkBox_Chart_CtrVar1", false},
-    {"Series6", "label_PAR_TEMP2_CTRL_VAR", ChartArea::Lower, ChartAxisSide::Right, {0, 128, 0}, 1,
-     "checkBox_Chart_CtrVar2", false},
-    {"Series7", "label_PAR_TEMP1_NOM_RAMP_NOM", ChartArea::Upper, ChartAxisSide::Left, {0, 0, 255}, 1,
-     "checkBox_Chart_ObjTemp1", true},
-    {"Series8", "label_PAR_TEMP2_NOM_RAMP_NOM", ChartArea::Upper, ChartAxisSide::Left, {255, 0, 0}, 1,
-     "checkBox_Chart_ObjTemp2", true},
+    {"Series1",
+     "label_PAR_OBJ1_TEMPERATURE",
+     ChartArea::Upper,
+     ChartAxisSide::Left,
+     {0, 0, 255},
+     2,
+     "checkBox_Chart_ObjTemp1",
+     true},
+    {"Series2",
+     "label_PAR_OBJ2_TEMPERATURE",
+     ChartArea::Upper,
+     ChartAxisSide::Left,
+     {255, 0, 0},
+     2,
+     "checkBox_Chart_ObjTemp2",
+     true},
+    {"Series3",
+     "label_PAR_TEC1_Act_I",
+     ChartArea::Lower,
+     ChartAxisSide::Left,
+     {0, 0, 255},
+     1,
+     "checkBox_Chart_Current1",
+     false},
+    {"Series4",
+     "label_PAR_TEC2_Act_I",
+     ChartArea::Lower,
+     ChartAxisSide::Left,
+     {255, 0, 0},
+     1,
+     "checkBox_Chart_Current2",
+     false},
+    {"Series5",
+     "label_PAR_TEMP1_CTRL_VAR",
+     ChartArea::Lower,
+     ChartAxisSide::Right,
+     {255, 128, 0},
+     1,
+     "checkBox_Chart_CtrVar1",
+     false},
+    {"Series6",
+     "label_PAR_TEMP2_CTRL_VAR",
+     ChartArea::Lower,
+     ChartAxisSide::Right,
+     {0, 128, 0},
+     1,
+     "checkBox_Chart_CtrVar2",
+     false},
+    {"Series7",
+     "label_PAR_TEMP1_NOM_RAMP_NOM",
+     ChartArea::Upper,
+     ChartAxisSide::Left,
+     {0, 0, 255},
+     1,
+     "checkBox_Chart_ObjTemp1",
+     true},
+    {"Series8",
+     "label_PAR_TEMP2_NOM_RAMP_NOM",
+     ChartArea::Upper,
+     ChartAxisSide::Left,
+     {255, 0, 0},
+     1,
+     "checkBox_Chart_ObjTemp2",
+     true},
 }};
 
 // The six curve check boxes with their captions, in the page's order.
@@ -93,9 +141,10 @@ struct ChartAxisInfo {
 inline constexpr std::array<ChartAxisInfo, kChartAxisCount> kChartAxes{{
     {"checkBox_Chart_Temp_Left_AutoScale", "textBox_Chart_Temp_Left_Min", "textBox_Chart_Temp_Left_Max", "0",
      "200"},
-    {"checkBox_Chart_Aux_Left_AutoScale", "textBox_Chart_Aux_Left_Min", "textBox_Chart_Aux_Left_Max", "0", "10"},
-    {"checkBox_Chart_Aux_Right_AutoScale", "textBox_Chart_Aux_Right_Min", "textBox_Chart_Aux_Right_Max", "-100",
-     "100"},
+    {"checkBox_Chart_Aux_Left_AutoScale", "textBox_Chart_Aux_Left_Min", "textBox_Chart_Aux_Left_Max", "0",
+     "10"},
+    {"checkBox_Chart_Aux_Right_AutoScale", "textBox_Chart_Aux_Right_Min", "textBox_Chart_Aux_Right_Max",
+     "-100", "100"},
 }};
 
 inline constexpr std::string_view kChartWindowBox = "textBox_Chart_Temp_NrOfPoints";
@@ -115,17 +164,17 @@ float LimitTempRange(float in);
 // What the view needs to mirror the chart since the last publication. Points
 // are numbered from the first sample of the run, so a trim only drops a prefix.
 struct ChartUpdate {
-  std::int64_t first_index = 0;          // number of the oldest point still held
-  std::size_t trimmed = 0;               // points dropped from the front of every series
-  std::size_t append_position = 0;       // held position of the first appended sample
-  std::vector<std::int64_t> times_ms;    // appended samples: local time of day, ms since the epoch
+  std::int64_t first_index = 0;        // number of the oldest point still held
+  std::size_t trimmed = 0;             // points dropped from the front of every series
+  std::size_t append_position = 0;     // held position of the first appended sample
+  std::vector<std::int64_t> times_ms;  // appended samples: local time of day, ms since the epoch
   std::vector<std::array<float, kChartSeriesCount>> values;
-  double view_start = 0.0;               // position within the held points
+  double view_start = 0.0;  // position within the held points
   double view_size = 0.0;
   std::array<AxisRange, kChartAxisCount> axes{};
   std::array<bool, kChartSeriesCount> visible{};
-  bool rescale = false;                  // automatic axes must be recomputed (after a trim)
-  bool reset = false;                    // the view must drop what it holds first
+  bool rescale = false;  // automatic axes must be recomputed (after a trim)
+  bool reset = false;    // the view must drop what it holds first
 };
 
 class LiveChart {
@@ -193,7 +242,7 @@ class LiveChart {
   bool chart_shown_ = false;
 
   // Publication bookkeeping.
-  std::size_t unpublished_from_ = 0;   // index into times_ of the first unpublished sample
+  std::size_t unpublished_from_ = 0;  // index into times_ of the first unpublished sample
   std::size_t unpublished_trim_ = 0;
   bool unpublished_rescale_ = false;
   bool unpublished_reset_ = false;

@@ -144,7 +144,8 @@ void MeasurementPresets::copy_into(ChannelEditors& e, const sExpTempDefaults& pr
   e.object_adc_gain.set_text(kAdcGain);
   e.sink_adc_gain.set_text(kAdcGain);
   e.sink_rv.set_text(kSinkRv);
-  e.sink_vps.set_text(current_number_format().format_general(flags_.gbIsSinkVps3Vef ? kSinkVps3V : kSinkVps3V3));
+  e.sink_vps.set_text(
+      current_number_format().format_general(flags_.gbIsSinkVps3Vef ? kSinkVps3V : kSinkVps3V3));
 }
 
 }  // namespace qrm

@@ -23,8 +23,8 @@ struct sExpTempDefaults {
   std::int32_t pga_bypass = 0;
   std::int32_t current_source = 0;
   std::int32_t current_source2_out = 0;
-  std::int32_t series_resistor = 0;     // ohms
-  std::int32_t parallel_resistor = 0;   // ohms
+  std::int32_t series_resistor = 0;    // ohms
+  std::int32_t parallel_resistor = 0;  // ohms
   std::int32_t measurement_type = 0;
   std::int32_t sensor_type = 0;
   friend bool operator==(const sExpTempDefaults&, const sExpTempDefaults&) = default;

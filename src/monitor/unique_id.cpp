@@ -10,9 +10,11 @@ namespace {
 
 constexpr std::string_view kUniqueIdQuery = "?ID";
 constexpr std::size_t kDigitsPerWord = 4;
-constexpr int kAnyAddress = 0;   // the transactions send to the device the link talks to
+constexpr int kAnyAddress = 0;  // the transactions send to the device the link talks to
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 }  // namespace
 

@@ -34,20 +34,19 @@ constexpr std::string_view kVu = "tabPage_VU";
 
 // Choice-list entries from index 1 on; index 0, the empty "no change" entry,
 // is added by whoever fills the list.
-constexpr std::string_view kTecMode[] = {
-    "Static Current/Voltage", "Live Current/Voltage", "Temperature Controller"};
-constexpr std::string_view kOutputEnable[] = {
-    "Static OFF", "Static ON", "Live OFF/ON", "HW Enable"};
-constexpr std::string_view kGeneralMode[] = {
-    "Single (Independent)", "Parallel (CH1 --> CH2); Individual Loads",
-    "Parallel (CH1 --> CH2); Common Load"};
-constexpr std::string_view kModelizationMode[] = {
-    "Peltier, Full Control", "Peltier, Heat Only - Cool Only", "Resistor, Heat Only"};
+constexpr std::string_view kTecMode[] = {"Static Current/Voltage", "Live Current/Voltage",
+                                         "Temperature Controller"};
+constexpr std::string_view kOutputEnable[] = {"Static OFF", "Static ON", "Live OFF/ON", "HW Enable"};
+constexpr std::string_view kGeneralMode[] = {"Single (Independent)",
+                                             "Parallel (CH1 --> CH2); Individual Loads",
+                                             "Parallel (CH1 --> CH2); Common Load"};
+constexpr std::string_view kModelizationMode[] = {"Peltier, Full Control", "Peltier, Heat Only - Cool Only",
+                                                  "Resistor, Heat Only"};
 constexpr std::string_view kPolarity[] = {"Cooling", "Heating"};
 constexpr std::string_view kSinkTempSelection[] = {"External", "Fixed Value"};
 constexpr std::string_view kEnabledDisabled[] = {"Enabled", "Disabled"};
-constexpr std::string_view kPgaGain[] = {
-    "1", "2", "4", "8", "16", "32", "64", "128", "1 or 8", "1 or 8 or 32"};
+constexpr std::string_view kPgaGain[] = {"1",  "2",  "4",   "8",      "16",
+                                         "32", "64", "128", "1 or 8", "1 or 8 or 32"};
 constexpr std::string_view kDisabledEnabled[] = {"Disabled", "Enabled"};
 constexpr std::string_view kMeasurementType[] = {"Resistance", "Voltage"};
 constexpr std::string_view kSensorType[] = {"NTC", "Pt100", "Pt1000", "Voltage"};
@@ -55,21 +54,21 @@ constexpr std::string_view kNoYes[] = {"No", "Yes"};
 constexpr std::string_view kDisplayType[] = {"OFF", "OLED 2x16", "OLED 4x20", "Small OLED 2x16"};
 constexpr std::string_view kAlternativeMode[] = {"None", "On Error", "Toggle on Error", "Toggle"};
 constexpr std::string_view kGpioFunction[] = {
-    "No Function", "Data Interface", "TEC OK", "Stable", "HW Enable", "----", "Fan Tacho",
-    "Rmp/Stable", "TEC Run", "TempUp", "TempDown", "Pump", "Lookup Start", "Dev Adr +1",
-    "Dev Adr +2", "Dev Adr +4", "Fan Stop", "Alt Target T1", "Alt Target T2", "PowerSt 0A",
-    "Encoder A", "Encoder B"};
+    "No Function",   "Data Interface", "TEC OK",     "Stable",     "HW Enable", "----",
+    "Fan Tacho",     "Rmp/Stable",     "TEC Run",    "TempUp",     "TempDown",  "Pump",
+    "Lookup Start",  "Dev Adr +1",     "Dev Adr +2", "Dev Adr +4", "Fan Stop",  "Alt Target T1",
+    "Alt Target T2", "PowerSt 0A",     "Encoder A",  "Encoder B"};
 constexpr std::string_view kGpioFunctionFanPwm[] = {
-    "No Function", "Data Interface", "TEC OK", "Stable", "HW Enable", "Fan PWM", "Fan Tacho",
-    "Rmp/Stable", "TEC Run", "TempUp", "TempDown", "Pump", "Lookup Start", "Dev Adr +1",
-    "Dev Adr +2", "Dev Adr +4", "Fan Stop", "Alt Target T1", "Alt Target T2", "PowerSt 0A",
-    "Encoder A", "Encoder B"};
-constexpr std::string_view kGpioHardwareConfig[] = {
-    "IN WeakNo", "IN WeakUp", "IN WeakDown", "OUT PushPull", "OUT OD NoPull", "OUT OD WeakUp"};
+    "No Function",   "Data Interface", "TEC OK",     "Stable",     "HW Enable", "Fan PWM",
+    "Fan Tacho",     "Rmp/Stable",     "TEC Run",    "TempUp",     "TempDown",  "Pump",
+    "Lookup Start",  "Dev Adr +1",     "Dev Adr +2", "Dev Adr +4", "Fan Stop",  "Alt Target T1",
+    "Alt Target T2", "PowerSt 0A",     "Encoder A",  "Encoder B"};
+constexpr std::string_view kGpioHardwareConfig[] = {"IN WeakNo",    "IN WeakUp",     "IN WeakDown",
+                                                    "OUT PushPull", "OUT OD NoPull", "OUT OD WeakUp"};
 constexpr std::string_view kGpioLogic[] = {"Positive", "Negative"};
 constexpr std::string_view kGpioChannel[] = {"Channel 1", "Channel 2"};
-constexpr std::string_view kTemperatureSource[] = {
-    "CH1 Sink", "CH1 Object", "CH2 Sink", "CH2 Object", "Device"};
+constexpr std::string_view kTemperatureSource[] = {"CH1 Sink", "CH1 Object", "CH2 Sink", "CH2 Object",
+                                                   "Device"};
 constexpr std::string_view kFanPwmFrequency[] = {"25kHz", "1kHz"};
 constexpr std::string_view kObserveMode[] = {"Automatic", "Disabled", "Enabled"};
 constexpr std::string_view kControlSpeed[] = {"10Hz", "80Hz/90Hz", "1Hz"};
@@ -88,49 +87,44 @@ constexpr std::span<const std::string_view> kFilledPerVariant{};
 // Row builders, one per kind, so that each line below reads like the table it
 // was taken from. Choice and text rows have no scaling: they carry scale 1 and
 // 0 decimals, which nothing reads.
-constexpr CatalogueRow value(int walk, std::uint32_t id, std::uint32_t instance,
-                             std::string_view label, double scale, int decimals,
-                             std::string_view page, int group_order, std::string_view group,
-                             std::string_view caption, std::string_view history_name = {}) {
-  return {walk,  RowKind::Value, id,      instance, label, {},           scale,         decimals, 0,
-          page,  group,          caption, {},       history_name, kNotAvailable, group_order};
+constexpr CatalogueRow value(int walk, std::uint32_t id, std::uint32_t instance, std::string_view label,
+                             double scale, int decimals, std::string_view page, int group_order,
+                             std::string_view group, std::string_view caption,
+                             std::string_view history_name = {}) {
+  return {walk, RowKind::Value, id,    instance, label, {},           scale,         decimals,
+          0,    page,           group, caption,  {},    history_name, kNotAvailable, group_order};
 }
 
 // A value row that shows "?" instead of "NA" until it is read: its line also
 // holds an action button, and "?" tells the user the state is still unknown.
 constexpr CatalogueRow unread_value(int walk, std::uint32_t id, std::uint32_t instance,
-                                    std::string_view label, double scale, int decimals,
-                                    std::string_view page, int group_order,
-                                    std::string_view group, std::string_view caption) {
-  CatalogueRow row =
-      value(walk, id, instance, label, scale, decimals, page, group_order, group, caption);
+                                    std::string_view label, double scale, int decimals, std::string_view page,
+                                    int group_order, std::string_view group, std::string_view caption) {
+  CatalogueRow row = value(walk, id, instance, label, scale, decimals, page, group_order, group, caption);
   row.initial_text = kNotRead;
   return row;
 }
 
-constexpr CatalogueRow number(int walk, std::uint32_t id, std::uint32_t instance,
-                              std::string_view label, std::string_view editor, double scale,
-                              int decimals, std::string_view page, int group_order,
-                              std::string_view group, std::string_view caption) {
-  return {walk, RowKind::Number, id,      instance, label, editor,  scale,    decimals, 0,
+constexpr CatalogueRow number(int walk, std::uint32_t id, std::uint32_t instance, std::string_view label,
+                              std::string_view editor, double scale, int decimals, std::string_view page,
+                              int group_order, std::string_view group, std::string_view caption) {
+  return {walk, RowKind::Number, id,      instance, label, editor,   scale,      decimals, 0,
           page, group,           caption, {},       {},    kNotRead, group_order};
 }
 
-constexpr CatalogueRow choice(int walk, std::uint32_t id, std::uint32_t instance,
-                              std::string_view label, std::string_view editor, int offset,
-                              std::string_view page, int group_order, std::string_view group,
-                              std::string_view caption,
+constexpr CatalogueRow choice(int walk, std::uint32_t id, std::uint32_t instance, std::string_view label,
+                              std::string_view editor, int offset, std::string_view page, int group_order,
+                              std::string_view group, std::string_view caption,
                               std::span<const std::string_view> entries) {
-  return {walk, RowKind::Choice, id,      instance, label, editor,  1.0,      0, offset,
+  return {walk, RowKind::Choice, id,      instance, label, editor,   1.0,        0, offset,
           page, group,           caption, entries,  {},    kNotRead, group_order};
 }
 
-constexpr CatalogueRow text(int walk, std::uint32_t id, std::uint32_t instance,
-                            std::string_view label, std::string_view editor,
-                            std::string_view page, int group_order, std::string_view group,
-                            std::string_view caption) {
-  return {walk, RowKind::Text, id,      instance, label, editor,  1.0,      0, 0,
-          page, group,         caption, {},       {},    kNotRead, group_order};
+constexpr CatalogueRow text(int walk, std::uint32_t id, std::uint32_t instance, std::string_view label,
+                            std::string_view editor, std::string_view page, int group_order,
+                            std::string_view group, std::string_view caption) {
+  return {walk, RowKind::Text, id,    instance, label, editor, 1.0,      0,
+          0,    page,          group, caption,  {},    {},     kNotRead, group_order};
 }
 
 // clang-format off
@@ -576,9 +570,9 @@ static_assert(names_unique<&CatalogueRow::editor>(kByEditor), "duplicate editor 
 template <std::string_view CatalogueRow::*Name>
 const CatalogueRow* find_by(const NameIndex& index, std::string_view name) {
   if (name.empty()) return nullptr;
-  const auto it = std::lower_bound(
-      index.begin(), index.end(), name,
-      [](std::uint16_t row, std::string_view key) { return kRows[row].*Name < key; });
+  const auto it =
+      std::lower_bound(index.begin(), index.end(), name,
+                       [](std::uint16_t row, std::string_view key) { return kRows[row].*Name < key; });
   if (it == index.end() || kRows[*it].*Name != name) return nullptr;
   return &kRows[*it];
 }

@@ -6,14 +6,14 @@ namespace {
 // Display lines: the three texts of line n are walk rows 366 + 3(n - 1) to
 // 368 + 3(n - 1); the alternative modes are rows 253 to 256.
 constexpr DisplayLineBlock kDisplayLines[] = {
-    {1, "Line 1: Display Format Argument String", 366, 253, 367, 368,
-     "button_COPY_DISP_DEF_TEXT1", "button_COPY_DISP_ALT_TEXT1", "button_COPY_DISP_STARTUP_TEXT1"},
-    {2, "Line 2: Display Format Argument String", 369, 254, 370, 371,
-     "button_COPY_DISP_DEF_TEXT2", "button_COPY_DISP_ALT_TEXT2", "button_COPY_DISP_STARTUP_TEXT2"},
-    {3, "Line 3: Display Format Argument String", 372, 255, 373, 374,
-     "button_COPY_DISP_DEF_TEXT3", "button_COPY_DISP_ALT_TEXT3", "button_COPY_DISP_STARTUP_TEXT3"},
-    {4, "Line 4: Display Format Argument String", 375, 256, 376, 377,
-     "button_COPY_DISP_DEF_TEXT4", "button_COPY_DISP_ALT_TEXT4", "button_COPY_DISP_STARTUP_TEXT4"},
+    {1, "Line 1: Display Format Argument String", 366, 253, 367, 368, "button_COPY_DISP_DEF_TEXT1",
+     "button_COPY_DISP_ALT_TEXT1", "button_COPY_DISP_STARTUP_TEXT1"},
+    {2, "Line 2: Display Format Argument String", 369, 254, 370, 371, "button_COPY_DISP_DEF_TEXT2",
+     "button_COPY_DISP_ALT_TEXT2", "button_COPY_DISP_STARTUP_TEXT2"},
+    {3, "Line 3: Display Format Argument String", 372, 255, 373, 374, "button_COPY_DISP_DEF_TEXT3",
+     "button_COPY_DISP_ALT_TEXT3", "button_COPY_DISP_STARTUP_TEXT3"},
+    {4, "Line 4: Display Format Argument String", 375, 256, 376, 377, "button_COPY_DISP_DEF_TEXT4",
+     "button_COPY_DISP_ALT_TEXT4", "button_COPY_DISP_STARTUP_TEXT4"},
 };
 
 // GPIO pins: function rows 257 to 264, hardware configuration 265 to 272,

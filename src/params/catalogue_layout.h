@@ -13,12 +13,12 @@ namespace qrm {
 // Group "Display Configuration": the display type line, then one block per
 // display line 1 to 4 (instance = line number).
 struct DisplayLineBlock {
-  int line;                      // 1 to 4
-  std::string_view heading;      // "Line 1: Display Format Argument String"
-  int default_text_walk;         // "Default Text"
-  int alternative_mode_walk;     // "Alternative Mode"
-  int alternative_text_walk;     // "Alternative Text"
-  int startup_text_walk;         // "Startup Text"
+  int line;                   // 1 to 4
+  std::string_view heading;   // "Line 1: Display Format Argument String"
+  int default_text_walk;      // "Default Text"
+  int alternative_mode_walk;  // "Alternative Mode"
+  int alternative_text_walk;  // "Alternative Text"
+  int startup_text_walk;      // "Startup Text"
   // Beside each text editor: a button that copies the actual text into it.
   std::string_view copy_default_text_button;
   std::string_view copy_alternative_text_button;
@@ -33,12 +33,12 @@ std::span<const DisplayLineBlock> display_layout();
 // (instance = pin number), with (actual, new) column pairs and a narrow
 // input-state column.
 struct GpioGridLine {
-  int pin;                       // 1 to 8
-  std::string_view caption;      // "GPIO1"
-  int function_walk;             // column "Function"
-  int channel_walk;              // column "Channel"
-  int level_assignment_walk;     // column "Level Assignment"
-  int hardware_configuration_walk;  // column "Hardware Configuration"
+  int pin;                             // 1 to 8
+  std::string_view caption;            // "GPIO1"
+  int function_walk;                   // column "Function"
+  int channel_walk;                    // column "Channel"
+  int level_assignment_walk;           // column "Level Assignment"
+  int hardware_configuration_walk;     // column "Hardware Configuration"
   std::string_view input_state_label;  // column "IN", first text "?"
 };
 

@@ -26,9 +26,7 @@ class TextBuffer {
   std::string_view text_;
 };
 
-bool is_c_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // One "%u" conversion as the C library performs it: leading white space, an
 // optional sign, decimal digits; a value too large for the library's long

@@ -25,9 +25,7 @@ inline constexpr std::size_t kDisplayTextMaxLength = kDisplayTextBufferSize - 1;
 // end of `text` read as zero bytes, as in the zero-filled buffer the device
 // receives.
 bool check_DisplayString(std::string_view text, std::size_t maxLength);
-inline bool check_DisplayString(std::string_view text) {
-  return check_DisplayString(text, text.size());
-}
+inline bool check_DisplayString(std::string_view text) { return check_DisplayString(text, text.size()); }
 
 // The help window's list, line by line ("" is an empty line).
 inline constexpr std::array<std::string_view, 17> kDisplayFormatHelpLines = {

@@ -27,8 +27,7 @@ class OptionDisplays {
 
   // Reads a key of the configuration file in use (the files subsystem
   // supplies it). Empty: the guard never finds the numbers equal.
-  std::function<std::string(std::string_view group, std::string_view key, std::string_view def)>
-      ReadIniFile;
+  std::function<std::string(std::string_view group, std::string_view key, std::string_view def)> ReadIniFile;
 
   // True only when the file's serial number and the connected device's are
   // both integers and equal; every conversion problem counts as not equal.

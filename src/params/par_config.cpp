@@ -145,8 +145,8 @@ void ParConfig::PAR_Config(int iMode) {
 
   bool skip_hardware_section = false;
   if (iMode == kModeImport) {
-    skip_hardware_section = checkBox_ImportExpertSettings_.checked() &&
-                            !(IsSerialNumberEqual && IsSerialNumberEqual());
+    skip_hardware_section =
+        checkBox_ImportExpertSettings_.checked() && !(IsSerialNumberEqual && IsSerialNumberEqual());
   }
 
   for (BoundRow& r : rows_) {
@@ -200,8 +200,8 @@ bool ParConfig::visit(int iMode, BoundRow& r) {
   return false;
 }
 
-void ParConfig::queue(const sBulkParRecords& entry, const sParLimits& limits, Control& label,
-                      Control* combo, BoundRow* bound) {
+void ParConfig::queue(const sBulkParRecords& entry, const sParLimits& limits, Control& label, Control* combo,
+                      BoundRow* bound) {
   // The catalogue queues at most 365 entries; a longer list would be a
   // programming error, and the extra entries are dropped, not written past
   // the list.
@@ -289,7 +289,8 @@ bool ParConfig::text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Con
     }
 
     case kModeImport:
-      if (number_row && IniFile) IniFile(iMode, kIniSectionPar, labelValue.name(), "", labelValue, textBoxVal);
+      if (number_row && IniFile)
+        IniFile(iMode, kIniSectionPar, labelValue.name(), "", labelValue, textBoxVal);
       return false;
 
     case kModeExport:
@@ -433,8 +434,7 @@ void ParConfig::BulkParMultipleValues() {
 void ParConfig::show_bulk_value(const sBulkParRecords& entry, const sParLimits& limits, Control& label,
                                 Control* combo, BoundRow* bound, std::uint32_t raw) {
   if (entry.entry_kind == kBulkEntryChoice) {
-    const std::int64_t index =
-        static_cast<std::int64_t>(static_cast<std::int32_t>(raw)) - entry.offset + 1;
+    const std::int64_t index = static_cast<std::int64_t>(static_cast<std::int32_t>(raw)) - entry.offset + 1;
     if (combo != nullptr && index >= 0 && index < static_cast<std::int64_t>(combo->items().size())) {
       label.set_text(combo->items()[static_cast<std::size_t>(index)]);
     } else {

@@ -29,7 +29,7 @@ namespace qrm {
 enum ParConfigMode : int {
   kModeReadAll = 0,
   kModeWrite = 1,
-  kModeClose = 2,        // no row action; only the closing steps run
+  kModeClose = 2,  // no row action; only the closing steps run
   kModeRefresh = 4,
   kModeImport = 5,
   kModeExport = 6,
@@ -56,7 +56,7 @@ struct sBulkParRecords {
   std::uint32_t parameter_id = 0;
   double scale = 1.0;
   std::int32_t decimals = 0;
-  std::int32_t entry_kind = 0;   // 1 = value or number row, 2 = choice row
+  std::int32_t entry_kind = 0;  // 1 = value or number row, 2 = choice row
   std::int32_t offset = 0;
 };
 
@@ -78,8 +78,8 @@ class ParConfig {
   void PAR_Config(int iMode);
 
   // --- row rules; each returns true to end the walk ---------------------------
-  bool PAR_TextB(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
-                 Control* textBoxVal, double Factor, int NbDeci);
+  bool PAR_TextB(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue, Control* textBoxVal,
+                 double Factor, int NbDeci);
   bool PAR_Combo(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
                  Control& comboBoxValue, int offset);
   bool PAR_String(int iMode, std::uint32_t Inst, std::uint32_t ParNR, Control& labelValue,
@@ -91,14 +91,13 @@ class ParConfig {
   // --- hooks -------------------------------------------------------------------
   // One row's configuration-file access (mode 5 or 6). editor is null on
   // value rows.
-  std::function<void(int mode, std::string_view group, std::string_view key,
-                     std::string_view def, Control& label, Control* editor)>
+  std::function<void(int mode, std::string_view group, std::string_view key, std::string_view def,
+                     Control& label, Control* editor)>
       IniFile;
   // Whether the file's serial number equals the connected device's.
   std::function<bool()> IsSerialNumberEqual;
   // One settings dump record (mode 10).
-  std::function<void(std::uint32_t ParID, std::uint8_t Inst, std::uint32_t Value)>
-      CreateFile_vupar_AddPar;
+  std::function<void(std::uint32_t ParID, std::uint8_t Inst, std::uint32_t Value)> CreateFile_vupar_AddPar;
   // One monitor history column (mode 7): column name and the label's tag.
   std::function<void(std::string_view column, std::string_view value)> MonitorHistory_Add;
   std::function<std::string_view(std::int32_t)> GetErrorText;
@@ -116,9 +115,9 @@ class ParConfig {
   struct BoundRow {
     const CatalogueRow* row;
     Control* label;
-    Control* editor;   // text box or choice list; null on value rows
+    Control* editor;  // text box or choice list; null on value rows
     std::string history_column;
-    sParLimits limits;          // looked up once per filling of the store
+    sParLimits limits;  // looked up once per filling of the store
     bool limits_known = false;
     // What the last bulk read showed on a value row, and from which word.
     struct Shown {
@@ -130,16 +129,15 @@ class ParConfig {
     } shown;
   };
 
-  bool text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
-                Control* textBoxVal, double Factor, int NbDeci, BoundRow* bound);
+  bool text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue, Control* textBoxVal,
+                double Factor, int NbDeci, BoundRow* bound);
   sParLimits row_limits(BoundRow* bound, std::uint32_t ParID, std::uint32_t Inst);
   void queue(const sBulkParRecords& entry, const sParLimits& limits, Control& label, Control* combo,
              BoundRow* bound);
   bool visit(int iMode, BoundRow& r);
-  void show_bulk_value(const sBulkParRecords& entry, const sParLimits& limits, Control& label,
-                       Control* combo, BoundRow* bound, std::uint32_t raw);
-  void show_value(const sBulkParRecords& entry, const sParLimits& limits, Control& label,
-                  std::uint32_t raw);
+  void show_bulk_value(const sBulkParRecords& entry, const sParLimits& limits, Control& label, Control* combo,
+                       BoundRow* bound, std::uint32_t raw);
+  void show_value(const sBulkParRecords& entry, const sParLimits& limits, Control& label, std::uint32_t raw);
   void update_error_description();
   void closing_steps();
 
@@ -153,8 +151,8 @@ class ParConfig {
   // The user's number format, taken at the start of every walk.
   NumberFormat fmt_;
   std::uint64_t format_generation_ = 0;
-  std::vector<BoundRow> rows_;        // rows 1 to 365
-  std::vector<BoundRow> text_rows_;   // rows 366 to 377
+  std::vector<BoundRow> rows_;       // rows 1 to 365
+  std::vector<BoundRow> text_rows_;  // rows 366 to 377
 
   std::array<sBulkParRecords, kBulkParCapacity> BulkParRecords_{};
   std::array<Control*, kBulkParCapacity> BulkParRecord_LabelValues_{};

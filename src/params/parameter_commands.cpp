@@ -6,11 +6,11 @@ namespace qrm {
 
 namespace {
 
-constexpr int kAnyAddress = 0;   // the transactions send to the device the link talks to
+constexpr int kAnyAddress = 0;  // the transactions send to the device the link talks to
 
 constexpr std::size_t kWordDigits = 8;
 constexpr std::size_t kLimitsReplyDigits = 2 + 8 + 8;
-constexpr std::size_t kBigParHeaderDigits = 4 + 2;   // byte count, 2 unused characters
+constexpr std::size_t kBigParHeaderDigits = 4 + 2;  // byte count, 2 unused characters
 
 // An error reply to a text write means the device could not take the text
 // yet, so it is offered again, a bounded number of times.
@@ -78,7 +78,7 @@ std::string value_limit_payload(std::uint16_t number, std::uint32_t Inst) {
 std::string big_par_get_payload(std::uint32_t ParID, std::uint32_t Inst) {
   std::string p = number_inst_payload("?VB", static_cast<std::uint16_t>(ParID), Inst);
   append_ul_hex(p, 0);
-  append_ui_hex(p, kBigParMaxBytes);   // the most the reply may carry
+  append_ui_hex(p, kBigParMaxBytes);  // the most the reply may carry
   return p;
 }
 
@@ -88,7 +88,7 @@ std::string big_par_set_payload(std::uint32_t ParID, std::uint32_t Inst,
   std::string p = number_inst_payload("VB", static_cast<std::uint16_t>(ParID), Inst);
   append_ul_hex(p, 0);
   append_ui_hex(p, static_cast<std::uint32_t>(bytes.size()));
-  append_uc_hex(p, 1);   // the whole text in this one frame
+  append_uc_hex(p, 1);  // the whole text in this one frame
   for (std::uint8_t b : bytes) append_uc_hex(p, b);
   return p;
 }
@@ -213,8 +213,7 @@ bool ParameterCommands::VAL_Get(char channel, std::uint16_t number, std::uint32_
   return query_word(channel, value_read_payload(number, Inst), value);
 }
 
-bool ParameterCommands::VAL_Set(char channel, std::uint16_t number, std::uint32_t Inst,
-                                std::uint32_t value) {
+bool ParameterCommands::VAL_Set(char channel, std::uint16_t number, std::uint32_t Inst, std::uint32_t value) {
   return set_word(channel, value_set_payload(number, Inst, value));
 }
 
@@ -222,8 +221,7 @@ sParLimits ParameterCommands::VAL_GetLimit(char channel, std::uint16_t number, s
   return query_limits(channel, value_limit_payload(number, Inst));
 }
 
-bool ParameterCommands::BIG_PAR_Get(std::uint32_t ParID, std::uint32_t Inst,
-                                    std::span<std::uint8_t> value) {
+bool ParameterCommands::BIG_PAR_Get(std::uint32_t ParID, std::uint32_t Inst, std::span<std::uint8_t> value) {
   if (tx_.Control_Query(kAnyAddress, big_par_get_payload(ParID, Inst))) {
     tx_.DebugMsg("BIG_PAR_Get Error");
     return true;
@@ -243,7 +241,7 @@ bool ParameterCommands::Big_PAR_Set(std::uint32_t ParID, std::uint32_t Inst,
     const std::uint8_t result = tx_.Control_Set(kAnyAddress, payload);
     tx_.clock().sleep_ms(kBigParSetRetryWaitMs);
     if (result == kSetOk) return false;
-    if (result != kSetErrorReply) break;   // no valid answer at all: the link is gone
+    if (result != kSetErrorReply) break;  // no valid answer at all: the link is gone
   }
   tx_.CommError();
   return true;

@@ -32,22 +32,22 @@ inline constexpr std::size_t kBigParMaxBytes = 232;
 // --- payloads -----------------------------------------------------------------
 // Built apart from the commands so that pages which send their own frames (the
 // direct command page, the tests) use exactly the same bytes.
-std::string par_get_payload(std::uint32_t ParID, std::uint32_t Inst);                      // "?PR"
-std::string par_set_payload(std::uint32_t ParID, std::uint32_t Inst, std::uint32_t raw);   // "PS"
-std::string par_get_limit_payload(std::uint32_t ParID, std::uint32_t Inst);                // "?PL"
+std::string par_get_payload(std::uint32_t ParID, std::uint32_t Inst);                     // "?PR"
+std::string par_set_payload(std::uint32_t ParID, std::uint32_t Inst, std::uint32_t raw);  // "PS"
+std::string par_get_limit_payload(std::uint32_t ParID, std::uint32_t Inst);               // "?PL"
 // "?PX"; empty when there are no entries or more than kBulkReadMaxEntries.
 std::string bulk_read_payload(std::span<const BulkReadEntry> entries);
-std::string value_read_payload(std::uint16_t number, std::uint32_t Inst);                   // "?VR"
-std::string value_set_payload(std::uint16_t number, std::uint32_t Inst, std::uint32_t raw); // "VS"
-std::string value_limit_payload(std::uint16_t number, std::uint32_t Inst);                  // "?VL"
-std::string big_par_get_payload(std::uint32_t ParID, std::uint32_t Inst);                   // "?VB"
+std::string value_read_payload(std::uint16_t number, std::uint32_t Inst);                    // "?VR"
+std::string value_set_payload(std::uint16_t number, std::uint32_t Inst, std::uint32_t raw);  // "VS"
+std::string value_limit_payload(std::uint16_t number, std::uint32_t Inst);                   // "?VL"
+std::string big_par_get_payload(std::uint32_t ParID, std::uint32_t Inst);                    // "?VB"
 // "VB"; empty when bytes holds more than kBigParMaxBytes.
 std::string big_par_set_payload(std::uint32_t ParID, std::uint32_t Inst, std::span<const std::uint8_t> bytes);
 
 // --- reply parsers ----------------------------------------------------------------
 // Each returns false when the reply is too short to hold its fields; nothing
 // is then read past the reply.
-bool parse_word_reply(std::string_view reply, std::uint32_t& value);   // 8 digits
+bool parse_word_reply(std::string_view reply, std::uint32_t& value);  // 8 digits
 bool parse_limits_reply(std::string_view reply, sParLimits& limits);  // 2 + 8 + 8 digits
 // values.size() values of 8 digits each, in request order.
 bool parse_bulk_read_reply(std::string_view reply, std::span<std::uint32_t> values);

@@ -150,12 +150,14 @@ std::optional<std::string> ChildProcess::wait_for(Stream& stream, const LinePred
 }
 
 std::optional<std::string> ChildProcess::wait_for_stdout(const LinePredicate& match,
-                                                         std::chrono::milliseconds timeout, std::size_t* from) {
+                                                         std::chrono::milliseconds timeout,
+                                                         std::size_t* from) {
   return wait_for(out_, match, timeout, from);
 }
 
 std::optional<std::string> ChildProcess::wait_for_stderr(const LinePredicate& match,
-                                                         std::chrono::milliseconds timeout, std::size_t* from) {
+                                                         std::chrono::milliseconds timeout,
+                                                         std::size_t* from) {
   return wait_for(err_, match, timeout, from);
 }
 

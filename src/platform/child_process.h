@@ -20,8 +20,8 @@ namespace qrm {
 class ChildProcess {
  public:
   enum class Output {
-    Separate,        // standard output and standard error are read apart
-    ErrorToOutput,   // standard error joins standard output, in order
+    Separate,       // standard output and standard error are read apart
+    ErrorToOutput,  // standard error joins standard output, in order
   };
 
   ChildProcess() = default;

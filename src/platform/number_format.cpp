@@ -26,26 +26,20 @@ struct LocaleSeparators {
 // Separators of the common desktop locales. A territory entry wins over the
 // language's entry; anything not listed uses the English separators.
 constexpr LocaleSeparators kLocaleTable[] = {
-    {"bg", "", ",", kNoBreakSpace}, {"cs", "", ",", kNoBreakSpace},
-    {"da", "", ",", "."},           {"de", "", ",", "."},
-    {"de", "CH", ".", "'"},         {"de", "LI", ".", "'"},
-    {"el", "", ",", "."},           {"en", "", ".", ","},
-    {"es", "", ",", "."},           {"es", "MX", ".", ","},
-    {"es", "US", ".", ","},         {"et", "", ",", kNoBreakSpace},
-    {"fi", "", ",", kNoBreakSpace}, {"fr", "", ",", kNoBreakSpace},
-    {"hr", "", ",", "."},           {"hu", "", ",", kNoBreakSpace},
-    {"id", "", ",", "."},           {"it", "", ",", "."},
-    {"it", "CH", ".", "'"},         {"ja", "", ".", ","},
-    {"ko", "", ".", ","},           {"lt", "", ",", kNoBreakSpace},
-    {"lv", "", ",", kNoBreakSpace}, {"nb", "", ",", kNoBreakSpace},
-    {"nl", "", ",", "."},           {"nn", "", ",", kNoBreakSpace},
-    {"no", "", ",", kNoBreakSpace}, {"pl", "", ",", kNoBreakSpace},
-    {"pt", "", ",", "."},           {"pt", "PT", ",", kNoBreakSpace},
-    {"ro", "", ",", "."},           {"ru", "", ",", kNoBreakSpace},
-    {"sk", "", ",", kNoBreakSpace}, {"sl", "", ",", "."},
-    {"sr", "", ",", "."},           {"sv", "", ",", kNoBreakSpace},
-    {"tr", "", ",", "."},           {"uk", "", ",", kNoBreakSpace},
-    {"vi", "", ",", "."},           {"zh", "", ".", ","},
+    {"bg", "", ",", kNoBreakSpace}, {"cs", "", ",", kNoBreakSpace}, {"da", "", ",", "."},
+    {"de", "", ",", "."},           {"de", "CH", ".", "'"},         {"de", "LI", ".", "'"},
+    {"el", "", ",", "."},           {"en", "", ".", ","},           {"es", "", ",", "."},
+    {"es", "MX", ".", ","},         {"es", "US", ".", ","},         {"et", "", ",", kNoBreakSpace},
+    {"fi", "", ",", kNoBreakSpace}, {"fr", "", ",", kNoBreakSpace}, {"hr", "", ",", "."},
+    {"hu", "", ",", kNoBreakSpace}, {"id", "", ",", "."},           {"it", "", ",", "."},
+    {"it", "CH", ".", "'"},         {"ja", "", ".", ","},           {"ko", "", ".", ","},
+    {"lt", "", ",", kNoBreakSpace}, {"lv", "", ",", kNoBreakSpace}, {"nb", "", ",", kNoBreakSpace},
+    {"nl", "", ",", "."},           {"nn", "", ",", kNoBreakSpace}, {"no", "", ",", kNoBreakSpace},
+    {"pl", "", ",", kNoBreakSpace}, {"pt", "", ",", "."},           {"pt", "PT", ",", kNoBreakSpace},
+    {"ro", "", ",", "."},           {"ru", "", ",", kNoBreakSpace}, {"sk", "", ",", kNoBreakSpace},
+    {"sl", "", ",", "."},           {"sr", "", ",", "."},           {"sv", "", ",", kNoBreakSpace},
+    {"tr", "", ",", "."},           {"uk", "", ",", kNoBreakSpace}, {"vi", "", ",", "."},
+    {"zh", "", ".", ","},
 };
 
 constexpr std::string_view kRegionalInfinity = "\xE2\x88\x9E";  // ∞
@@ -264,8 +258,7 @@ std::string fixed_from_digits(Digits d, int decimals, const std::string& decimal
   return out;
 }
 
-std::string general_from_digits(const Digits& d, int significant,
-                                const std::string& decimal_separator) {
+std::string general_from_digits(const Digits& d, int significant, const std::string& decimal_separator) {
   if (d.digits.empty()) return "0";
   std::string out;
   if (d.negative) out.push_back('-');
@@ -308,9 +301,7 @@ std::string NumberFormat::format_fixed(float value, int decimals) const {
                            decimal_separator_);
 }
 
-std::string NumberFormat::format_general(double value) const {
-  return format_general(value, kDoubleDigits);
-}
+std::string NumberFormat::format_general(double value) const { return format_general(value, kDoubleDigits); }
 
 std::string NumberFormat::format_general(double value, int significant) const {
   if (std::isnan(value)) return not_a_number_;
@@ -325,8 +316,8 @@ std::string NumberFormat::format_general(double value, int significant) const {
 std::string NumberFormat::format_general(float value) const {
   if (std::isnan(value)) return not_a_number_;
   if (std::isinf(value)) return value > 0 ? positive_infinity_ : negative_infinity_;
-  return general_from_digits(reduced_digits(static_cast<double>(value), kFloatDigits),
-                             kFloatDigits, decimal_separator_);
+  return general_from_digits(reduced_digits(static_cast<double>(value), kFloatDigits), kFloatDigits,
+                             decimal_separator_);
 }
 
 namespace {
@@ -424,8 +415,7 @@ std::optional<double> parse_number(std::string_view text, std::string_view decim
   mantissa.push_back('e');
   mantissa += std::to_string(exponent);
   double value = 0.0;
-  const auto result =
-      std::from_chars(mantissa.data(), mantissa.data() + mantissa.size(), value);
+  const auto result = std::from_chars(mantissa.data(), mantissa.data() + mantissa.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     value = order > 0 ? HUGE_VAL : 0.0;
   } else if (result.ec != std::errc()) {

@@ -49,8 +49,7 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 // Removes one pair of matching quotes around the whole value.
 std::string_view strip_quotes(std::string_view value) {
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-      value.back() == value.front()) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     return value.substr(1, value.size() - 2);
   }
   return value;
@@ -70,7 +69,7 @@ bool read_file(const std::string& path, std::string& bytes, ProfileFile::LoadSta
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     status = errno == ENOENT || errno == ENOTDIR ? ProfileFile::LoadStatus::kMissing
-                                                : ProfileFile::LoadStatus::kUnreadable;
+                                                 : ProfileFile::LoadStatus::kUnreadable;
     return false;
   }
   struct stat info {};
@@ -265,8 +264,8 @@ bool ProfileFile::write_string(std::string_view section, std::string_view key, s
   const std::string section_name(trim_blanks(utf8_to_latin1(section)));
   const std::string key_name(trim_blanks(utf8_to_latin1(key)));
   if (!name_is_writable(section_name) || section_name.find(']') != std::string::npos) return false;
-  if (!name_is_writable(key_name) || key_name.find('=') != std::string::npos ||
-      key_name.front() == ';' || key_name.front() == '[') {
+  if (!name_is_writable(key_name) || key_name.find('=') != std::string::npos || key_name.front() == ';' ||
+      key_name.front() == '[') {
     return false;
   }
   std::string stored = utf8_to_latin1(value);
@@ -287,8 +286,7 @@ bool ProfileFile::write_string(std::string_view section, std::string_view key, s
   for (std::size_t i = range->header + 1; i < range->end; ++i) {
     if (!trim_blanks(lines_[i].text).empty()) insert_at = i + 1;
   }
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at),
-                parse_line(key_name + "=" + stored));
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at), parse_line(key_name + "=" + stored));
   return true;
 }
 
@@ -351,8 +349,7 @@ bool ProfileFile::save(const std::string& path, std::optional<mode_t> mode) cons
   const std::string bytes = serialize();
 
   static std::atomic<unsigned> counter{0};
-  const std::string temporary = folder_of(target) + "/." +
-                                target.substr(target.rfind('/') + 1) + ".tmp" +
+  const std::string temporary = folder_of(target) + "/." + target.substr(target.rfind('/') + 1) + ".tmp" +
                                 std::to_string(::getpid()) + "_" + std::to_string(counter++);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd >= 0) {
@@ -378,14 +375,13 @@ bool ProfileFile::save(const std::string& path, std::optional<mode_t> mode) cons
   return ok;
 }
 
-std::string read_profile_string(const std::string& path, std::string_view section,
-                                std::string_view key, std::string_view default_value,
-                                int max_chars) {
+std::string read_profile_string(const std::string& path, std::string_view section, std::string_view key,
+                                std::string_view default_value, int max_chars) {
   return ProfileFile::load(path).read_string(section, key, default_value, max_chars);
 }
 
-bool write_profile_string(const std::string& path, std::string_view section,
-                          std::string_view key, std::string_view value) {
+bool write_profile_string(const std::string& path, std::string_view section, std::string_view key,
+                          std::string_view value) {
   ProfileFile::LoadStatus status = ProfileFile::LoadStatus::kMissing;
   ProfileFile file = ProfileFile::load(path, &status);
   if (status == ProfileFile::LoadStatus::kUnreadable) return false;

@@ -70,8 +70,7 @@ class ProfileFile {
   // value when the section or key is missing.
   std::optional<std::string> value(std::string_view section, std::string_view key) const;
   // The value as the profile read function delivers it (see above).
-  std::string read_string(std::string_view section, std::string_view key,
-                          std::string_view default_value,
+  std::string read_string(std::string_view section, std::string_view key, std::string_view default_value,
                           int max_chars = kProfileValueMaxChars) const;
 
   // Sets a key in memory; false when the section or key cannot be written.
@@ -109,11 +108,10 @@ class ProfileFile {
 };
 
 // One read or one write, loading (and saving) the file for this call only.
-std::string read_profile_string(const std::string& path, std::string_view section,
-                                std::string_view key, std::string_view default_value,
-                                int max_chars = kProfileValueMaxChars);
-bool write_profile_string(const std::string& path, std::string_view section,
-                          std::string_view key, std::string_view value);
+std::string read_profile_string(const std::string& path, std::string_view section, std::string_view key,
+                                std::string_view default_value, int max_chars = kProfileValueMaxChars);
+bool write_profile_string(const std::string& path, std::string_view section, std::string_view key,
+                          std::string_view value);
 
 // Text conversions used on disk.
 std::string utf8_to_latin1(std::string_view utf8);

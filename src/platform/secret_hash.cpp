@@ -11,8 +11,8 @@ namespace qrm {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 8> kInitialState = {
-    0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+constexpr std::array<std::uint32_t, 8> kInitialState = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                                        0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
 constexpr std::array<std::uint32_t, 64> kRoundConstants = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
@@ -165,8 +165,8 @@ Sha256Digest hmac_sha256(std::span<const std::uint8_t> key, std::span<const std:
 }
 
 std::vector<std::uint8_t> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
-                                             std::span<const std::uint8_t> salt,
-                                             std::uint32_t iterations, std::size_t length) {
+                                             std::span<const std::uint8_t> salt, std::uint32_t iterations,
+                                             std::size_t length) {
   const Hmac prf(password);
   std::vector<std::uint8_t> derived;
   derived.reserve(length);
@@ -241,8 +241,7 @@ bool constant_time_equal(std::span<const std::uint8_t> a, std::span<const std::u
 std::string make_secret_hash(std::string_view secret, std::span<const std::uint8_t> salt,
                              std::uint32_t iterations) {
   const auto hash = pbkdf2_hmac_sha256(bytes_of(secret), salt, iterations, kSecretHashBytes);
-  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + to_hex(salt) + "$" +
-         to_hex(hash);
+  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + to_hex(salt) + "$" + to_hex(hash);
 }
 
 std::optional<std::string> make_secret_hash(std::string_view secret) {
@@ -263,10 +262,9 @@ bool verify_secret(std::string_view secret, std::string_view stored) {
   fields[3] = stored;
   if (fields[0] != kScheme || fields[1].empty()) return false;
   std::uint32_t iterations = 0;
-  const auto parsed =
-      std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), iterations);
-  if (parsed.ec != std::errc() || parsed.ptr != fields[1].data() + fields[1].size() ||
-      iterations == 0 || iterations > kMaxSecretHashIterations) {
+  const auto parsed = std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), iterations);
+  if (parsed.ec != std::errc() || parsed.ptr != fields[1].data() + fields[1].size() || iterations == 0 ||
+      iterations > kMaxSecretHashIterations) {
     return false;
   }
   const auto salt = from_hex(fields[2]);

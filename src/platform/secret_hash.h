@@ -41,8 +41,8 @@ class Sha256 {
 
 Sha256Digest hmac_sha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> message);
 std::vector<std::uint8_t> pbkdf2_hmac_sha256(std::span<const std::uint8_t> password,
-                                             std::span<const std::uint8_t> salt,
-                                             std::uint32_t iterations, std::size_t length);
+                                             std::span<const std::uint8_t> salt, std::uint32_t iterations,
+                                             std::size_t length);
 
 inline constexpr std::uint32_t kSecretHashIterations = 10000;
 inline constexpr std::size_t kSecretSaltBytes = 16;

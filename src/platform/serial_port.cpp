@@ -23,8 +23,8 @@ bool get_line(int fd, termios2& tio) { return ::ioctl(fd, TCGETS2, &tio) == 0; }
 bool set_line(int fd, const termios2& tio) { return ::ioctl(fd, TCSETS2, &tio) == 0; }
 
 void make_raw(termios2& tio) {
-  tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                        ICRNL | IXON | IXOFF | IXANY | INPCK);
+  tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                        IXOFF | IXANY | INPCK);
   tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
@@ -121,11 +121,20 @@ bool SerialPort::set_data_characteristics(int data_bits, int stop_bits, SerialPa
   if (fd_ < 0) return false;
   tcflag_t size = 0;
   switch (data_bits) {
-    case 5: size = CS5; break;
-    case 6: size = CS6; break;
-    case 7: size = CS7; break;
-    case 8: size = CS8; break;
-    default: return false;
+    case 5:
+      size = CS5;
+      break;
+    case 6:
+      size = CS6;
+      break;
+    case 7:
+      size = CS7;
+      break;
+    case 8:
+      size = CS8;
+      break;
+    default:
+      return false;
   }
   if (stop_bits != 1 && stop_bits != 2) return false;
   termios2 tio{};
@@ -176,7 +185,7 @@ std::optional<std::size_t> SerialPort::read_some(void* buffer, std::size_t n) {
     if (got == 0) return hung_up(fd_) ? std::nullopt : std::optional<std::size_t>(0);
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    return std::nullopt;   // EIO, ENODEV: the tty is gone
+    return std::nullopt;  // EIO, ENODEV: the tty is gone
   }
 }
 
@@ -193,9 +202,9 @@ std::size_t SerialPort::write_all(const void* data, std::size_t n, int timeout_m
     }
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     if (left <= 0) break;
     pollfd p{fd_, POLLOUT, 0};
     if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
@@ -213,9 +222,8 @@ void SerialPort::wait_readable(int ms) {
   pollfd p{fd_, POLLIN, 0};
   const int r = ::poll(&p, 1, ms);
   if (r > 0 && (p.revents & POLLIN) && waiting(fd_) > 0) return;
-  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now() - start)
-                         .count();
+  const auto spent =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   if (spent < ms) sleep_ms(ms - static_cast<int>(spent));
 }
 

@@ -16,9 +16,9 @@ namespace qrm {
 
 enum class SerialOpenResult {
   Ok,
-  NotFound,   // no such node
-  Busy,       // another program holds it
-  Failed,     // not a tty, no permission, or its line cannot be set up
+  NotFound,  // no such node
+  Busy,      // another program holds it
+  Failed,    // not a tty, no permission, or its line cannot be set up
 };
 
 enum class SerialParity { None, Odd, Even };

@@ -32,8 +32,7 @@ std::string SettingsStore::get(std::string_view section, std::string_view key,
   return get(section, key).value_or(std::string(default_value));
 }
 
-std::optional<std::int64_t> SettingsStore::get_int(std::string_view section,
-                                                   std::string_view key) const {
+std::optional<std::int64_t> SettingsStore::get_int(std::string_view section, std::string_view key) const {
   const auto text = get(section, key);
   if (!text) return std::nullopt;
   return NumberFormat::invariant().parse_int64(*text);

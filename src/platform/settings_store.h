@@ -27,8 +27,7 @@ class SettingsStore {
   void reload();
 
   std::optional<std::string> get(std::string_view section, std::string_view key) const;
-  std::string get(std::string_view section, std::string_view key,
-                  std::string_view default_value) const;
+  std::string get(std::string_view section, std::string_view key, std::string_view default_value) const;
   std::optional<std::int64_t> get_int(std::string_view section, std::string_view key) const;
   std::optional<bool> get_bool(std::string_view section, std::string_view key) const;
 

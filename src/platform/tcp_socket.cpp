@@ -134,9 +134,9 @@ class PosixTcpClient final : public TcpClient {
 
  private:
   static int remaining(std::chrono::steady_clock::time_point deadline) {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                deadline - std::chrono::steady_clock::now())
-                                .count());
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count());
   }
 
   // Starts a connection to the next address not tried yet. False when none

@@ -38,8 +38,8 @@ bool write_would_change(const Control& actual, const Control& editor) {
 
 }  // namespace
 
-std::string set_address_payload(std::int32_t device_type, std::int32_t serial_number,
-                                std::uint8_t option, std::uint8_t new_address) {
+std::string set_address_payload(std::int32_t device_type, std::int32_t serial_number, std::uint8_t option,
+                                std::uint8_t new_address) {
   std::string payload(kSetAddressCommand);
   payload.reserve(kSetAddressPayloadLength);
   append_sl_hex(payload, device_type);
@@ -98,9 +98,9 @@ void AddressAssignment::send_set_address_packet() {
   if (*option > kMaxByteField) return error(kOptionAbove255);
   if (*new_address > kMaxByteField) return error(kNewAddressAbove255);
 
-  const std::string payload = set_address_payload(*device_type, *serial_number,
-                                                  static_cast<std::uint8_t>(*option),
-                                                  static_cast<std::uint8_t>(*new_address));
+  const std::string payload =
+      set_address_payload(*device_type, *serial_number, static_cast<std::uint8_t>(*option),
+                          static_cast<std::uint8_t>(*new_address));
   ++tx_.communicationSequenceNumber;
   usb_.send_frame(kControlChannel, kBroadcastAddress, payload, tx_.communicationSequenceNumber);
   form_.message_box(std::string(kSetAddressTitle), std::string(kPackageSent), MessageIcon::Information,

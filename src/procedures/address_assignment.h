@@ -41,8 +41,8 @@ inline constexpr std::string_view kBaseBaudRateError =
 inline constexpr std::size_t kSetAddressPayloadLength = 22;
 
 // "SA", device type (8 hex digits), serial number (8), option (2), new address (2).
-std::string set_address_payload(std::int32_t device_type, std::int32_t serial_number,
-                                std::uint8_t option, std::uint8_t new_address);
+std::string set_address_payload(std::int32_t device_type, std::int32_t serial_number, std::uint8_t option,
+                                std::uint8_t new_address);
 
 class AddressAssignment {
  public:

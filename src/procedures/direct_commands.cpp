@@ -21,8 +21,8 @@ constexpr std::string_view kResetPayload = "RS";
 std::string format_E(float value) {
   char buffer[64];
   const double v = value;
-  const auto [end, ec] = std::to_chars(std::begin(buffer), std::end(buffer), v,
-                                       std::chars_format::scientific, 6);
+  const auto [end, ec] =
+      std::to_chars(std::begin(buffer), std::end(buffer), v, std::chars_format::scientific, 6);
   std::string text(buffer, ec == std::errc{} ? end : buffer);
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;

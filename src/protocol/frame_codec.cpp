@@ -113,7 +113,9 @@ void append_ul_hex(std::string& out, std::uint32_t value) {
   out.append(digits, 8);
 }
 
-void append_sl_hex(std::string& out, std::int32_t value) { append_ul_hex(out, static_cast<std::uint32_t>(value)); }
+void append_sl_hex(std::string& out, std::int32_t value) {
+  append_ul_hex(out, static_cast<std::uint32_t>(value));
+}
 
 void append_float_hex(std::string& out, float value) { append_ul_hex(out, float_bits(value)); }
 

@@ -34,7 +34,7 @@ std::uint16_t crc16_xmodem(std::string_view bytes, std::uint16_t start = 0);
 // --- hexadecimal field encoders (uppercase, no terminator) ------------------
 void AddDigitHex(char* array, std::uint8_t value);
 void AddUcHex(char* ucArray, std::uint8_t ucValue);
-void AddUiHex(char* ucArray, std::uint32_t uiValue);   // low 16 bits only
+void AddUiHex(char* ucArray, std::uint32_t uiValue);  // low 16 bits only
 void AddUlHex(char* array, std::uint32_t value);
 void AddSlHex(char* array, std::int32_t value);
 void AddFloatHex(char* array, float fvalue);
@@ -65,13 +65,12 @@ std::uint32_t float_bits(float value);
 
 // --- frame encoder ----------------------------------------------------------
 struct EncodedFrame {
-  bool ok = false;          // false: payload longer than kMaxPayload; nothing built
-  std::uint16_t crc = 0;    // CRC of start character through payload
-  std::string bytes;        // the 12 + N characters to send
+  bool ok = false;        // false: payload longer than kMaxPayload; nothing built
+  std::uint16_t crc = 0;  // CRC of start character through payload
+  std::string bytes;      // the 12 + N characters to send
 };
 
-EncodedFrame encode_frame(char start, std::uint8_t address, std::string_view payload,
-                          std::uint16_t sequence);
+EncodedFrame encode_frame(char start, std::uint8_t address, std::string_view payload, std::uint16_t sequence);
 
 // The device side builds replies and acknowledgements the same way.
 std::string encode_reply(std::uint8_t address, std::uint16_t sequence, std::string_view payload);
@@ -98,7 +97,7 @@ class FrameDecoder {
   std::uint8_t USB_FrameAdress = 0;
   std::uint32_t USB_FrameSequenceNr = 0;
   char USB_FrameData[kFrameBufferSize] = {};
-  std::size_t USB_FrameLength = 0;   // payload characters before the NUL
+  std::size_t USB_FrameLength = 0;  // payload characters before the NUL
 
   // Acknowledgement frame.
   bool USB_AckReceived = false;

@@ -9,11 +9,11 @@ namespace qrm::sim {
 namespace {
 constexpr int kErrorNotRunning = 173;
 constexpr int kErrorDiscrepancy = 171;
-constexpr double kRampWindow = 1.0;          // °C from the target to leave the ramping phase
-constexpr double kRampTimeout = 120.0;       // s: then tuning goes on from where it is
-constexpr double kPrepareTime = 5.0;         // s
-constexpr double kAcquireFast = 60.0;        // s
-constexpr double kAcquireSlow = 240.0;       // s
+constexpr double kRampWindow = 1.0;     // °C from the target to leave the ramping phase
+constexpr double kRampTimeout = 120.0;  // s: then tuning goes on from where it is
+constexpr double kPrepareTime = 5.0;    // s
+constexpr double kAcquireFast = 60.0;   // s
+constexpr double kAcquireSlow = 240.0;  // s
 // Progress at the end of each phase.
 constexpr double kProgressRamped = 10.0;
 constexpr double kProgressPrepared = 20.0;
@@ -32,14 +32,16 @@ int AutoTuner::start(int model_speed, const TuneInputs& in) {
 }
 
 void AutoTuner::cancel() {
-  if (status_ == tune_status::kRamping || status_ == tune_status::kPreparing || status_ == tune_status::kAcquiring) {
+  if (status_ == tune_status::kRamping || status_ == tune_status::kPreparing ||
+      status_ == tune_status::kAcquiring) {
     status_ = tune_status::kIdle;
     progress_ = 0;
   }
 }
 
 int AutoTuner::step(double dt, const TuneInputs& in) {
-  if (status_ != tune_status::kRamping && status_ != tune_status::kPreparing && status_ != tune_status::kAcquiring)
+  if (status_ != tune_status::kRamping && status_ != tune_status::kPreparing &&
+      status_ != tune_status::kAcquiring)
     return 0;
   if (!in.controller_running) {
     status_ = tune_status::kError;
@@ -57,7 +59,8 @@ int AutoTuner::step(double dt, const TuneInputs& in) {
       }
       break;
     case tune_status::kPreparing:
-      progress_ = kProgressRamped + (kProgressPrepared - kProgressRamped) * std::min(1.0, phase_time_ / kPrepareTime);
+      progress_ =
+          kProgressRamped + (kProgressPrepared - kProgressRamped) * std::min(1.0, phase_time_ / kPrepareTime);
       if (phase_time_ >= kPrepareTime) {
         status_ = tune_status::kAcquiring;
         phase_time_ = 0;
@@ -67,7 +70,8 @@ int AutoTuner::step(double dt, const TuneInputs& in) {
       progress_ = kProgressPrepared + (100.0 - kProgressPrepared) * std::min(1.0, phase_time_ / acquire);
       if (phase_time_ >= acquire) finish(in);
       break;
-    default: break;
+    default:
+      break;
   }
   if (progress_ >= fail_at_ && status_ != tune_status::kSuccess) {
     status_ = tune_status::kError;
@@ -79,8 +83,8 @@ int AutoTuner::step(double dt, const TuneInputs& in) {
 void AutoTuner::finish(const TuneInputs& in) {
   // Relay experiment results of a first-order plant, then the usual rules:
   // Ku = 4d / (pi a); fast PID after Ziegler-Nichols, slow PI more cautious.
-  const double a = 0.4;              // half the oscillation amplitude, °C
-  const double d = 20.0;             // half the relay step, %
+  const double a = 0.4;   // half the oscillation amplitude, °C
+  const double d = 20.0;  // half the relay step, %
   const double ku = 4.0 * d / (std::numbers::pi * a);
   const double tu = std::max(2.0, 0.6 * in.object_time_constant) * (model_speed_ == 1 ? 3.0 : 1.0);
   results_.amplitude2a = static_cast<float>(2 * a);

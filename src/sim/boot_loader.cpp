@@ -67,11 +67,20 @@ std::uint32_t BootLoader::data(std::string_view records) {
   // The data holds whole records, each starting with ':'.
   bool ok = !records.empty();
   while (ok && !records.empty()) {
-    if (records.front() != ':') { ok = false; break; }
+    if (records.front() != ':') {
+      ok = false;
+      break;
+    }
     const auto count = hex_field(records, 1, 2);
-    if (!count) { ok = false; break; }
+    if (!count) {
+      ok = false;
+      break;
+    }
     const std::size_t length = 11 + 2 * std::size_t{*count};
-    if (records.size() < length) { ok = false; break; }
+    if (records.size() < length) {
+      ok = false;
+      break;
+    }
     ok = take_record(records.substr(0, length));
     records.remove_prefix(length);
   }
@@ -90,7 +99,8 @@ bool BootLoader::take_record(std::string_view rec) {
   const std::uint32_t offset = *hex_field(rec, 3, 4);
   const std::uint8_t type = static_cast<std::uint8_t>(*hex_field(rec, 7, 2));
   std::uint8_t sum = 0;
-  for (std::size_t i = 1; i + 1 < rec.size(); i += 2) sum = static_cast<std::uint8_t>(sum + *hex_field(rec, i, 2));
+  for (std::size_t i = 1; i + 1 < rec.size(); i += 2)
+    sum = static_cast<std::uint8_t>(sum + *hex_field(rec, i, 2));
   if (sum != 0) return false;
   auto byte_at = [&](std::size_t k) { return static_cast<std::uint8_t>(*hex_field(rec, 9 + 2 * k, 2)); };
   switch (type) {
@@ -138,8 +148,8 @@ std::optional<std::uint32_t> BootLoader::image_build() const {
   const std::uint32_t i = kImageBuildAddress - kFlashBase;
   for (std::uint32_t k = 0; k < 4; ++k)
     if (!written_[i + k]) return std::nullopt;
-  return std::uint32_t{flash_[i]} | (std::uint32_t{flash_[i + 1]} << 8) | (std::uint32_t{flash_[i + 2]} << 16) |
-         (std::uint32_t{flash_[i + 3]} << 24);
+  return std::uint32_t{flash_[i]} | (std::uint32_t{flash_[i + 1]} << 8) |
+         (std::uint32_t{flash_[i + 2]} << 16) | (std::uint32_t{flash_[i + 3]} << 24);
 }
 
 }  // namespace qrm::sim

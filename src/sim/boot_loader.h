@@ -51,7 +51,7 @@ class BootLoader {
   std::optional<std::uint16_t> image_version() const;
   std::optional<std::uint32_t> image_build() const;
 
-  void reset();   // leaves the boot loader (device restart)
+  void reset();  // leaves the boot loader (device restart)
 
  private:
   bool take_record(std::string_view record);
@@ -65,7 +65,7 @@ class BootLoader {
   bool end_seen_ = false;
   bool checked_ok_ = false;
   bool start_requested_ = false;
-  std::uint32_t upper_address_ = 0;   // from extended linear / segment records
+  std::uint32_t upper_address_ = 0;  // from extended linear / segment records
   std::size_t bytes_written_ = 0;
   std::vector<std::uint8_t> flash_;
   std::vector<bool> written_;

@@ -6,8 +6,8 @@ namespace qrm::sim {
 
 namespace {
 
-constexpr std::uint8_t kInjectedErrorCode = 0x08;   // "busy", a transient refusal
-constexpr std::size_t kAckChars = kAckLength;       // characters before CR
+constexpr std::uint8_t kInjectedErrorCode = 0x08;  // "busy", a transient refusal
+constexpr std::size_t kAckChars = kAckLength;      // characters before CR
 
 // Garbage never holds the frame start or end, so it cannot form a frame.
 char garbage_char(Prng& prng) {
@@ -21,7 +21,8 @@ std::string with_header(const std::string& frame, int address_delta, int sequenc
   const std::uint8_t address = static_cast<std::uint8_t>(HexToUc(frame.data() + 1) + address_delta);
   const std::uint16_t sequence = static_cast<std::uint16_t>(HexToUi(frame.data() + 3) + sequence_delta);
   const std::size_t body = frame.size() - 1;  // without CR
-  if (body == kAckChars) return encode_ack(address, sequence, static_cast<std::uint16_t>(HexToUi(frame.data() + 7)));
+  if (body == kAckChars)
+    return encode_ack(address, sequence, static_cast<std::uint16_t>(HexToUi(frame.data() + 7)));
   return encode_reply(address, sequence, std::string_view(frame).substr(7, body - 11));
 }
 

@@ -14,20 +14,20 @@
 namespace qrm::sim {
 
 struct FaultSettings {
-  double drop_rate = 0;        // answer not sent
-  double crc_rate = 0;         // CRC (or echoed checksum) damaged
-  double sequence_rate = 0;    // sequence number off by one
-  double address_rate = 0;     // address off by one
-  double error_rate = 0;       // an error reply instead of the answer
-  double delay_ms = 0;         // extra delay of every answer
-  double jitter_ms = 0;        // plus a uniform random part up to this
-  double split_rate = 0;       // answer written in two or three pieces
-  double garbage_rate = 0;     // junk bytes written before the answer
+  double drop_rate = 0;           // answer not sent
+  double crc_rate = 0;            // CRC (or echoed checksum) damaged
+  double sequence_rate = 0;       // sequence number off by one
+  double address_rate = 0;        // address off by one
+  double error_rate = 0;          // an error reply instead of the answer
+  double delay_ms = 0;            // extra delay of every answer
+  double jitter_ms = 0;           // plus a uniform random part up to this
+  double split_rate = 0;          // answer written in two or three pieces
+  double garbage_rate = 0;        // junk bytes written before the answer
   double disconnect_every_s = 0;  // TCP: the connection is closed this often; 0 = never
 
   bool any() const {
-    return drop_rate > 0 || crc_rate > 0 || sequence_rate > 0 || address_rate > 0 || error_rate > 0 || delay_ms > 0 ||
-           jitter_ms > 0 || split_rate > 0 || garbage_rate > 0;
+    return drop_rate > 0 || crc_rate > 0 || sequence_rate > 0 || address_rate > 0 || error_rate > 0 ||
+           delay_ms > 0 || jitter_ms > 0 || split_rate > 0 || garbage_rate > 0;
   }
 };
 
@@ -39,8 +39,8 @@ struct Piece {
 };
 
 struct FaultOutcome {
-  std::vector<Piece> pieces;   // empty: the answer is dropped
-  std::string label;           // what was done, for the trace ("" = nothing)
+  std::vector<Piece> pieces;  // empty: the answer is dropped
+  std::string label;          // what was done, for the trace ("" = nothing)
 };
 
 class FaultInjector {

@@ -17,7 +17,8 @@ bool is_hex(std::string_view text) {
 }
 
 std::optional<std::uint32_t> hex_field(std::string_view payload, std::size_t offset, std::size_t digits) {
-  if (digits == 0 || digits > 8 || offset > payload.size() || payload.size() - offset < digits) return std::nullopt;
+  if (digits == 0 || digits > 8 || offset > payload.size() || payload.size() - offset < digits)
+    return std::nullopt;
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < digits; ++i) {
     const char c = payload[offset + i];

@@ -22,7 +22,8 @@ constexpr int kErrorMisuse = 181;
 constexpr int kInstructionsPerStep = 256;
 
 std::uint32_t le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+         (std::uint32_t{p[3]} << 24);
 }
 }  // namespace
 
@@ -85,9 +86,12 @@ int LutExecutor::status(const LookupTable& table) const {
   if (not_found_) return lut_status::kSubTableNotFound;
   switch (table.state()) {
     case LookupTable::State::Empty:
-    case LookupTable::State::Loaded: return lut_status::kNotInitialized;
-    case LookupTable::State::Analysing: return lut_status::kAnalyzing;
-    case LookupTable::State::Invalid: return lut_status::kNotValid;
+    case LookupTable::State::Loaded:
+      return lut_status::kNotInitialized;
+    case LookupTable::State::Analysing:
+      return lut_status::kAnalyzing;
+    case LookupTable::State::Invalid:
+      return lut_status::kNotValid;
     case LookupTable::State::Valid:
       return table.sub_table_count() > kMaxSubTables ? lut_status::kTooManySubTables : lut_status::kReady;
   }
@@ -156,7 +160,8 @@ LutAction LutExecutor::step(const LookupTable& table, double dt, const LutChanne
         if (!instruction_started_) {
           instruction_started_ = true;
           elapsed_ = 0;
-          ramp_from_ = (r.code == lut_code::kSinRampTo && r.field1 == kFromActual) ? view.object_temperature : target_;
+          ramp_from_ =
+              (r.code == lut_code::kSinRampTo && r.field1 == kFromActual) ? view.object_temperature : target_;
           ramp_to_ = float_from_bits(r.field2);
           if (r.code == lut_code::kLinRampTime)
             ramp_time_ = r.field1 / 1000.0;

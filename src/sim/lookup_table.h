@@ -45,23 +45,23 @@ inline constexpr std::size_t kMaxSubTables = 64;
 
 struct LutRecord {
   std::uint8_t code = 0;
-  std::uint32_t field1 = 0;   // 24 bits
-  std::uint32_t field2 = 0;   // integer or float bits
+  std::uint32_t field1 = 0;  // 24 bits
+  std::uint32_t field2 = 0;  // integer or float bits
 };
 
 // What an executing program asks of the channel on one step.
 struct LutChannelView {
-  double object_temperature = 0;   // measured
-  double nominal_target = 0;       // the configured target
-  double ramp_speed = 0;           // coarse ramp [°C/s] for SIN_RAMP_TO
+  double object_temperature = 0;  // measured
+  double nominal_target = 0;      // the configured target
+  double ramp_speed = 0;          // coarse ramp [°C/s] for SIN_RAMP_TO
   int stability = 0;
 };
 
 struct LutAction {
-  std::optional<double> target;              // temperature the program sets
-  std::optional<bool> output_enable;         // STATUS instruction
+  std::optional<double> target;                                      // temperature the program sets
+  std::optional<bool> output_enable;                                 // STATUS instruction
   std::optional<std::pair<std::uint16_t, std::uint32_t>> set_value;  // SET_FLOAT / SET_INT
-  int error = 0;                             // device error number, 0 = none
+  int error = 0;                                                     // device error number, 0 = none
 };
 
 class LookupTable {
@@ -99,7 +99,8 @@ class LutExecutor {
   std::uint32_t executions_done() const { return executions_; }
   bool running() const { return running_; }
 
-  void start(const LookupTable& table, std::int32_t table_id, std::int32_t repetitions, const LutChannelView& view);
+  void start(const LookupTable& table, std::int32_t table_id, std::int32_t repetitions,
+             const LutChannelView& view);
   void cancel();
   // Advances by dt and reports what the program sets.
   LutAction step(const LookupTable& table, double dt, const LutChannelView& view);

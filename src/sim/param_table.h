@@ -14,8 +14,8 @@ enum class ValueType : std::uint8_t { Float = 0, Int = 1, Text = 2 };
 
 enum class Access : std::uint8_t {
   ReadWrite,
-  ReadOnly,   // computed by the device; a write gets the read-only error
-  Command,    // a write starts an action; reads give the last value written
+  ReadOnly,  // computed by the device; a write gets the read-only error
+  Command,   // a write starts an action; reads give the last value written
 };
 
 struct ParamSpec {

@@ -32,10 +32,18 @@ constexpr std::uint32_t kExtraIds[] = {pid::kFlashStatus, pid::kStabilityState};
 
 Converter converter_for(std::uint32_t device_type, std::uint32_t hardware_version) {
   switch (device_type) {
-    case 7356: case 7357: case 7359: case 7361: return Converter::Ads1247_3V;
-    case 7360: return hardware_version >= 300 ? Converter::Ads1220 : Converter::Ads1247_5V;
-    case 7358: case 7362: return Converter::Ads1220;
-    default: return Converter::None;
+    case 7356:
+    case 7357:
+    case 7359:
+    case 7361:
+      return Converter::Ads1247_3V;
+    case 7360:
+      return hardware_version >= 300 ? Converter::Ads1220 : Converter::Ads1247_5V;
+    case 7358:
+    case 7362:
+      return Converter::Ads1220;
+    default:
+      return Converter::None;
   }
 }
 
@@ -89,14 +97,36 @@ void ParameterDatabase::apply_identity(const HardwareIdentity& id) {
   const Converter conv = converter_for(id.device_type, id.hardware_version);
   std::int32_t source_max = 0, source2_max = 0, gain = 0, source = 0;
   switch (conv) {
-    case Converter::Ads1247_3V: source_max = 7; source2_max = 4; gain = 8; source = 1; break;
-    case Converter::Ads1247_5V: source_max = 7; source2_max = 4; gain = 9; source = 1; break;
-    case Converter::Ads1220: source_max = 7; source2_max = 6; gain = 9; source = 2; break;
-    case Converter::None: break;
+    case Converter::Ads1247_3V:
+      source_max = 7;
+      source2_max = 4;
+      gain = 8;
+      source = 1;
+      break;
+    case Converter::Ads1247_5V:
+      source_max = 7;
+      source2_max = 4;
+      gain = 9;
+      source = 1;
+      break;
+    case Converter::Ads1220:
+      source_max = 7;
+      source2_max = 6;
+      gain = 9;
+      source = 2;
+      break;
+    case Converter::None:
+      break;
   }
   for (std::uint32_t inst = 1; inst <= 2; ++inst) {
-    if (Entry* e = mutable_parameter(pid::kCurrentSource, inst)) { e->max = static_cast<std::uint32_t>(source_max); e->raw = static_cast<std::uint32_t>(source); }
-    if (Entry* e = mutable_parameter(pid::kCurrentSource2Out, inst)) { e->max = static_cast<std::uint32_t>(source2_max); e->raw = 0; }
+    if (Entry* e = mutable_parameter(pid::kCurrentSource, inst)) {
+      e->max = static_cast<std::uint32_t>(source_max);
+      e->raw = static_cast<std::uint32_t>(source);
+    }
+    if (Entry* e = mutable_parameter(pid::kCurrentSource2Out, inst)) {
+      e->max = static_cast<std::uint32_t>(source2_max);
+      e->raw = 0;
+    }
     set_int(pid::kPgaGain, inst, gain);
     set_float(pid::kSinkVps, inst, sink_vps_is_3v(id.device_type, id.hardware_version) ? 3.0f : 3.3f);
   }
@@ -105,7 +135,8 @@ void ParameterDatabase::apply_identity(const HardwareIdentity& id) {
 const Entry* ParameterDatabase::parameter(std::uint32_t id, std::uint32_t inst, DeviceError* error) const {
   auto it = parameters_.find(key(id, inst));
   if (it != parameters_.end()) return &it->second;
-  if (error) *error = parameters_.count(key(id, 1)) != 0 ? DeviceError::UnknownInstance : DeviceError::UnknownId;
+  if (error)
+    *error = parameters_.count(key(id, 1)) != 0 ? DeviceError::UnknownInstance : DeviceError::UnknownId;
   return nullptr;
 }
 
@@ -113,9 +144,12 @@ const Entry* ParameterDatabase::value(std::uint16_t number, std::uint32_t inst, 
   auto it = values_.find(key(number, inst));
   if (it != values_.end()) return &it->second;
   if (error) {
-    if (texts_.count(key(number, inst)) != 0) *error = DeviceError::WrongType;
-    else if (values_.count(key(number, 1)) != 0 || texts_.count(key(number, 1)) != 0) *error = DeviceError::UnknownInstance;
-    else *error = DeviceError::UnknownId;
+    if (texts_.count(key(number, inst)) != 0)
+      *error = DeviceError::WrongType;
+    else if (values_.count(key(number, 1)) != 0 || texts_.count(key(number, 1)) != 0)
+      *error = DeviceError::UnknownInstance;
+    else
+      *error = DeviceError::UnknownId;
   }
   return nullptr;
 }
@@ -139,7 +173,8 @@ DeviceError ParameterDatabase::check(const Entry& e, std::uint32_t raw) {
     return DeviceError::None;
   }
   const auto v = static_cast<std::int32_t>(raw);
-  if (v < static_cast<std::int32_t>(e.min) || v > static_cast<std::int32_t>(e.max)) return DeviceError::OutOfLimits;
+  if (v < static_cast<std::int32_t>(e.min) || v > static_cast<std::int32_t>(e.max))
+    return DeviceError::OutOfLimits;
   return DeviceError::None;
 }
 
@@ -166,18 +201,22 @@ DeviceError ParameterDatabase::write_value(std::uint16_t number, std::uint32_t i
 float ParameterDatabase::get_float(std::uint32_t id, std::uint32_t inst) const {
   const Entry* e = parameter(id, inst);
   if (!e) return 0.0f;
-  return e->type == ValueType::Float ? float_from_bits(e->raw) : static_cast<float>(static_cast<std::int32_t>(e->raw));
+  return e->type == ValueType::Float ? float_from_bits(e->raw)
+                                     : static_cast<float>(static_cast<std::int32_t>(e->raw));
 }
 
 std::int32_t ParameterDatabase::get_int(std::uint32_t id, std::uint32_t inst) const {
   const Entry* e = parameter(id, inst);
   if (!e) return 0;
-  return e->type == ValueType::Float ? static_cast<std::int32_t>(float_from_bits(e->raw)) : static_cast<std::int32_t>(e->raw);
+  return e->type == ValueType::Float ? static_cast<std::int32_t>(float_from_bits(e->raw))
+                                     : static_cast<std::int32_t>(e->raw);
 }
 
 void ParameterDatabase::set_float(std::uint32_t id, std::uint32_t inst, float v) {
   if (Entry* e = mutable_parameter(id, inst))
-    e->raw = e->type == ValueType::Float ? float_bits(v) : static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v)));
+    e->raw = e->type == ValueType::Float
+                 ? float_bits(v)
+                 : static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v)));
 }
 
 void ParameterDatabase::set_int(std::uint32_t id, std::uint32_t inst, std::int32_t v) {
@@ -188,18 +227,22 @@ void ParameterDatabase::set_int(std::uint32_t id, std::uint32_t inst, std::int32
 float ParameterDatabase::get_value_float(std::uint16_t number, std::uint32_t inst) const {
   const Entry* e = value(number, inst);
   if (!e) return 0.0f;
-  return e->type == ValueType::Float ? float_from_bits(e->raw) : static_cast<float>(static_cast<std::int32_t>(e->raw));
+  return e->type == ValueType::Float ? float_from_bits(e->raw)
+                                     : static_cast<float>(static_cast<std::int32_t>(e->raw));
 }
 
 std::int32_t ParameterDatabase::get_value_int(std::uint16_t number, std::uint32_t inst) const {
   const Entry* e = value(number, inst);
   if (!e) return 0;
-  return e->type == ValueType::Float ? static_cast<std::int32_t>(float_from_bits(e->raw)) : static_cast<std::int32_t>(e->raw);
+  return e->type == ValueType::Float ? static_cast<std::int32_t>(float_from_bits(e->raw))
+                                     : static_cast<std::int32_t>(e->raw);
 }
 
 void ParameterDatabase::set_value_float(std::uint16_t number, std::uint32_t inst, float v) {
   if (Entry* e = mutable_value(number, inst))
-    e->raw = e->type == ValueType::Float ? float_bits(v) : static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v)));
+    e->raw = e->type == ValueType::Float
+                 ? float_bits(v)
+                 : static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v)));
 }
 
 void ParameterDatabase::set_value_int(std::uint16_t number, std::uint32_t inst, std::int32_t v) {

@@ -36,7 +36,7 @@ bool sink_vps_is_3v(std::uint32_t device_type, std::uint32_t hardware_version);
 struct Entry {
   ValueType type = ValueType::Int;
   Access access = Access::ReadOnly;
-  std::uint32_t min = 0;   // raw words: float bits or signed integer
+  std::uint32_t min = 0;  // raw words: float bits or signed integer
   std::uint32_t max = 0;
   std::uint32_t raw = 0;
 };
@@ -85,7 +85,9 @@ class ParameterDatabase {
   std::size_t parameter_count() const { return parameters_.size(); }
 
  private:
-  static std::uint64_t key(std::uint32_t id, std::uint32_t inst) { return (std::uint64_t{id} << 8) | (inst & 0xFF); }
+  static std::uint64_t key(std::uint32_t id, std::uint32_t inst) {
+    return (std::uint64_t{id} << 8) | (inst & 0xFF);
+  }
   Entry* mutable_parameter(std::uint32_t id, std::uint32_t inst);
   Entry* mutable_value(std::uint16_t number, std::uint32_t inst);
   void add_parameter(const ParamSpec& spec, std::uint32_t inst);

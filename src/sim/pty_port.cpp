@@ -19,7 +19,8 @@ PtyPort::~PtyPort() {
 std::string PtyPort::open(const std::string& link) {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (master_ < 0) return std::string("posix_openpt: ") + std::strerror(errno);
-  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return std::string("grantpt: ") + std::strerror(errno);
+  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+    return std::string("grantpt: ") + std::strerror(errno);
   const char* name = ::ptsname(master_);
   if (!name) return "ptsname failed";
   path_ = name;

@@ -28,7 +28,8 @@ RecorderBlock Recorder::read(int channel, std::uint16_t from, std::uint16_t max_
   const std::uint32_t count = std::min<std::uint32_t>({waiting, max_count, kMaxSamplesPerReply});
   const std::uint64_t first = total_ - waiting;
   block.samples.reserve(count);
-  for (std::uint32_t k = 0; k < count; ++k) block.samples.push_back(ring_[(first + k) % capacity_][channel - 1]);
+  for (std::uint32_t k = 0; k < count; ++k)
+    block.samples.push_back(ring_[(first + k) % capacity_][channel - 1]);
   block.next_position = static_cast<std::uint16_t>(from + count);
   block.more = waiting > count;
   return block;

@@ -39,7 +39,7 @@ class Recorder {
  private:
   std::size_t capacity_;
   std::vector<std::array<float, kRecorderChannels>> ring_;
-  std::uint64_t total_ = 0;   // sets recorded since the last clear
+  std::uint64_t total_ = 0;  // sets recorded since the last clear
 };
 
 }  // namespace qrm::sim

@@ -9,7 +9,8 @@ namespace qrm::sim {
 inline constexpr std::size_t kIdentificationLength = 20;
 
 std::uint32_t setting_check_value(std::uint32_t id, std::uint8_t instance, std::uint32_t value,
-                                  std::string_view identification, std::uint32_t version, std::uint32_t build) {
+                                  std::string_view identification, std::uint32_t version,
+                                  std::uint32_t build) {
   std::uint32_t crc = kCrc32Start;
   crc = crc32_word(crc, id);
   crc = crc32_word(crc, instance);
@@ -24,7 +25,8 @@ std::uint32_t setting_check_value(std::uint32_t id, std::uint8_t instance, std::
 }
 
 std::optional<SettingRecord> parse_setting_record(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
   if (text.size() != kSettingRecordDigits || !is_hex(text)) return std::nullopt;
   SettingRecord r;
   r.id = *hex_field(text, 0, 8);

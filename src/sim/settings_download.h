@@ -22,7 +22,8 @@ struct SettingRecord {
 };
 
 std::uint32_t setting_check_value(std::uint32_t id, std::uint8_t instance, std::uint32_t value,
-                                  std::string_view identification, std::uint32_t version, std::uint32_t build);
+                                  std::string_view identification, std::uint32_t version,
+                                  std::uint32_t build);
 
 // The record in `text` (trailing blanks, CR and LF allowed), if it is one.
 std::optional<SettingRecord> parse_setting_record(std::string_view text);

@@ -15,9 +15,9 @@ constexpr std::size_t kParameterIdDigits = 8;
 constexpr std::size_t kValueNumberDigits = 4;
 
 constexpr std::uint32_t kRecorderId = vnum::kRecorder;
-constexpr double kSubstep = 0.0125;           // s: longest plant step
-constexpr double kMaxCatchUp = 3600.0;        // s: a longer gap only simulates its last hour
-constexpr double kSelfTestTime = 1.0;         // s
+constexpr double kSubstep = 0.0125;     // s: longest plant step
+constexpr double kMaxCatchUp = 3600.0;  // s: a longer gap only simulates its last hour
+constexpr double kSelfTestTime = 1.0;   // s
 constexpr std::uint32_t kMinBaud = 1200;
 constexpr std::uint32_t kMaxBaud = 12000000;
 constexpr char kLutStored = '2';
@@ -28,9 +28,21 @@ constexpr char kSettingTaken = '0';
 constexpr char kSettingWrongCheck = '1';
 constexpr char kSettingNotApplied = '2';
 
-std::string hex8(std::uint32_t v) { std::string s; append_ul_hex(s, v); return s; }
-std::string hex4(std::uint32_t v) { std::string s; append_ui_hex(s, v); return s; }
-std::string hex2(std::uint32_t v) { std::string s; append_uc_hex(s, static_cast<std::uint8_t>(v)); return s; }
+std::string hex8(std::uint32_t v) {
+  std::string s;
+  append_ul_hex(s, v);
+  return s;
+}
+std::string hex4(std::uint32_t v) {
+  std::string s;
+  append_ui_hex(s, v);
+  return s;
+}
+std::string hex2(std::uint32_t v) {
+  std::string s;
+  append_uc_hex(s, static_cast<std::uint8_t>(v));
+  return s;
+}
 
 // NTC resistance at temperature t from the three characteristic points.
 double ntc_resistance(double t, double t1, double r1, double t2, double r2, double t3, double r3) {
@@ -42,8 +54,10 @@ double ntc_resistance(double t, double t1, double r1, double t2, double r2, doub
 
 double sensor_resistance(int sensor_type, double t, const ParameterDatabase& db, std::uint32_t inst) {
   switch (sensor_type) {
-    case 1: return 100.0 * (1.0 + 0.00385 * t);    // Pt100
-    case 2: return 1000.0 * (1.0 + 0.00385 * t);   // Pt1000
+    case 1:
+      return 100.0 * (1.0 + 0.00385 * t);  // Pt100
+    case 2:
+      return 1000.0 * (1.0 + 0.00385 * t);  // Pt1000
     default:
       return ntc_resistance(t, db.get_float(pid::kObjNtcT1, inst), db.get_float(pid::kObjNtcR1, inst),
                             db.get_float(pid::kObjNtcT2, inst), db.get_float(pid::kObjNtcR2, inst),
@@ -69,10 +83,11 @@ struct CommandSpec {
 
 // Which channel each command is accepted on.
 constexpr CommandSpec kCommands[] = {
-    {"?IF", true, false}, {"?VI", true, false}, {"CS", true, false},  {"RS", true, true},  {"JB", true, false},
-    {"?DS", true, true},  {"?PR", true, false}, {"PS", true, false},  {"?PL", true, false}, {"?PX", true, false},
-    {"?VR", true, true},  {"VS", true, true},   {"?VL", true, true},  {"?VB", false, true}, {"VB", false, true},
-    {"?ID", true, false}, {"?RS", false, true}, {"?SD", false, true}, {"SA", false, true}, {"?BC", true, true},
+    {"?IF", true, false}, {"?VI", true, false}, {"CS", true, false},  {"RS", true, true},
+    {"JB", true, false},  {"?DS", true, true},  {"?PR", true, false}, {"PS", true, false},
+    {"?PL", true, false}, {"?PX", true, false}, {"?VR", true, true},  {"VS", true, true},
+    {"?VL", true, true},  {"?VB", false, true}, {"VB", false, true},  {"?ID", true, false},
+    {"?RS", false, true}, {"?SD", false, true}, {"SA", false, true},  {"?BC", true, true},
     {"?BS", true, true},  {"?LT", false, true},
 };
 
@@ -86,9 +101,15 @@ SimDevice::SimDevice(SimConfig config)
   update_live_values();
 }
 
-std::uint8_t SimDevice::address() const { return static_cast<std::uint8_t>(db_.get_int(pid::kDeviceAddress, 1)); }
-std::uint16_t SimDevice::firmware_version() const { return static_cast<std::uint16_t>(db_.get_int(pid::kFirmwareVersion, 1)); }
-std::uint32_t SimDevice::build_number() const { return static_cast<std::uint32_t>(db_.get_int(pid::kBuildNumber, 1)); }
+std::uint8_t SimDevice::address() const {
+  return static_cast<std::uint8_t>(db_.get_int(pid::kDeviceAddress, 1));
+}
+std::uint16_t SimDevice::firmware_version() const {
+  return static_cast<std::uint16_t>(db_.get_int(pid::kFirmwareVersion, 1));
+}
+std::uint32_t SimDevice::build_number() const {
+  return static_cast<std::uint32_t>(db_.get_int(pid::kBuildNumber, 1));
+}
 
 int SimDevice::state() const {
   if (rebooting_) return device_state::kResetting;
@@ -101,7 +122,8 @@ int SimDevice::state() const {
 }
 
 bool SimDevice::output_allowed() const {
-  return !rebooting_ && !boot_loader_.active() && error_.number == 0 && time_ >= boot_time_ + config_.init_time_s;
+  return !rebooting_ && !boot_loader_.active() && error_.number == 0 &&
+         time_ >= boot_time_ + config_.init_time_s;
 }
 
 // --- time -----------------------------------------------------------------
@@ -159,9 +181,12 @@ void SimDevice::refresh_settings() {
 
 double SimDevice::control_period() const {
   switch (db_.get_int(pid::kControlSpeed, 1)) {
-    case 0: return 0.1;
-    case 2: return 1.0;
-    default: return db_.get_int(pid::kDeviceType, 1) == 7358 ? 1.0 / 90.0 : 1.0 / 80.0;
+    case 0:
+      return 0.1;
+    case 2:
+      return 1.0;
+    default:
+      return db_.get_int(pid::kDeviceType, 1) == 7358 ? 1.0 / 90.0 : 1.0 / 80.0;
   }
 }
 
@@ -219,8 +244,9 @@ void SimDevice::control_period_step(double period) {
 
   const ChannelSettings& s1 = settings_[0];
   const ChannelSettings& s2 = settings_[1];
-  recorder_.record({static_cast<float>(models_[0].measured_object(s1)), static_cast<float>(models_[0].current),
-                    static_cast<float>(models_[0].control_variable), static_cast<float>(models_[1].measured_object(s2)),
+  recorder_.record({static_cast<float>(models_[0].measured_object(s1)),
+                    static_cast<float>(models_[0].current), static_cast<float>(models_[0].control_variable),
+                    static_cast<float>(models_[1].measured_object(s2)),
                     static_cast<float>(models_[1].current), static_cast<float>(models_[1].control_variable)});
 }
 
@@ -275,14 +301,16 @@ void SimDevice::update_live_values() {
     const double rs = db_.get_float(pid::kObjSeriesResistor, inst);
     double r_obj = 0, u_obj = 0;
     if (sensor == 3) {
-      u_obj = db_.get_float(0x000200D3, inst) + db_.get_float(0x000200D5, inst) * (m.object_temperature - db_.get_float(0x000200D1, inst));
+      u_obj = db_.get_float(0x000200D3, inst) +
+              db_.get_float(0x000200D5, inst) * (m.object_temperature - db_.get_float(0x000200D1, inst));
     } else {
       r_obj = sensor_resistance(sensor, m.object_temperature, db_, inst);
       u_obj = r_obj * i_src;
     }
     db_.set_float(pid::kObjResistance, inst, static_cast<float>(r_obj));
     db_.set_float(pid::kObjVoltage, inst, static_cast<float>(u_obj));
-    const double ratio = sensor == 3 ? std::clamp(u_obj / 2.5, 0.0, 1.0) : (r_obj + rs > 0 ? r_obj / (r_obj + rs) : 0.0);
+    const double ratio =
+        sensor == 3 ? std::clamp(u_obj / 2.5, 0.0, 1.0) : (r_obj + rs > 0 ? r_obj / (r_obj + rs) : 0.0);
     db_.set_int(pid::kObjAdc, inst, static_cast<std::int32_t>(ratio * 8388607.0));
     db_.set_float(pid::kObjMinU, inst, -2.5f);
     db_.set_float(pid::kObjMaxU, inst, 2.5f);
@@ -292,12 +320,14 @@ void SimDevice::update_live_values() {
     db_.set_float(pid::kObjMaxT, inst, 200.0f);
 
     // Sink sensor readings (always an NTC).
-    const double r_sink = ntc_resistance(m.sink_temperature, db_.get_float(pid::kSinkNtcT1, inst), db_.get_float(pid::kSinkNtcR1, inst),
-                                         db_.get_float(pid::kSinkNtcT2, inst), db_.get_float(pid::kSinkNtcR2, inst),
-                                         db_.get_float(pid::kSinkNtcT3, inst), db_.get_float(pid::kSinkNtcR3, inst));
+    const double r_sink = ntc_resistance(
+        m.sink_temperature, db_.get_float(pid::kSinkNtcT1, inst), db_.get_float(pid::kSinkNtcR1, inst),
+        db_.get_float(pid::kSinkNtcT2, inst), db_.get_float(pid::kSinkNtcR2, inst),
+        db_.get_float(pid::kSinkNtcT3, inst), db_.get_float(pid::kSinkNtcR3, inst));
     const double rv = db_.get_float(pid::kSinkSeriesResistor, inst);
     db_.set_float(pid::kSinkResistance, inst, static_cast<float>(r_sink));
-    db_.set_int(pid::kSinkAdc, inst, static_cast<std::int32_t>(4095.0 * r_sink / (r_sink + std::max(1.0, rv))));
+    db_.set_int(pid::kSinkAdc, inst,
+                static_cast<std::int32_t>(4095.0 * r_sink / (r_sink + std::max(1.0, rv))));
     db_.set_float(pid::kSinkMinR, inst, 200.0f);
     db_.set_float(pid::kSinkMaxR, inst, 300000.0f);
     db_.set_float(pid::kSinkMinT, inst, 150.0f);
@@ -427,10 +457,13 @@ SimDevice::Reply SimDevice::dispatch(std::string_view cmd, std::string_view args
   const CommandSpec* spec = nullptr;
   for (const CommandSpec& c : kCommands)
     if (c.name == cmd) spec = &c;
-  if (!spec || !(channel == kServiceChannel ? spec->service : spec->control)) return fail(DeviceError::UnknownCommand);
+  if (!spec || !(channel == kServiceChannel ? spec->service : spec->control))
+    return fail(DeviceError::UnknownCommand);
   // Anything but a plain read may change what the live values show.
-  static constexpr std::string_view kPlainReads[] = {"?IF", "?VI", "?DS", "?PR", "?PL", "?PX", "?VR", "?VL", "?VB", "?ID", "?RS"};
-  if (std::find(std::begin(kPlainReads), std::end(kPlainReads), cmd) == std::end(kPlainReads)) live_dirty_ = true;
+  static constexpr std::string_view kPlainReads[] = {"?IF", "?VI", "?DS", "?PR", "?PL", "?PX",
+                                                     "?VR", "?VL", "?VB", "?ID", "?RS"};
+  if (std::find(std::begin(kPlainReads), std::end(kPlainReads), cmd) == std::end(kPlainReads))
+    live_dirty_ = true;
   if (cmd == "?IF") return identify(args);
   if (cmd == "?VI") return version(args);
   if (cmd == "CS") return change_speed(args);
@@ -544,18 +577,21 @@ SimDevice::Reply SimDevice::read_entry(std::string_view args, std::size_t id_dig
   const auto inst = hex_field(args, id_digits, 2);
   if (args.size() != id_digits + 2 || !id || !inst) return fail(DeviceError::Malformed);
   DeviceError error = DeviceError::None;
-  const Entry* e = id_digits == kParameterIdDigits ? db_.parameter(*id, *inst, &error)
-                                                  : db_.value(static_cast<std::uint16_t>(*id), *inst, &error);
+  const Entry* e = id_digits == kParameterIdDigits
+                       ? db_.parameter(*id, *inst, &error)
+                       : db_.value(static_cast<std::uint16_t>(*id), *inst, &error);
   if (!e) return fail(error);
   Reply r;
-  r.payload = kind == ReadKind::Word ? hex8(e->raw)
-                                     : hex2(static_cast<std::uint32_t>(e->type)) + hex8(e->min) + hex8(e->max);
+  r.payload = kind == ReadKind::Word
+                  ? hex8(e->raw)
+                  : hex2(static_cast<std::uint32_t>(e->type)) + hex8(e->min) + hex8(e->max);
   return r;
 }
 
 SimDevice::Reply SimDevice::bulk_read(std::string_view args) {
   const auto count = hex_field(args, 0, 2);
-  if (!count || *count == 0 || args.size() != 2 + 10 * std::size_t{*count}) return fail(DeviceError::Malformed);
+  if (!count || *count == 0 || args.size() != 2 + 10 * std::size_t{*count})
+    return fail(DeviceError::Malformed);
   Reply r;
   r.payload.reserve(8 * *count);
   for (std::uint32_t k = 0; k < *count; ++k) {
@@ -594,7 +630,8 @@ DeviceError SimDevice::after_value_write(std::uint16_t number, std::uint32_t ins
   switch (number) {
     case vnum::kTuneStart:
       if (one) {
-        const int e = tuners_[ch].start(db_.get_value_int(vnum::kTuneModelSpeed, inst), tune_inputs(static_cast<int>(inst)));
+        const int e = tuners_[ch].start(db_.get_value_int(vnum::kTuneModelSpeed, inst),
+                                        tune_inputs(static_cast<int>(inst)));
         if (e != 0) latch(e, static_cast<int>(inst), 0);
       }
       break;
@@ -604,8 +641,9 @@ DeviceError SimDevice::after_value_write(std::uint16_t number, std::uint32_t ins
     case vnum::kLutStart:
       if (one) {
         const ChannelSettings& s = settings_[ch];
-        lut_exec_[ch].start(lut_, db_.get_value_int(vnum::kLutTableId, inst), db_.get_value_int(vnum::kLutRepetitions, inst),
-                            LutChannelView{models_[ch].measured_object(s), s.target, s.coarse_ramp, models_[ch].stability});
+        lut_exec_[ch].start(
+            lut_, db_.get_value_int(vnum::kLutTableId, inst), db_.get_value_int(vnum::kLutRepetitions, inst),
+            LutChannelView{models_[ch].measured_object(s), s.target, s.coarse_ramp, models_[ch].stability});
       }
       break;
     case vnum::kLutCancel:
@@ -655,12 +693,15 @@ SimDevice::Reply SimDevice::text_write(std::string_view args) {
   const auto offset = hex_field(args, 6, 8);
   const auto count = hex_field(args, 14, 4);
   const auto flag = hex_field(args, 18, 2);
-  if (!number || !inst || !offset || !count || !flag || args.size() != 20 + 2 * std::size_t{*count} || !is_hex(args.substr(20)))
+  if (!number || !inst || !offset || !count || !flag || args.size() != 20 + 2 * std::size_t{*count} ||
+      !is_hex(args.substr(20)))
     return fail(DeviceError::Malformed);
   const std::string* old = db_.text(static_cast<std::uint16_t>(*number), *inst);
   std::string bytes = old ? old->substr(0, std::min<std::size_t>(*offset, old->size())) : std::string();
-  for (std::uint32_t i = 0; i < *count; ++i) bytes.push_back(static_cast<char>(*hex_field(args, 20 + 2 * i, 2)));
-  if (DeviceError e = db_.write_text(static_cast<std::uint16_t>(*number), *inst, std::move(bytes)); e != DeviceError::None)
+  for (std::uint32_t i = 0; i < *count; ++i)
+    bytes.push_back(static_cast<char>(*hex_field(args, 20 + 2 * i, 2)));
+  if (DeviceError e = db_.write_text(static_cast<std::uint16_t>(*number), *inst, std::move(bytes));
+      e != DeviceError::None)
     return fail(e);
   Reply r;
   r.ack = true;
@@ -683,8 +724,10 @@ SimDevice::Reply SimDevice::recorder_query(std::string_view args) {
   const auto from = hex_field(args, 8, 4);
   const auto max = hex_field(args, 12, 4);
   if (*op != 1 || args.size() != 16 || !from || !max) return fail(DeviceError::Malformed);
-  const RecorderBlock block = recorder_.read(static_cast<int>(*channel), static_cast<std::uint16_t>(*from), static_cast<std::uint16_t>(*max));
-  r.payload = hex4(block.next_position) + hex2(block.more ? 1 : 0) + hex4(static_cast<std::uint32_t>(block.samples.size()));
+  const RecorderBlock block = recorder_.read(static_cast<int>(*channel), static_cast<std::uint16_t>(*from),
+                                             static_cast<std::uint16_t>(*max));
+  r.payload = hex4(block.next_position) + hex2(block.more ? 1 : 0) +
+              hex4(static_cast<std::uint32_t>(block.samples.size()));
   for (float v : block.samples) append_float_hex(r.payload, v);
   return r;
 }
@@ -692,8 +735,9 @@ SimDevice::Reply SimDevice::recorder_query(std::string_view args) {
 SimDevice::Reply SimDevice::settings_download(std::string_view args) {
   Reply r;
   const auto record = parse_setting_record(args);
-  if (!record || record->check != setting_check_value(record->id, record->instance, record->value, config_.identification,
-                                                       firmware_version(), build_number())) {
+  if (!record ||
+      record->check != setting_check_value(record->id, record->instance, record->value,
+                                           config_.identification, firmware_version(), build_number())) {
     r.payload = std::string(1, kSettingWrongCheck);
     return r;
   }
@@ -728,7 +772,8 @@ SimDevice::Reply SimDevice::boot_control(std::string_view args) {
   r.payload = hex8(word);
   if (*command == bl_command::kErase) r.delay_s = config_.erase_time_s;
   if (*command == bl_command::kStart && boot_loader_.start_requested()) {
-    pending_version_ = config_.firmware_after_update ? config_.firmware_after_update : boot_loader_.image_version();
+    pending_version_ =
+        config_.firmware_after_update ? config_.firmware_after_update : boot_loader_.image_version();
     pending_build_ = boot_loader_.image_build();
     begin_reboot(config_.reboot_time_s);
     r.action = LinkAction::Reboot;
@@ -742,7 +787,8 @@ SimDevice::Reply SimDevice::boot_data(std::string_view args) {
   if (!length) return fail(DeviceError::Malformed);
   Reply r;
   const std::string_view data = args.substr(8);
-  const std::uint32_t word = data.size() == *length ? boot_loader_.data(data) : (boot_loader_.data({}) | bl_status::kFailed);
+  const std::uint32_t word =
+      data.size() == *length ? boot_loader_.data(data) : (boot_loader_.data({}) | bl_status::kFailed);
   r.payload = hex8(word);
   return r;
 }
@@ -753,13 +799,15 @@ SimDevice::Reply SimDevice::lookup_download(std::string_view args) {
   Reply r;
   if (*cmd == 1) {
     const auto page = hex_field(args, 1, 8);
-    if (!page || args.size() != 9 + 2 * kLutPageBytes || !is_hex(args.substr(9))) return fail(DeviceError::Malformed);
+    if (!page || args.size() != 9 + 2 * kLutPageBytes || !is_hex(args.substr(9)))
+      return fail(DeviceError::Malformed);
     if (prng_.chance(config_.lut_busy_rate)) {
       r.payload = std::string(1, kLutBusy);
       return r;
     }
     std::array<std::uint8_t, kLutPageBytes> bytes{};
-    for (std::size_t i = 0; i < kLutPageBytes; ++i) bytes[i] = static_cast<std::uint8_t>(*hex_field(args, 9 + 2 * i, 2));
+    for (std::size_t i = 0; i < kLutPageBytes; ++i)
+      bytes[i] = static_cast<std::uint8_t>(*hex_field(args, 9 + 2 * i, 2));
     for (auto& x : lut_exec_) x.cancel();
     r.payload = std::string(1, lut_.store_page(*page, bytes) ? kLutStored : kLutRefused);
     return r;

@@ -37,24 +37,24 @@ struct SimConfig {
   HardwareIdentity hardware;
   std::string identification{kDefaultIdentification};
   std::array<std::uint16_t, 6> unique_id{0x0012, 0x3A4F, 0x0000, 0x1C2D, 0x0001, 0x00FF};
-  double erase_time_s = 2.0;     // device time an erase takes
-  double reboot_time_s = 1.0;    // device time the link is down after a reset or a firmware start
-  double init_time_s = 0.5;      // device time in Init after a restart
-  std::optional<std::uint16_t> firmware_after_update;   // overrides the image's version
-  double lut_busy_rate = 0.0;    // chance that a lookup-table message is answered busy
+  double erase_time_s = 2.0;   // device time an erase takes
+  double reboot_time_s = 1.0;  // device time the link is down after a reset or a firmware start
+  double init_time_s = 0.5;    // device time in Init after a restart
+  std::optional<std::uint16_t> firmware_after_update;  // overrides the image's version
+  double lut_busy_rate = 0.0;                          // chance that a lookup-table message is answered busy
   double tune_fail_at = 1000.0;  // progress [%] at which auto-tuning fails; above 100 never
   std::uint64_t seed = 1;
 };
 
 enum class LinkAction : std::uint8_t {
   None,
-  Reboot,    // the link goes down for `action_s` device seconds, then the device is back
-  Silence,   // the device never answers again (it left its firmware)
+  Reboot,   // the link goes down for `action_s` device seconds, then the device is back
+  Silence,  // the device never answers again (it left its firmware)
 };
 
 struct DeviceOutput {
-  std::string bytes;       // empty: nothing is sent
-  double delay_s = 0;      // device seconds before the bytes go out
+  std::string bytes;   // empty: nothing is sent
+  double delay_s = 0;  // device seconds before the bytes go out
   LinkAction action = LinkAction::None;
   double action_s = 0;
 };

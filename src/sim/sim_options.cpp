@@ -38,7 +38,7 @@ bool parse_unique_id(std::string s, std::array<std::uint16_t, 6>& out) {
 
 struct OptionSpec {
   const char* name;
-  const char* value;   // nullptr: a flag
+  const char* value;  // nullptr: a flag
   const char* help;
 };
 
@@ -53,7 +53,8 @@ constexpr OptionSpec kOptions[] = {
     {"--device-type", "N", "device type (default 7357)"},
     {"--hw-version", "N", "hardware version in hundredths (default 210)"},
     {"--serial", "N", "serial number (default 12345)"},
-    {"--unique-id", "HEX", "unique id, 24 hex digits, dashes allowed (default 0012-3A4F-0000-1C2D-0001-00FF)"},
+    {"--unique-id", "HEX",
+     "unique id, 24 hex digits, dashes allowed (default 0012-3A4F-0000-1C2D-0001-00FF)"},
     {"--speed", "X", "device time runs X times faster than real time (default 1)"},
     {"--seed", "N", "seed of every random decision (default 1)"},
     {"--erase-time", "MS", "device milliseconds an erase takes (default 2000)"},
@@ -75,9 +76,7 @@ constexpr OptionSpec kOptions[] = {
     {"--help", nullptr, "show this help"},
 };
 
-bool is_loopback_host(const std::string& host) {
-  return host == "localhost" || host.rfind("127.", 0) == 0;
-}
+bool is_loopback_host(const std::string& host) { return host == "localhost" || host.rfind("127.", 0) == 0; }
 
 }  // namespace
 
@@ -106,9 +105,12 @@ std::optional<std::string> parse_sim_options(const std::vector<std::string>& arg
     if (!spec) return "unknown option " + name;
     std::string value;
     if (spec->value) {
-      if (inline_value) value = *inline_value;
-      else if (i + 1 < args.size()) value = args[++i];
-      else return name + " needs a value";
+      if (inline_value)
+        value = *inline_value;
+      else if (i + 1 < args.size())
+        value = args[++i];
+      else
+        return name + " needs a value";
     } else if (inline_value) {
       return name + " takes no value";
     }

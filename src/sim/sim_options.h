@@ -11,7 +11,7 @@
 namespace qrm::sim {
 
 struct SimOptions {
-  bool listen = true;                // TCP on; off when only --pty is given
+  bool listen = true;  // TCP on; off when only --pty is given
   std::string listen_host = "127.0.0.1";
   unsigned listen_port = 50000;
   bool pty = false;

@@ -96,7 +96,10 @@ void SimServer::run(const volatile bool& stop) {
     pollfd fds[3];
     int n = 0;
     int i_listen = -1, i_tcp = -1, i_pty = -1;
-    if (listener_.fd() >= 0) { i_listen = n; fds[n++] = {listener_.fd(), POLLIN, 0}; }
+    if (listener_.fd() >= 0) {
+      i_listen = n;
+      fds[n++] = {listener_.fd(), POLLIN, 0};
+    }
     if (tcp_.fd >= 0) {
       i_tcp = n;
       fds[n++] = {tcp_.fd, static_cast<short>(POLLIN | (tcp_.out.empty() ? 0 : POLLOUT)), 0};
@@ -122,14 +125,17 @@ void SimServer::run(const volatile bool& stop) {
         tcp_ = Link{};
         tcp_.fd = fd;
         trace_.event(now, "connect");
-        next_disconnect_ = options_.faults.disconnect_every_s > 0 ? now + options_.faults.disconnect_every_s : -1;
+        next_disconnect_ =
+            options_.faults.disconnect_every_s > 0 ? now + options_.faults.disconnect_every_s : -1;
       }
     }
     if (i_tcp >= 0 && tcp_.fd == fds[i_tcp].fd) {
       if (fds[i_tcp].revents & (POLLIN | POLLHUP | POLLERR)) {
         const ssize_t got = ::recv(tcp_.fd, buffer, sizeof buffer, 0);
-        if (got > 0) on_bytes(tcp_, buffer, static_cast<std::size_t>(got), now);
-        else if (got == 0 || (errno != EAGAIN && errno != EINTR)) close_tcp_client(now, "closed by client");
+        if (got > 0)
+          on_bytes(tcp_, buffer, static_cast<std::size_t>(got), now);
+        else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+          close_tcp_client(now, "closed by client");
       }
       if (tcp_.fd >= 0 && (fds[i_tcp].revents & POLLOUT)) flush(tcp_);
     }
@@ -158,7 +164,8 @@ void SimServer::run(const volatile bool& stop) {
           } else {
             pty_link_.decoder = RequestDecoder{};
             if (trace_.enabled())
-              trace_.event(now, "ignored " + std::to_string(got) + " bytes at " + std::to_string(speed) + " baud");
+              trace_.event(now,
+                           "ignored " + std::to_string(got) + " bytes at " + std::to_string(speed) + " baud");
           }
         }
       }
@@ -203,8 +210,11 @@ void SimServer::on_request(Link& link, const DecodedRequest& req, double now) {
     }
   }
   switch (out.action) {
-    case LinkAction::None: break;
-    case LinkAction::Silence: trace_.event(now, "silent"); break;
+    case LinkAction::None:
+      break;
+    case LinkAction::Silence:
+      trace_.event(now, "silent");
+      break;
     case LinkAction::Reboot:
       trace_.event(now, "reboot");
       down_until_ = std::max(down_until_, now + out.action_s / options_.speed);

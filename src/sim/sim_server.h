@@ -35,7 +35,7 @@ class SimServer {
 
  private:
   struct Scheduled {
-    double due = 0;          // real seconds since start
+    double due = 0;  // real seconds since start
     std::string bytes;
   };
   struct Link {
@@ -69,9 +69,9 @@ class SimServer {
   Link tcp_;
   Link pty_link_;
   double start_ = 0;
-  double down_until_ = -1;      // real time the link comes back after a reboot
+  double down_until_ = -1;  // real time the link comes back after a reboot
   double next_disconnect_ = -1;
-  double last_pty_frame_ = 0;   // real time of the last frame heard on the pty
+  double last_pty_frame_ = 0;  // real time of the last frame heard on the pty
 };
 
 }  // namespace qrm::sim

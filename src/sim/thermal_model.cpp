@@ -46,7 +46,8 @@ void ChannelModel::restart_controller() {
   control_variable = 0;
 }
 
-PlantError ChannelModel::step(const ChannelSettings& s, double dt, bool output_allowed, const double* target_override) {
+PlantError ChannelModel::step(const ChannelSettings& s, double dt, bool output_allowed,
+                              const double* target_override) {
   PlantError error;
   const bool enabled = output_allowed && s.enable != 0;
   const double obj_meas = measured_object(s);
@@ -70,7 +71,8 @@ PlantError ChannelModel::step(const ChannelSettings& s, double dt, bool output_a
   }
 
   const double r_pelt = peltier_resistance(s);
-  const double i_cap = s.modelization == 2 ? std::min(s.limit_current, s.resistor_imax) : std::min(s.limit_current, s.imax);
+  const double i_cap =
+      s.modelization == 2 ? std::min(s.limit_current, s.resistor_imax) : std::min(s.limit_current, s.imax);
   double drive = 0.0;  // current, positive heats the object
   controller_active = enabled && s.mode == 2;
   if (controller_active) {
@@ -124,7 +126,8 @@ PlantError ChannelModel::step(const ChannelSettings& s, double dt, bool output_a
       u = std::copysign(s.limit_voltage, u);
     }
     const double k_leak = s.dtmax > 0.1 ? r_pelt * s.imax * s.imax / (2.0 * s.dtmax) : 0.1;
-    const double q_cold = r_pelt * s.imax * c - 0.5 * r_pelt * c * c - k_leak * (sink_temperature - object_temperature);
+    const double q_cold =
+        r_pelt * s.imax * c - 0.5 * r_pelt * c * c - k_leak * (sink_temperature - object_temperature);
     q_object -= q_cold;
     q_sink += q_cold + r_pelt * c * c;
     out_current = s.polarity == 1 ? -c : c;
@@ -151,7 +154,8 @@ PlantError ChannelModel::step(const ChannelSettings& s, double dt, bool output_a
 
   // Stability indicator.
   if (controller_active) {
-    const bool in_window = std::fabs(measured_object(s) - target) <= s.stability_window && ramp_nominal == target;
+    const bool in_window =
+        std::fabs(measured_object(s) - target) <= s.stability_window && ramp_nominal == target;
     time_in_window_ = in_window ? time_in_window_ + dt : 0.0;
     stability = time_in_window_ >= s.stability_time ? 2 : 1;
     time_unstable_ = stability == 2 ? 0.0 : time_unstable_ + dt;
@@ -169,15 +173,24 @@ PlantError ChannelModel::step(const ChannelSettings& s, double dt, bool output_a
   const double obj_rate = dt > 0 ? std::fabs(object_temperature - last_object_) / dt : 0.0;
   const double sink_rate = dt > 0 ? std::fabs(sink_temperature - last_sink_) / dt : 0.0;
   if (error.number == 0) {
-    if (enabled && current > s.error_current) error = {plant_error::kOvercurrentPositive, 0x0002000C};
-    else if (enabled && current < -s.error_current) error = {plant_error::kOvercurrentNegative, 0x0002000C};
-    else if (enabled && std::fabs(voltage) > s.error_voltage) error = {plant_error::kOvervoltage, 0x0002000E};
-    else if (obj < s.obj_under) error = {plant_error::kObjectTooLow, 0x00020036};
-    else if (obj > s.obj_over) error = {plant_error::kObjectTooHigh, 0x00020038};
-    else if (obj_rate > s.obj_max_ramp && s.obj_max_ramp > 0) error = {plant_error::kObjectTooFast, 0x0002003A};
-    else if (s.sink_mode == 0 && sink < s.sink_under) error = {plant_error::kSinkTooLow, 0x0002004C};
-    else if (s.sink_mode == 0 && sink > s.sink_over) error = {plant_error::kSinkTooHigh, 0x0002004E};
-    else if (s.sink_mode == 0 && sink_rate > s.sink_max_ramp && s.sink_max_ramp > 0) error = {plant_error::kSinkTooFast, 0x00020050};
+    if (enabled && current > s.error_current)
+      error = {plant_error::kOvercurrentPositive, 0x0002000C};
+    else if (enabled && current < -s.error_current)
+      error = {plant_error::kOvercurrentNegative, 0x0002000C};
+    else if (enabled && std::fabs(voltage) > s.error_voltage)
+      error = {plant_error::kOvervoltage, 0x0002000E};
+    else if (obj < s.obj_under)
+      error = {plant_error::kObjectTooLow, 0x00020036};
+    else if (obj > s.obj_over)
+      error = {plant_error::kObjectTooHigh, 0x00020038};
+    else if (obj_rate > s.obj_max_ramp && s.obj_max_ramp > 0)
+      error = {plant_error::kObjectTooFast, 0x0002003A};
+    else if (s.sink_mode == 0 && sink < s.sink_under)
+      error = {plant_error::kSinkTooLow, 0x0002004C};
+    else if (s.sink_mode == 0 && sink > s.sink_over)
+      error = {plant_error::kSinkTooHigh, 0x0002004E};
+    else if (s.sink_mode == 0 && sink_rate > s.sink_max_ramp && s.sink_max_ramp > 0)
+      error = {plant_error::kSinkTooFast, 0x00020050};
   }
   return error;
 }

@@ -13,10 +13,10 @@ inline constexpr double kAmbient = 25.0;
 // The settings one step needs, read from the parameter database when they
 // change rather than on every step.
 struct ChannelSettings {
-  int mode = 2;           // 0 static, 1 live, 2 temperature controller
-  int enable = 0;         // 0 static off, 1 static on, 2 live off/on, 3 hardware enable
-  int modelization = 0;   // 0 Peltier, 1 Peltier heat only/cool only, 2 resistor
-  int polarity = 0;       // 0 positive current cools, 1 positive current heats
+  int mode = 2;          // 0 static, 1 live, 2 temperature controller
+  int enable = 0;        // 0 static off, 1 static on, 2 live off/on, 3 hardware enable
+  int modelization = 0;  // 0 Peltier, 1 Peltier heat only/cool only, 2 resistor
+  int polarity = 0;      // 0 positive current cools, 1 positive current heats
   double set_current = 0, set_voltage = 0;
   double limit_current = 2, limit_voltage = 8;
   double error_current = 3, error_voltage = 10;
@@ -49,7 +49,7 @@ inline constexpr int kStabilityTimeout = 182;
 }  // namespace plant_error
 
 struct PlantError {
-  int number = 0;            // 0: none
+  int number = 0;  // 0: none
   std::uint32_t parameter = 0;
 };
 
@@ -62,19 +62,19 @@ class ChannelModel {
   // the nominal target (lookup-table programs).
   PlantError step(const ChannelSettings& s, double dt, bool output_allowed, const double* target_override);
 
-  void restart_controller();   // after a reset: PID and ramp start afresh
+  void restart_controller();  // after a reset: PID and ramp start afresh
 
   // Live values.
-  double object_temperature = kAmbient;   // physical
+  double object_temperature = kAmbient;  // physical
   double sink_temperature = kAmbient;
   double current = 0;
   double voltage = 0;
-  double control_variable = 0;     // % (positive heats)
+  double control_variable = 0;  // % (positive heats)
   double ramp_nominal = kAmbient;
   double target = kAmbient;
-  double fan_power = 0;            // %
-  double fan_speed = 0;            // rpm
-  int stability = 0;               // 0 controller off, 1 not stable, 2 stable
+  double fan_power = 0;  // %
+  double fan_speed = 0;  // rpm
+  int stability = 0;     // 0 controller off, 1 not stable, 2 stable
   bool controller_active = false;
 
   // What the sensors report, with offset and gain applied.

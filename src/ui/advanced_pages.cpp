@@ -18,7 +18,8 @@ namespace {
 void lut_control(GroupBuilder& g, int channel) {
   const std::string n = std::to_string(channel);
   g.line("Table ID to execute", make_text_box(("textBox_LUT" + n + "_TableToExe").c_str(), "0"));
-  g.line("Nr of Executions of the Repetition Field", make_text_box(("textBox_LUT" + n + "_NrOfRep").c_str(), "1"));
+  g.line("Nr of Executions of the Repetition Field",
+         make_text_box(("textBox_LUT" + n + "_NrOfRep").c_str(), "1"));
   GroupBuilder status("Status");
   status.row_of({make_button(("button_LUT" + n + "_Start").c_str(), "Start"),
                  make_button(("button_LUT" + n + "_Cancel").c_str(), "Cancel")});
@@ -50,11 +51,11 @@ void build_hardware_default_settings(GroupBuilder& g) {
 }
 
 void build_import_expert_settings(GroupBuilder& g) {
-  QCheckBox* box = make_check_box(
-      "checkBox_ImportExpertSettings",
-      "Import the Temperature Measurement settings only when the serial number of the connected device is equal "
-      "to the serial number stored in the ini file",
-      true);
+  QCheckBox* box = make_check_box("checkBox_ImportExpertSettings",
+                                  "Import the Temperature Measurement settings only when the serial number "
+                                  "of the connected device is equal "
+                                  "to the serial number stored in the ini file",
+                                  true);
   g.wide(box);
 }
 
@@ -132,8 +133,8 @@ void build_gpio_configuration(GroupBuilder& g) {
   // caption | (actual, new) x 4 | IN
   for (std::size_t i = 0; i < kGpioGridHeadings.size(); ++i) {
     const int column = i + 1 < kGpioGridHeadings.size() ? 1 + static_cast<int>(i) * 2 : 9;
-    grid->addWidget(make_caption(kGpioGridHeadings[i]), 0, column, 1, i + 1 < kGpioGridHeadings.size() ? 2 : 1,
-                    Qt::AlignHCenter);
+    grid->addWidget(make_caption(kGpioGridHeadings[i]), 0, column, 1,
+                    i + 1 < kGpioGridHeadings.size() ? 2 : 1, Qt::AlignHCenter);
   }
   int row = 1;
   for (const GpioGridLine& line : gpio_layout()) {
@@ -149,7 +150,8 @@ void build_gpio_configuration(GroupBuilder& g) {
     ++row;
   }
   grid->addWidget(make_caption(kGpioInputStateCaption), row, 0);
-  if (const CatalogueRow* r = find_row_by_walk(kGpioInputStateWalk)) grid->addWidget(make_row_label(*r), row, 1);
+  if (const CatalogueRow* r = find_row_by_walk(kGpioInputStateWalk))
+    grid->addWidget(make_row_label(*r), row, 1);
   grid->addWidget(make_caption(kGpioInputStateNote), row, 2, 1, 4);
   g.wide(grid);
 }

@@ -15,7 +15,7 @@ QIcon app_icon() {
     const double s = size / 16.0;
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(220, 40, 40));
-    p.drawRect(QRectF(1 * s, 2 * s, 14 * s, 3 * s));   // warm plate
+    p.drawRect(QRectF(1 * s, 2 * s, 14 * s, 3 * s));  // warm plate
     p.setBrush(QColor(40, 90, 220));
     p.drawRect(QRectF(1 * s, 11 * s, 14 * s, 3 * s));  // cold plate
     p.setBrush(QColor(90, 90, 90));

@@ -54,7 +54,8 @@ constexpr std::string_view kModelSpeeds[] = {"Fast Model", "Slow Model"};
 void build_auto_tuning(GroupBuilder& g) {
   GroupBuilder presettings("1. Presettings");
   presettings.line("Channel", make_combo_box("comboBox_AutoTune_TEC_Instance", kChannels, false));
-  presettings.line("Thermal Model Speed", make_combo_box("comboBox_AutoTune_ThermalModelSpeed", kModelSpeeds, false));
+  presettings.line("Thermal Model Speed",
+                   make_combo_box("comboBox_AutoTune_ThermalModelSpeed", kModelSpeeds, false));
   presettings.stretch();
 
   GroupBuilder status("2. Status");

@@ -45,8 +45,8 @@ QGroupBox* curve_group(std::initializer_list<CurveBox> boxes, bool enabled) {
   return g.box();
 }
 
-QGroupBox* axis_group(std::string_view title, const char* auto_scale, const char* min_box, const char* max_box,
-                      std::string_view min_design, std::string_view max_design) {
+QGroupBox* axis_group(std::string_view title, const char* auto_scale, const char* min_box,
+                      const char* max_box, std::string_view min_design, std::string_view max_design) {
   GroupBuilder g(title);
   g.wide(make_check_box(auto_scale, "Auto Scale", true));
   g.line("Min", make_text_box(min_box, min_design));
@@ -80,22 +80,21 @@ ChartPage::ChartPage(QWidget* parent) : QWidget(parent), chart_(new LiveChartVie
   general.wide(make_check_box("checkBox_Chart_Temp_AutoScroll", "Auto Scroll", true));
 
   // Until the chart has been seen the curve boxes are locked (all drawn).
-  QWidget* side = side_column(
-      {curve_group({{"checkBox_Chart_ObjTemp1", "Object Temp 1", kBlue, true},
-                    {"checkBox_Chart_ObjTemp2", "Object Temp 2", kRed, true}},
-                   false),
-       axis_group("Left Y Axis Scale", a[0].auto_scale.data(), a[0].min_box.data(), a[0].max_box.data(),
-                  a[0].min_design, a[0].max_design),
-       general.box()},
-      {curve_group({{"checkBox_Chart_Current1", "Output Current 1", kBlue, true},
-                    {"checkBox_Chart_Current2", "Output Current 2", kRed, true},
-                    {"checkBox_Chart_CtrVar1", "Control Variable 1", kOrange, true},
-                    {"checkBox_Chart_CtrVar2", "Control Variable 2", kGreen, true}},
-                   false),
-       axis_group("Left Y Axis Scale", a[1].auto_scale.data(), a[1].min_box.data(), a[1].max_box.data(),
-                  a[1].min_design, a[1].max_design),
-       axis_group("Right Y Axis Scale", a[2].auto_scale.data(), a[2].min_box.data(), a[2].max_box.data(),
-                  a[2].min_design, a[2].max_design)});
+  QWidget* side = side_column({curve_group({{"checkBox_Chart_ObjTemp1", "Object Temp 1", kBlue, true},
+                                            {"checkBox_Chart_ObjTemp2", "Object Temp 2", kRed, true}},
+                                           false),
+                               axis_group("Left Y Axis Scale", a[0].auto_scale.data(), a[0].min_box.data(),
+                                          a[0].max_box.data(), a[0].min_design, a[0].max_design),
+                               general.box()},
+                              {curve_group({{"checkBox_Chart_Current1", "Output Current 1", kBlue, true},
+                                            {"checkBox_Chart_Current2", "Output Current 2", kRed, true},
+                                            {"checkBox_Chart_CtrVar1", "Control Variable 1", kOrange, true},
+                                            {"checkBox_Chart_CtrVar2", "Control Variable 2", kGreen, true}},
+                                           false),
+                               axis_group("Left Y Axis Scale", a[1].auto_scale.data(), a[1].min_box.data(),
+                                          a[1].max_box.data(), a[1].min_design, a[1].max_design),
+                               axis_group("Right Y Axis Scale", a[2].auto_scale.data(), a[2].min_box.data(),
+                                          a[2].max_box.data(), a[2].min_design, a[2].max_design)});
   auto* h = new QHBoxLayout(this);
   h->addWidget(chart_, 1);
   h->addWidget(side);
@@ -112,22 +111,22 @@ FastChartPage::FastChartPage(QWidget* parent) : QWidget(parent) {
   general.wide(make_button("button_FastChartLoadData", "Load Data"));
   general.wide(make_plain_label("label_FastChart_PointsInCache", "Points in cache: 0"));
 
-  QWidget* side = side_column(
-      {curve_group({{"checkBox_FastChart_ObjTemp1", "Object Temp 1", kBlue, true},
-                    {"checkBox_FastChart_ObjTemp2", "Object Temp 2", kRed, false}},
-                   true),
-       axis_group("Left Y Axis Scale", "checkBox_FastChart_ObjT_AutoScale", "textBox_FastChart_ObjT_Min",
-                  "textBox_FastChart_ObjT_Max", "0", "200"),
-       general.box()},
-      {curve_group({{"checkBox_FastChart_Current1", "Output Current 1", kBlue, true},
-                    {"checkBox_FastChart_Current2", "Output Current 2", kRed, false},
-                    {"checkBox_FastChart_CtrlV1", "Control Variable 1", kOrange, false},
-                    {"checkBox_FastChart_CtrlV2", "Control Variable 2", kGreen, false}},
-                   true),
-       axis_group("Left Y Axis Scale", "checkBox_FastChart_Current_AutoScale", "textBox_FastChart_Current_Min",
-                  "textBox_FastChart_Current_Max", "0", "10"),
-       axis_group("Right Y Axis Scale", "checkBox_FastChart_CtrlV_AutoScale", "textBox_FastChart_CtrlV_Min",
-                  "textBox_FastChart_CtrlV_Max", "-100", "100")});
+  QWidget* side =
+      side_column({curve_group({{"checkBox_FastChart_ObjTemp1", "Object Temp 1", kBlue, true},
+                                {"checkBox_FastChart_ObjTemp2", "Object Temp 2", kRed, false}},
+                               true),
+                   axis_group("Left Y Axis Scale", "checkBox_FastChart_ObjT_AutoScale",
+                              "textBox_FastChart_ObjT_Min", "textBox_FastChart_ObjT_Max", "0", "200"),
+                   general.box()},
+                  {curve_group({{"checkBox_FastChart_Current1", "Output Current 1", kBlue, true},
+                                {"checkBox_FastChart_Current2", "Output Current 2", kRed, false},
+                                {"checkBox_FastChart_CtrlV1", "Control Variable 1", kOrange, false},
+                                {"checkBox_FastChart_CtrlV2", "Control Variable 2", kGreen, false}},
+                               true),
+                   axis_group("Left Y Axis Scale", "checkBox_FastChart_Current_AutoScale",
+                              "textBox_FastChart_Current_Min", "textBox_FastChart_Current_Max", "0", "10"),
+                   axis_group("Right Y Axis Scale", "checkBox_FastChart_CtrlV_AutoScale",
+                              "textBox_FastChart_CtrlV_Min", "textBox_FastChart_CtrlV_Max", "-100", "100")});
   auto* h = new QHBoxLayout(this);
   h->addWidget(chart, 1);
   h->addWidget(side);

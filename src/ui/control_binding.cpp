@@ -107,18 +107,22 @@ void ControlBinding::connect_input(QWidget* widget, ControlKind kind) {
   // Only signals that user input raises: a change applied from the core must
   // not travel back as an edit.
   if (auto* b = qobject_cast<QPushButton*>(widget)) {
-    connect(b, &QPushButton::clicked, this, [this, name] { send({UserAction::Kind::Click, name, {}, false, -1}); });
+    connect(b, &QPushButton::clicked, this, [this, name] {
+      send({UserAction::Kind::Click, name, {}, false, -1});
+    });
   } else if (auto* c = qobject_cast<QCheckBox*>(widget)) {
-    connect(c, &QCheckBox::clicked, this,
-            [this, name](bool checked) { send({UserAction::Kind::Checked, name, {}, checked, -1}); });
+    connect(c, &QCheckBox::clicked, this, [this, name](bool checked) {
+      send({UserAction::Kind::Checked, name, {}, checked, -1});
+    });
   } else if (auto* e = qobject_cast<QLineEdit*>(widget)) {
     connect(e, &QLineEdit::textEdited, this, [this, name](const QString& text) {
       ++pending_edits_[name];
       send({UserAction::Kind::Text, name, text.toStdString(), false, -1});
     });
   } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
-    connect(box, qOverload<int>(&QComboBox::activated), this,
-            [this, name](int index) { send({UserAction::Kind::Selected, name, {}, false, index}); });
+    connect(box, qOverload<int>(&QComboBox::activated), this, [this, name](int index) {
+      send({UserAction::Kind::Selected, name, {}, false, index});
+    });
   }
   (void)kind;
 }

@@ -39,7 +39,8 @@ void build_get_and_set_commands(GroupBuilder& g) {
 }
 
 void build_log_system(GroupBuilder& g) {
-  g.row_of({make_button("button_StartLogFile", "Start Logging"), make_button("button_StopLogFile", "Stop Logging")});
+  g.row_of({make_button("button_StartLogFile", "Start Logging"),
+            make_button("button_StopLogFile", "Stop Logging")});
   g.line("Log File:", make_plain_label("label_log_file", "N/A"));
 }
 

@@ -18,8 +18,8 @@ namespace {
 void seed(FormModel& form, const ControlState& design) {
   Control* c = form.find(design.name);
   if (c && c->kind() != design.kind) {
-    std::fprintf(stderr, "window: control %s is a %s in the core but a %s in the window\n", design.name.c_str(),
-                 control_kind_name(c->kind()), control_kind_name(design.kind));
+    std::fprintf(stderr, "window: control %s is a %s in the core but a %s in the window\n",
+                 design.name.c_str(), control_kind_name(c->kind()), control_kind_name(design.kind));
     return;
   }
   const bool fresh = c == nullptr;
@@ -42,11 +42,16 @@ void seed(FormModel& form, const ControlState& design) {
 
 QMessageBox::Icon to_icon(MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Question: return QMessageBox::Question;
-    case MessageIcon::None: break;
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Warning:
+      return QMessageBox::Warning;
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
+    case MessageIcon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }
@@ -68,7 +73,8 @@ MessageAnswer show_message_box(QWidget* parent, const MessageBoxRequest& request
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   if (request.buttons == MessageButtons::YesNo) buttons = QMessageBox::Yes | QMessageBox::No;
   if (request.buttons == MessageButtons::OkCancel) buttons = QMessageBox::Ok | QMessageBox::Cancel;
-  auto* box = new QMessageBox(to_icon(request.icon), qstr(request.title), qstr(request.text), buttons, parent);
+  auto* box =
+      new QMessageBox(to_icon(request.icon), qstr(request.title), qstr(request.text), buttons, parent);
   box->setAttribute(Qt::WA_DeleteOnClose);
   if (!needs_answer) {
     // The core does not wait; the box stays until the user closes it.
@@ -77,10 +83,14 @@ MessageAnswer show_message_box(QWidget* parent, const MessageBoxRequest& request
     return MessageAnswer::Ok;
   }
   switch (box->exec()) {
-    case QMessageBox::Yes: return MessageAnswer::Yes;
-    case QMessageBox::No: return MessageAnswer::No;
-    case QMessageBox::Cancel: return MessageAnswer::Cancel;
-    default: break;
+    case QMessageBox::Yes:
+      return MessageAnswer::Yes;
+    case QMessageBox::No:
+      return MessageAnswer::No;
+    case QMessageBox::Cancel:
+      return MessageAnswer::Cancel;
+    default:
+      break;
   }
   return request.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
 }
@@ -101,7 +111,8 @@ CoreBridge::CoreBridge(MainWindow& window, CoreParts core, QObject* parent)
   });
   if (LiveChartView* view = window_.live_chart()) {
     connect(view, &LiveChartView::zoom_requested, this, [this](double start, double size) {
-      if (LiveChart* chart = core_.chart) post([chart, start, size] {
+      if (LiveChart* chart = core_.chart)
+        post([chart, start, size] {
           chart->zoom(start, size);
           chart->publish();
         });
@@ -247,7 +258,9 @@ void CoreBridge::ask_for_file(const UserAction& action) {
   const std::optional<std::string> chosen = chooser_(*dialog, proposed);
   if (!chosen || !core_.file_chosen) return;
   const std::string path = *chosen;
-  post([this, button = action.control, name = std::string(b->dialog), path] { core_.file_chosen(button, name, path); });
+  post([this, button = action.control, name = std::string(b->dialog), path] {
+    core_.file_chosen(button, name, path);
+  });
 }
 
 }  // namespace qrm::ui

@@ -41,7 +41,8 @@ struct CoreParts {
   UserInput& input;
   LiveChart* chart = nullptr;
   // Runs on the core thread when the user picked a file for a button.
-  std::function<void(const std::string& button, const std::string& dialog, const std::string& path)> file_chosen;
+  std::function<void(const std::string& button, const std::string& dialog, const std::string& path)>
+      file_chosen;
 };
 
 class CoreBridge : public QObject {
@@ -67,7 +68,8 @@ class CoreBridge : public QObject {
 
   // Runs a file dialog and gives the chosen path, or nothing when the user
   // cancelled; tests replace it to choose without a person.
-  using FileChooser = std::function<std::optional<std::string>(QFileDialog& dialog, const std::string& proposed)>;
+  using FileChooser =
+      std::function<std::optional<std::string>(QFileDialog& dialog, const std::string& proposed)>;
   void set_file_chooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
   // Changes applied so far (for tests and the latency probe).

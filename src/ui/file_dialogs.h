@@ -10,7 +10,7 @@
 namespace qrm::ui {
 
 struct FileDialogInfo {
-  std::string_view name;            // openFileDialog_Ini, ...
+  std::string_view name;  // openFileDialog_Ini, ...
   bool save;
   std::string_view default_name;    // proposed file name
   std::string_view default_suffix;  // empty: none

@@ -32,8 +32,7 @@ class LiveChartView::TimeTicker : public QCPAxisTicker {
 
 LiveChartView::LiveChartView(QWidget* parent) : QCustomPlot(parent) {
   setObjectName(QStringLiteral("chart1"));
-  areas_ = setup_stacked_plot(
-      this, {"Time [hh:mm]", "Object Temperature [°C]", "Current [A]", "[%]"});
+  areas_ = setup_stacked_plot(this, {"Time [hh:mm]", "Object Temperature [°C]", "Current [A]", "[%]"});
   auto ticker = QSharedPointer<QCPAxisTicker>(new TimeTicker(*this));
   for (QCPAxisRect* r : {areas_.upper, areas_.lower}) r->axis(QCPAxis::atBottom)->setTicker(ticker);
 
@@ -41,7 +40,8 @@ LiveChartView::LiveChartView(QWidget* parent) : QCustomPlot(parent) {
     const ChartSeriesInfo& info = kChartSeries[static_cast<std::size_t>(i)];
     const bool upper = info.area == ChartArea::Upper;
     QCPAxisRect* rect = upper ? areas_.upper : areas_.lower;
-    QCPGraph* g = addGraph(rect->axis(QCPAxis::atBottom), value_axis(areas_, upper, info.axis == ChartAxisSide::Right));
+    QCPGraph* g =
+        addGraph(rect->axis(QCPAxis::atBottom), value_axis(areas_, upper, info.axis == ChartAxisSide::Right));
     g->setName(qstr(info.name));
     g->setPen(QPen(QColor(info.color.r, info.color.g, info.color.b), info.line_width));
     g->setLineStyle(QCPGraph::lsLine);
@@ -74,7 +74,8 @@ void LiveChartView::apply(const ChartUpdate& u) {
   if (u.first_index != first_index_) {
     for (QCPGraph* g : graphs_) g->data()->removeBefore(static_cast<double>(u.first_index));
     const auto dropped = static_cast<std::size_t>(u.first_index - first_index_);
-    times_.erase(times_.begin(), times_.begin() + static_cast<std::ptrdiff_t>(std::min(dropped, times_.size())));
+    times_.erase(times_.begin(),
+                 times_.begin() + static_cast<std::ptrdiff_t>(std::min(dropped, times_.size())));
     first_index_ = u.first_index;
   }
   const double base = static_cast<double>(u.first_index) + static_cast<double>(u.append_position);
@@ -90,7 +91,8 @@ void LiveChartView::apply(const ChartUpdate& u) {
     }
     times_.insert(times_.end(), u.times_ms.begin(), u.times_ms.end());
   }
-  for (int s = 0; s < kChartSeriesCount; ++s) graphs_[static_cast<std::size_t>(s)]->setVisible(u.visible[static_cast<std::size_t>(s)]);
+  for (int s = 0; s < kChartSeriesCount; ++s)
+    graphs_[static_cast<std::size_t>(s)]->setVisible(u.visible[static_cast<std::size_t>(s)]);
 
   const double start = static_cast<double>(first_index_) + u.view_start;
   areas_.upper->axis(QCPAxis::atBottom)->setRange(start, start + u.view_size);

@@ -33,7 +33,7 @@ class LiveChartView : public QCustomPlot {
 
   StackedPlot areas_;
   std::array<QCPGraph*, kChartSeriesCount> graphs_{};
-  std::deque<std::int64_t> times_;   // local time of each held point
+  std::deque<std::int64_t> times_;  // local time of each held point
   std::int64_t first_index_ = 0;
 };
 

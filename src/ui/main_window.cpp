@@ -71,7 +71,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   QFont tab_font = font();
   tab_font.setPointSizeF(tab_font.pointSizeF() * kTabFontScale);
   tab_control_->tabBar()->setFont(tab_font);
-  tab_control_->setObjectName(QString::fromUtf8(kMainPageControl.data(), static_cast<int>(kMainPageControl.size())));
+  tab_control_->setObjectName(
+      QString::fromUtf8(kMainPageControl.data(), static_cast<int>(kMainPageControl.size())));
   for (const PageInfo& info : window_pages()) {
     if (info.parent != kMainPageControl) continue;
     QWidget* page = build_page(info);
@@ -81,7 +82,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     all_pages_[name] = page;
     tab_control_->addTab(page, qstr(info.text));
   }
-  connect(tab_control_, &QTabWidget::currentChanged, this, [this] { emit chart_shown_changed(chart_shown()); });
+  connect(tab_control_, &QTabWidget::currentChanged, this,
+          [this] { emit chart_shown_changed(chart_shown()); });
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(3, 3, 3, 3);
@@ -122,8 +124,8 @@ QWidget* MainWindow::build_page(const PageInfo& info) {
     case PageContent::FastChart:
       return scrollable(new FastChartPage);
     case PageContent::SubPages:
-      return build_sub_pages(info.name == "tabPage_Advanced" ? kExpertPageControl.data() : kGpioPageControl.data(),
-                             info.name);
+      return build_sub_pages(
+          info.name == "tabPage_Advanced" ? kExpertPageControl.data() : kGpioPageControl.data(), info.name);
     case PageContent::Groups:
       break;
   }
@@ -239,7 +241,8 @@ void MainWindow::show_pages(const std::vector<std::string>& page_names) {
     if (it != main_pages_.end()) wanted.push_back(it->second.widget);
   }
   bool same = static_cast<int>(wanted.size()) == tab_control_->count();
-  for (int i = 0; same && i < tab_control_->count(); ++i) same = tab_control_->widget(i) == wanted[static_cast<std::size_t>(i)];
+  for (int i = 0; same && i < tab_control_->count(); ++i)
+    same = tab_control_->widget(i) == wanted[static_cast<std::size_t>(i)];
   if (same) return;
   QWidget* current = tab_control_->currentWidget();
   tab_control_->blockSignals(true);

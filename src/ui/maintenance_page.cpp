@@ -18,7 +18,8 @@ void build_service_communication(GroupBuilder& g) {
                  make_combo_box("comboBox_ServiceSoftware_Connection", kConnections, false));
   g.setting_line("Device to be Addressed", make_value_label("label_DeviceAddressForServiceCom", "0"),
                  make_text_box("textBox_DeviceAddressForServiceCom", "0"));
-  g.setting_line("IP Address", make_value_label("label_Ethernet_IP", ""), make_text_box("textBox_Ethernet_IP"));
+  g.setting_line("IP Address", make_value_label("label_Ethernet_IP", ""),
+                 make_text_box("textBox_Ethernet_IP"));
   g.wide(make_button("button_SetDeviceAddressForServiceCom", "Set and Reconnect"));
   g.wide(make_caption("Application Arguments:"));
   QLineEdit* args = make_text_box("textBox_ApplicationArguments");
@@ -35,7 +36,8 @@ void build_monitor_data_logger(GroupBuilder& g) {
   g.value_line("Number of Log Entries [..]", "label_Logger_AnzEntries", "0", true);
   g.wide(make_button("button_ClearMonitorData", "Clear Data"));
   g.wide(make_button("button_ExportLoggedDataToCSV", "Export Logged Monitor Data to CSV File"));
-  g.wide(make_check_box("checkBox_ExportAllValuesToCSV", "Export all Monitor Values to CSV File (Debug)", false));
+  g.wide(make_check_box("checkBox_ExportAllValuesToCSV", "Export all Monitor Values to CSV File (Debug)",
+                        false));
 }
 
 void build_device_boot_loader(GroupBuilder& g) {
@@ -58,8 +60,9 @@ void build_create_vupar_file(GroupBuilder& g) {
   create->setEnabled(false);
   g.wide(create);
   g.wide(make_note("This Function is only available when a Device was connected to this software."));
-  g.wide(make_note("Only the 'New' Fields are exported to this file. Use 'Export Config' and 'Import Config' to move "
-                   "the values from 'Actual' to 'New'. Consider the Temperature Measurement Calibration Values!"));
+  g.wide(make_note(
+      "Only the 'New' Fields are exported to this file. Use 'Export Config' and 'Import Config' to move "
+      "the values from 'Actual' to 'New'. Consider the Temperature Measurement Calibration Values!"));
 }
 
 void build_set_device_address(GroupBuilder& g) {

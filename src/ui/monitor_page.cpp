@@ -34,9 +34,17 @@ void build_monitor_picture(GroupBuilder& g) {
   g.wide(picture);
 }
 
-void build_object_limits_ch1(GroupBuilder& g) { g.value_line("Sensor Type:", "label_ObjectSensorType1", "N/A", true); }
-void build_object_limits_ch2(GroupBuilder& g) { g.value_line("Sensor Type:", "label_ObjectSensorType2", "N/A", true); }
-void build_sink_limits_ch1(GroupBuilder& g) { g.value_line("Sensor Type:", "label_SinkSensorType1", "N/A", true); }
-void build_sink_limits_ch2(GroupBuilder& g) { g.value_line("Sensor Type:", "label_SinkSensorType2", "N/A", true); }
+void build_object_limits_ch1(GroupBuilder& g) {
+  g.value_line("Sensor Type:", "label_ObjectSensorType1", "N/A", true);
+}
+void build_object_limits_ch2(GroupBuilder& g) {
+  g.value_line("Sensor Type:", "label_ObjectSensorType2", "N/A", true);
+}
+void build_sink_limits_ch1(GroupBuilder& g) {
+  g.value_line("Sensor Type:", "label_SinkSensorType1", "N/A", true);
+}
+void build_sink_limits_ch2(GroupBuilder& g) {
+  g.value_line("Sensor Type:", "label_SinkSensorType2", "N/A", true);
+}
 
 }  // namespace qrm::ui

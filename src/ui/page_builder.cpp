@@ -35,7 +35,8 @@ QWidget* build_group(const PageInfo& page, const GroupSlot& slot, int occurrence
                  group_name.empty() ? nullptr : group_name.c_str());
   if (hand && hand->frameless) g.box()->setFlat(true);
 
-  const bool settings = std::any_of(rows.begin(), rows.end(), [](const CatalogueRow* r) { return has_editor(*r); });
+  const bool settings =
+      std::any_of(rows.begin(), rows.end(), [](const CatalogueRow* r) { return has_editor(*r); });
   if (settings) g.headings();
   for (const CatalogueRow* r : rows) {
     add_catalogue_row(g, *r, settings);
@@ -53,11 +54,13 @@ QWidget* build_group(const PageInfo& page, const GroupSlot& slot, int occurrence
 
 }  // namespace
 
-std::vector<const CatalogueRow*> catalogue_rows(std::string_view page, std::string_view title, int occurrence) {
+std::vector<const CatalogueRow*> catalogue_rows(std::string_view page, std::string_view title,
+                                                int occurrence) {
   // Two groups of one title on one page differ in their position on the page.
   std::vector<int> orders;
   for (const CatalogueRow& r : catalogue())
-    if (r.page == page && r.group == title && std::find(orders.begin(), orders.end(), r.group_order) == orders.end())
+    if (r.page == page && r.group == title &&
+        std::find(orders.begin(), orders.end(), r.group_order) == orders.end())
       orders.push_back(r.group_order);
   std::sort(orders.begin(), orders.end());
   std::vector<const CatalogueRow*> rows;

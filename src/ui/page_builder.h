@@ -18,7 +18,8 @@ QWidget* build_groups_page(const PageInfo& page);
 
 // The catalogue rows of one group on one page, in walk order. A title that
 // appears twice on a page is told apart by its occurrence (0 = first).
-std::vector<const CatalogueRow*> catalogue_rows(std::string_view page, std::string_view title, int occurrence = 0);
+std::vector<const CatalogueRow*> catalogue_rows(std::string_view page, std::string_view title,
+                                                int occurrence = 0);
 
 // One catalogue row as a line: caption | actual label | editor.
 void add_catalogue_row(GroupBuilder& group, const CatalogueRow& row, bool settings_group);

@@ -67,7 +67,7 @@ int run_window(int argc, char** argv) {
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
-  sigaddset(&stop_signals, SIGHUP);   // the terminal closed
+  sigaddset(&stop_signals, SIGHUP);  // the terminal closed
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   // A display that is named but cannot be reached ends the toolkit with a
@@ -103,7 +103,9 @@ int run_window(int argc, char** argv) {
   std::thread signal_waiter([&window, &exiting, stop_signals] {
     int sig = 0;
     sigwait(&stop_signals, &sig);
-    if (!exiting) QMetaObject::invokeMethod(&window, [&window] { window.close(); }, Qt::QueuedConnection);
+    if (!exiting)
+      QMetaObject::invokeMethod(
+          &window, [&window] { window.close(); }, Qt::QueuedConnection);
   });
   // Open message boxes or the help window do not keep the program running.
   QObject::connect(&window, &ui::MainWindow::closing, &app, &QCoreApplication::quit);

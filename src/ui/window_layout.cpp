@@ -34,21 +34,13 @@ constexpr GroupSlot kMonitor[] = {
 
 // The chart pages list their side groups; the page classes place them.
 constexpr GroupSlot kChart[] = {
-    {0, R, "Value"},
-    {0, R, "Left Y Axis Scale"},
-    {0, R, "General Settings"},
-    {1, R, "Value"},
-    {1, R, "Left Y Axis Scale"},
-    {1, R, "Right Y Axis Scale"},
+    {0, R, "Value"}, {0, R, "Left Y Axis Scale"}, {0, R, "General Settings"},
+    {1, R, "Value"}, {1, R, "Left Y Axis Scale"}, {1, R, "Right Y Axis Scale"},
 };
 
 constexpr GroupSlot kFastChart[] = {
-    {0, R, "Value"},
-    {0, R, "Left Y Axis Scale"},
-    {0, R, "General Settings"},
-    {1, R, "Value"},
-    {1, R, "Left Y Axis Scale"},
-    {1, R, "Right Y Axis Scale"},
+    {0, R, "Value"}, {0, R, "Left Y Axis Scale"}, {0, R, "General Settings"},
+    {1, R, "Value"}, {1, R, "Left Y Axis Scale"}, {1, R, "Right Y Axis Scale"},
 };
 
 constexpr GroupSlot kOperation[] = {
@@ -124,12 +116,9 @@ constexpr GroupSlot kMaintenance[] = {
 constexpr GroupSlot kNoGroups[] = {{0, W, ""}};
 
 constexpr GroupSlot kTempMeas[] = {
-    {0, L, "CH1 Object Measurement Settings"},
-    {0, M, "CH2 Object Measurement Settings"},
-    {0, R, "Hardware depending Default Settings"},
-    {1, L, "CH1 Sink Measurement Settings"},
-    {1, M, "CH2 Sink Measurement Settings"},
-    {2, W, "Import Expert Settings"},
+    {0, L, "CH1 Object Measurement Settings"},     {0, M, "CH2 Object Measurement Settings"},
+    {0, R, "Hardware depending Default Settings"}, {1, L, "CH1 Sink Measurement Settings"},
+    {1, M, "CH2 Sink Measurement Settings"},       {2, W, "Import Expert Settings"},
 };
 
 constexpr GroupSlot kTempConversion[] = {
@@ -175,12 +164,9 @@ constexpr GroupSlot kGpioDetail[] = {
 };
 
 constexpr GroupSlot kFan[] = {
-    {0, L, "CH1 Fan Control Enable"},
-    {0, M, "CH2 Fan Control Enable"},
-    {0, R, "Fan General Settings"},
-    {1, L, "CH1 Fan Temperature Controller"},
-    {1, M, "CH2 Fan Temperature Controller"},
-    {2, L, "CH1 Fan Speed Controller"},
+    {0, L, "CH1 Fan Control Enable"},         {0, M, "CH2 Fan Control Enable"},
+    {0, R, "Fan General Settings"},           {1, L, "CH1 Fan Temperature Controller"},
+    {1, M, "CH2 Fan Temperature Controller"}, {2, L, "CH1 Fan Speed Controller"},
     {2, M, "CH2 Fan Speed Controller"},
 };
 
@@ -195,12 +181,9 @@ constexpr GroupSlot kMisc[] = {
 };
 
 constexpr GroupSlot kVu[] = {
-    {0, M, "Limitations"},
-    {0, M, "Output Stage"},
-    {0, R, "System Settings"},
-    {0, R, "Sink Temperature Measurement"},
-    {0, R, "Hardware Tests"},
-    {0, R, "Rack Settings"},
+    {0, M, "Limitations"},     {0, M, "Output Stage"},
+    {0, R, "System Settings"}, {0, R, "Sink Temperature Measurement"},
+    {0, R, "Hardware Tests"},  {0, R, "Rack Settings"},
 };
 
 constexpr GroupSlot kControl[] = {
@@ -227,8 +210,8 @@ constexpr PageInfo kPages[] = {
     {"tabPage_Settings", "Operation", kMainPageControl, PageContent::Groups, kOperation, kResetPolarityNote},
     {"tabPage_Temp_PID", "Temperature Control", kMainPageControl, PageContent::Groups, kTemperatureControl,
      kResetNote},
-    {"tabPage_TemperatureObject", "Object Temperature", kMainPageControl, PageContent::Groups, kObjectTemperature,
-     kResetNote},
+    {"tabPage_TemperatureObject", "Object Temperature", kMainPageControl, PageContent::Groups,
+     kObjectTemperature, kResetNote},
     {"tabPage_TemperatureSink", "Sink Temperature", kMainPageControl, PageContent::Groups, kSinkTemperature,
      kResetNote},
     {"tabPage_AutoTuning", "Auto Tuning", kMainPageControl, PageContent::Groups, kAutoTuning, {}},
@@ -238,10 +221,12 @@ constexpr PageInfo kPages[] = {
     {"tabPage_Control", "Control", kMainPageControl, PageContent::Groups, kControl, {}},
     {"tabPage_Debug", "Debug", kMainPageControl, PageContent::Groups, kDebug, {}},
     // Sub-pages of "Advanced".
-    {"tabPage_TempMeas", "Temperature Measurement", kExpertPageControl, PageContent::Groups, kTempMeas, kResetNote},
-    {"tabPage_TempConversion", "Temperature Conversion", kExpertPageControl, PageContent::Groups, kTempConversion,
+    {"tabPage_TempMeas", "Temperature Measurement", kExpertPageControl, PageContent::Groups, kTempMeas,
      kResetNote},
-    {"tabPage_AdsSelfCheck", "ADS Self Check", kExpertPageControl, PageContent::Groups, kAdsSelfCheck, kResetNote},
+    {"tabPage_TempConversion", "Temperature Conversion", kExpertPageControl, PageContent::Groups,
+     kTempConversion, kResetNote},
+    {"tabPage_AdsSelfCheck", "ADS Self Check", kExpertPageControl, PageContent::Groups, kAdsSelfCheck,
+     kResetNote},
     {"tabPage_LUT", "Lookup Table", kExpertPageControl, PageContent::Groups, kLookupTable, {}},
     {"tabPage_Display", "Display", kExpertPageControl, PageContent::Groups, kDisplay, kResetNote},
     {"tabPage_GPIO", "GPIO", kExpertPageControl, PageContent::SubPages, kNoGroups, {}},
@@ -253,10 +238,11 @@ constexpr PageInfo kPages[] = {
 };
 
 constexpr std::array<std::string_view, 13> kMainPageNames = {
-    "tabPage_Monitor",    "tabPage_Chart",       "tabPage_FastChart", "tabPage_Settings",
-    "tabPage_Temp_PID",   "tabPage_TemperatureObject", "tabPage_TemperatureSink",
-    "tabPage_AutoTuning", "tabPage_Maintenance", "tabPage_Advanced",  "tabPage_VU",
-    "tabPage_Control",    "tabPage_Debug",
+    "tabPage_Monitor",         "tabPage_Chart",      "tabPage_FastChart",
+    "tabPage_Settings",        "tabPage_Temp_PID",   "tabPage_TemperatureObject",
+    "tabPage_TemperatureSink", "tabPage_AutoTuning", "tabPage_Maintenance",
+    "tabPage_Advanced",        "tabPage_VU",         "tabPage_Control",
+    "tabPage_Debug",
 };
 
 struct NamedGroup {

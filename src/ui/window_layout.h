@@ -12,7 +12,7 @@ namespace qrm::ui {
 inline constexpr int kCh1Column = 0;
 inline constexpr int kCh2Column = 1;
 inline constexpr int kDeviceColumn = 2;
-inline constexpr int kWideColumn = -1;   // over all three columns
+inline constexpr int kWideColumn = -1;  // over all three columns
 
 struct GroupSlot {
   int row;
@@ -22,16 +22,16 @@ struct GroupSlot {
 };
 
 enum class PageContent {
-  Groups,      // a grid of groups
-  Chart,       // the live chart with its side groups
-  FastChart,   // the fast chart with its side groups
-  SubPages,    // an inner page control
+  Groups,     // a grid of groups
+  Chart,      // the live chart with its side groups
+  FastChart,  // the fast chart with its side groups
+  SubPages,   // an inner page control
 };
 
 struct PageInfo {
-  std::string_view name;      // tabPage_...
-  std::string_view text;      // the tab's text
-  std::string_view parent;    // the page control holding it
+  std::string_view name;    // tabPage_...
+  std::string_view text;    // the tab's text
+  std::string_view parent;  // the page control holding it
   PageContent content;
   std::span<const GroupSlot> groups;
   std::string_view footnote;  // empty: none

@@ -18,10 +18,11 @@
 namespace qrm {
 namespace {
 
-const std::vector<std::string> kUserPages = {
-    "tabPage_Monitor",   "tabPage_Chart",      "tabPage_FastChart", "tabPage_Settings",
-    "tabPage_Temp_PID",  "tabPage_TemperatureObject", "tabPage_TemperatureSink",
-    "tabPage_AutoTuning", "tabPage_Maintenance", "tabPage_Advanced"};
+const std::vector<std::string> kUserPages = {"tabPage_Monitor",         "tabPage_Chart",
+                                             "tabPage_FastChart",       "tabPage_Settings",
+                                             "tabPage_Temp_PID",        "tabPage_TemperatureObject",
+                                             "tabPage_TemperatureSink", "tabPage_AutoTuning",
+                                             "tabPage_Maintenance",     "tabPage_Advanced"};
 
 class AccessLevelTest : public ::testing::Test {
  protected:
@@ -103,9 +104,9 @@ TEST_F(AccessLevelTest, SetAccessCodeCommandReadsTheCodeFromInput) {
     int exit_code;
     const char* accepted;  // nullptr: nothing stored
   } cases[] = {
-      {"\n", 1, nullptr},           // an empty code is refused
+      {"\n", 1, nullptr},  // an empty code is refused
       {"", 1, nullptr},
-      {"abc\r\n", 0, "abc"},        // a line typed on a Windows console
+      {"abc\r\n", 0, "abc"},  // a line typed on a Windows console
       {"with blank \n", 0, "with blank "},
   };
   for (const Case& c : cases) {

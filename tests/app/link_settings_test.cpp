@@ -41,9 +41,8 @@ TEST_F(SettingsFixture, AddressRule) {
     const char* text;
     std::int32_t address;
   };
-  const Case cases[] = {{"0", 0},   {"5", 5},     {"255", 255}, {"300", 255}, {"-4", 0},
-                        {"abc", 0}, {"", 0},      {" 12 ", 12}, {"+7", 7},    {"3.5", 0},
-                        {"99999999999", 0}};
+  const Case cases[] = {{"0", 0}, {"5", 5},     {"255", 255}, {"300", 255}, {"-4", 0},         {"abc", 0},
+                        {"", 0},  {" 12 ", 12}, {"+7", 7},    {"3.5", 0},   {"99999999999", 0}};
   for (const Case& c : cases) {
     take_over(c.text, false);
     SCOPED_TRACE(c.text);
@@ -63,8 +62,8 @@ TEST_F(SettingsFixture, TitleAndArgumentsFollowTheLink) {
   };
   const Case cases[] = {
       {"0", false, "", "QRM Service Software           V 4.20", "qrm-service", "Scanning USB: ..."},
-      {"5", false, "", "QRM Service Software           V 4.20          USB:   #5",
-       "qrm-service /DevAddr 5", "Scanning USB: ..."},
+      {"5", false, "", "QRM Service Software           V 4.20          USB:   #5", "qrm-service /DevAddr 5",
+       "Scanning USB: ..."},
       {"3", true, "127.0.0.41", "QRM Service Software           V 4.20          Ethernet:   127.0.0.41   #3",
        "qrm-service /IP 127.0.0.41 /DevAddr 3", "Connecting Ehernet: ..."},
       {"0", true, "10.0.0.7:5000", "QRM Service Software           V 4.20          Ethernet:   10.0.0.7:5000",

@@ -141,8 +141,9 @@ TEST_F(CycleFixture, DisabledServiceCommunicationSkipsDevicePolling) {
   service_mode();
   core.form().check_box("checkBox_DisableSericeCom").set_checked(true);
   core.cycle().flags.gbButton_ReadConfig_Clicked = true;
-  EXPECT_EQ(tick(), join({"FTDI_ComManagement", "PAR_Config 8", "ControlEvents", "Debug_WriteMonitorDataToFile"},
-                         kAlways));
+  EXPECT_EQ(
+      tick(),
+      join({"FTDI_ComManagement", "PAR_Config 8", "ControlEvents", "Debug_WriteMonitorDataToFile"}, kAlways));
   // The request waits for polling to come back.
   EXPECT_TRUE(core.cycle().flags.gbButton_ReadConfig_Clicked);
 }

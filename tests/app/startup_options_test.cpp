@@ -57,17 +57,38 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ip", {"/IP", "10.1.2.3"}, {"10.1.2.3", "0", "57600", "1000000", 1}, false, 0, false},
         OptionCase{"ip_last_without_value", {"/IP"}, kDefaults, false, 0, false},
         OptionCase{"speed_sets_both", {"/Speed", "57600"}, {"", "0", "57600", "57600", 0}, false, 0, false},
-        OptionCase{"lo_and_hi", {"/LoSpeed", "9600", "/HiSpeed", "115200"}, {"", "0", "9600", "115200", 0}, false, 0, false},
-        OptionCase{"dev_addr_kept_as_text", {"/DevAddr", "300"}, {"", "300", "57600", "1000000", 0}, false, 0, false},
+        OptionCase{"lo_and_hi",
+                   {"/LoSpeed", "9600", "/HiSpeed", "115200"},
+                   {"", "0", "9600", "115200", 0},
+                   false,
+                   0,
+                   false},
+        OptionCase{"dev_addr_kept_as_text",
+                   {"/DevAddr", "300"},
+                   {"", "300", "57600", "1000000", 0},
+                   false,
+                   0,
+                   false},
         OptionCase{"tcp_port", {"/RaRoTCP_Interface", "4000"}, kDefaults, true, 4000, false},
         OptionCase{"tcp_port_not_a_number", {"/RaRoTCP_Interface", "abc"}, kDefaults, true, 0, false},
         OptionCase{"tcp_port_out_of_range", {"/RaRoTCP_Interface", "70000"}, kDefaults, true, 0, false},
         OptionCase{"tcp_without_value", {"/RaRoTCP_Interface"}, kDefaults, true, 0, false},
         OptionCase{"no_usb_delay", {"/NoUSBDelay"}, kDefaults, false, 0, true},
-        OptionCase{"matching_is_case_sensitive", {"/ip", "1.2.3.4", "/nousbdelay"}, kDefaults, false, 0, false},
+        OptionCase{
+            "matching_is_case_sensitive", {"/ip", "1.2.3.4", "/nousbdelay"}, kDefaults, false, 0, false},
         // The value is examined as an option in its own turn.
-        OptionCase{"value_examined_again", {"/DevAddr", "/NoUSBDelay"}, {"", "/NoUSBDelay", "57600", "1000000", 0}, false, 0, true},
-        OptionCase{"value_is_next_option", {"/IP", "/DevAddr", "7"}, {"/DevAddr", "7", "57600", "1000000", 1}, false, 0, false},
+        OptionCase{"value_examined_again",
+                   {"/DevAddr", "/NoUSBDelay"},
+                   {"", "/NoUSBDelay", "57600", "1000000", 0},
+                   false,
+                   0,
+                   true},
+        OptionCase{"value_is_next_option",
+                   {"/IP", "/DevAddr", "7"},
+                   {"/DevAddr", "7", "57600", "1000000", 1},
+                   false,
+                   0,
+                   false},
         OptionCase{"unknown_ignored", {"--frobnicate", "/Whatever", "x"}, kDefaults, false, 0, false},
         OptionCase{"failure_keeps_earlier", {"/NoUSBDelay", "/Speed"}, kDefaults, false, 0, true}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
@@ -76,7 +97,8 @@ TEST(StartupOptions, OwnOptionsAndRepeatedUsbPorts) {
   FormModel form;
   prepare(form);
   const StartupOptions options = scan_startup_options(
-      {"qrm-service", "--headless", "--locale", "de_DE", "/USBPort", "/dev/pts/3", "/USBPort", "/tmp/sim"}, form);
+      {"qrm-service", "--headless", "--locale", "de_DE", "/USBPort", "/dev/pts/3", "/USBPort", "/tmp/sim"},
+      form);
   EXPECT_TRUE(options.headless);
   ASSERT_TRUE(options.locale.has_value());
   EXPECT_EQ(*options.locale, "de_DE");

@@ -61,7 +61,8 @@ TEST(LinkEndToEnd, TcpReachesServiceModeOnce) {
   ASSERT_TRUE(tool.wait_for_text("status: Device DataLink connected", kConnectWait));
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
   EXPECT_EQ(count_line(tool, "panel: lime"), 1u);
-  EXPECT_EQ(count_line(tool, "title: QRM Service Software           V 4.20          Ethernet:   127.0.0.21"), 1u);
+  EXPECT_EQ(count_line(tool, "title: QRM Service Software           V 4.20          Ethernet:   127.0.0.21"),
+            1u);
   // A while of normal service: no second entry, no error.
   std::this_thread::sleep_for(2s);
   EXPECT_EQ(count_line(tool, kConnected), 1u);
@@ -69,7 +70,7 @@ TEST(LinkEndToEnd, TcpReachesServiceModeOnce) {
   EXPECT_TRUE(tool.running());
   EXPECT_EQ(requests_seen(sim, "?IF"), 1u);
   EXPECT_EQ(requests_seen(sim, "?VI"), 1u);
-  EXPECT_FALSE(trace_has(sim, "CS000F4240"));   // no baud rate on Ethernet
+  EXPECT_FALSE(trace_has(sim, "CS000F4240"));  // no baud rate on Ethernet
 }
 
 TEST(LinkEndToEnd, PtyReachesServiceModeAtOneMegabaud) {
@@ -78,7 +79,8 @@ TEST(LinkEndToEnd, PtyReachesServiceModeAtOneMegabaud) {
   ASSERT_FALSE(sim.pty_path().empty());
   ToolProcess tool;
   ASSERT_TRUE(tool.start(usb_args({sim.pty_path()})));
-  ASSERT_TRUE(tool.wait_for_text("status: Scanning USB: 1/1 Current Device 6270-QRM SW G01        OK", kConnectWait));
+  ASSERT_TRUE(
+      tool.wait_for_text("status: Scanning USB: 1/1 Current Device 6270-QRM SW G01        OK", kConnectWait));
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
   EXPECT_EQ(count_line(tool, "title: QRM Service Software           V 4.20"), 1u);
   EXPECT_TRUE(trace_has(sim, "%FF"));
@@ -151,7 +153,7 @@ TEST(LinkEndToEnd, FirmwareVersionsOverThePty) {
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(count_line(tool, kConnected), 0u);
     EXPECT_EQ(trace_has(sim, "CS000F4240"), c.switches);
-    EXPECT_EQ(requests_seen(sim, "?PL"), 0u);   // no service functions
+    EXPECT_EQ(requests_seen(sim, "?PL"), 0u);  // no service functions
   }
 }
 
@@ -165,7 +167,8 @@ TEST(LinkEndToEnd, TitleShowsTheAddressRule) {
       {{"--headless", "/DevAddr", "0"}, "title: QRM Service Software           V 4.20"},
       {{"--headless", "/IP", "127.0.0.23", "/DevAddr", "3"},
        "title: QRM Service Software           V 4.20          Ethernet:   127.0.0.23   #3"},
-      {{"--headless", "/DevAddr", "300"}, "title: QRM Service Software           V 4.20          USB:   #255"},
+      {{"--headless", "/DevAddr", "300"},
+       "title: QRM Service Software           V 4.20          USB:   #255"},
       {{"--headless", "/DevAddr", "x"}, "title: QRM Service Software           V 4.20"},
   };
   for (const Case& c : cases) {
@@ -216,13 +219,14 @@ TEST(LinkEndToEnd, UsbLinkComesBackAfterTheLineWentDeadAtTheHighRate) {
 }
 
 TEST(LinkEndToEnd, UnpluggedPtyIsALostLinkAndAnotherDeviceIsFound) {
-  auto first = std::make_unique<SimProcess>(std::vector<std::string>{"--pty", "--pty-link", "/tmp/qrm-e2e-links-dev"});
+  auto first =
+      std::make_unique<SimProcess>(std::vector<std::string>{"--pty", "--pty-link", "/tmp/qrm-e2e-links-dev"});
   ASSERT_TRUE(first->ok());
   ToolProcess tool;
   ASSERT_TRUE(tool.start(usb_args({"/tmp/qrm-e2e-links-dev"})));
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
   std::size_t from = tool.lines().size();
-  first.reset();   // unplugged while open
+  first.reset();  // unplugged while open
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kLinkLost; }, 15s, &from));
   EXPECT_TRUE(tool.running());
   // Plugged in again (a new device behind the same name).
@@ -237,10 +241,12 @@ TEST(LinkEndToEnd, FaultsNeverCrashTheToolAndServiceComesBackAfterThem) {
     std::vector<std::string> faults;
   };
   const Case cases[] = {
-      {true, {"--drop-rate", "0.05", "--crc-rate", "0.05", "--seq-rate", "0.05", "--addr-rate", "0.05",
-              "--error-rate", "0.03", "--split-rate", "0.3", "--garbage-rate", "0.3", "--seed", "7"}},
-      {false, {"--drop-rate", "0.05", "--crc-rate", "0.05", "--seq-rate", "0.05", "--addr-rate", "0.05",
-               "--error-rate", "0.03", "--split-rate", "0.3", "--garbage-rate", "0.3", "--seed", "11"}},
+      {true,
+       {"--drop-rate", "0.05", "--crc-rate", "0.05", "--seq-rate", "0.05", "--addr-rate", "0.05",
+        "--error-rate", "0.03", "--split-rate", "0.3", "--garbage-rate", "0.3", "--seed", "7"}},
+      {false,
+       {"--drop-rate", "0.05", "--crc-rate", "0.05", "--seq-rate", "0.05", "--addr-rate", "0.05",
+        "--error-rate", "0.03", "--split-rate", "0.3", "--garbage-rate", "0.3", "--seed", "11"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ethernet ? "tcp" : "pty");

@@ -121,7 +121,8 @@ TEST_P(ResetEndToEnd, DropsQuietlyIdentifiesAgainAndServes) {
   EXPECT_EQ(core.initialise_count(), 2);
   if (::testing::Test::HasFailure() || core.count_from("panel: red", from) > 0) {
     const auto lines = core.lines();
-    for (std::size_t i = 0; i < lines.size() && i < 40; ++i) std::fprintf(stderr, "tool: %s\n", lines[i].c_str());
+    for (std::size_t i = 0; i < lines.size() && i < 40; ++i)
+      std::fprintf(stderr, "tool: %s\n", lines[i].c_str());
     // The simulator's side of the reset, without the refresh traffic.
     int shown = 0;
     for (const auto& l : sim.lines()) {

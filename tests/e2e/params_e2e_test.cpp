@@ -79,7 +79,7 @@ TEST(ParamsEndToEnd, ConnectionReadsLimitsValuesAndTextsThenEachTickRefreshesInT
     if (r.starts_with("?PL") || r.starts_with("?PX") || r.starts_with("?VB") || r == "?DS") walk.push_back(r);
   }
   std::size_t i = 0;
-  while (i < walk.size() && walk[i] == "?DS") ++i;   // ticks before the link came up
+  while (i < walk.size() && walk[i] == "?DS") ++i;  // ticks before the link came up
   for (int n = 0; n < 278; ++n, ++i) {
     ASSERT_LT(i, walk.size());
     ASSERT_TRUE(walk[i].starts_with("?PL")) << n << ": " << walk[i];
@@ -106,7 +106,7 @@ TEST(ParamsEndToEnd, ConnectionReadsLimitsValuesAndTextsThenEachTickRefreshesInT
     ++ticks;
   }
   EXPECT_GE(ticks, 5);
-  EXPECT_EQ(count_prefix(walk, "?PL"), 278);   // limits only once
+  EXPECT_EQ(count_prefix(walk, "?PL"), 278);  // limits only once
 }
 
 // The tool's core in this process, connected over Ethernet.
@@ -126,7 +126,8 @@ class Tool {
     return done();
   }
   bool connect() {
-    return run_until([this] { return core_.cycle().initialise_service_count > 0 && core_.link().gbServiceComOK; });
+    return run_until(
+        [this] { return core_.cycle().initialise_service_count > 0 && core_.link().gbServiceComOK; });
   }
   // Lets the request flag be consumed and one more tick run.
   bool serve(bool RequestFlags::*flag) {
@@ -171,7 +172,7 @@ TEST_F(ParamsCoreEndToEnd, WriteConfigPutsTheEditedValueOnTheDeviceAndTheCheckMa
   Control& editor = tool.form().text_box("textBox_PAR_TEC1_Set_I");
   ASSERT_NE(label.text(), "?");
   const std::string before = label.text();
-  const std::string wanted = before == "0.5" ? "0.75" : "0.5";   // general format
+  const std::string wanted = before == "0.5" ? "0.75" : "0.5";  // general format
 
   // Out of range: red on the next tick, and nothing is sent for it.
   editor.set_text("1e6");
@@ -208,7 +209,7 @@ TEST_F(ParamsCoreEndToEnd, ExportImportAndWriteMoveTheSettingsToAnotherDevice) {
     Tool first("127.0.0.153");
     ASSERT_TRUE(first.connect());
     first.form().text_box("textBox_PAR_TEC1_Set_I").set_text("0.625");
-    first.form().combo_box("comboBox_PAR_TEC_EN1").set_selected(2);   // "Static ON"
+    first.form().combo_box("comboBox_PAR_TEC_EN1").set_selected(2);  // "Static ON"
     first.form().text_box("textBox_PAR_DISP_DEF_TEXT1").set_text("T={1000;1;3;6}\u00B0C");
     ASSERT_TRUE(first.serve(&RequestFlags::gbButton_WriteConfig_Clicked));
     ASSERT_TRUE(first.core().link().gbServiceComOK);
@@ -247,12 +248,12 @@ TEST_F(ParamsCoreEndToEnd, DumpRecordIsTakenOnlyByTheSameFirmwareBuild) {
   {
     Tool tool("127.0.0.155");
     ASSERT_TRUE(tool.connect());
-    tool.form().combo_box("comboBox_PAR_TEC_EN1").set_selected(2);   // "Static ON"
+    tool.form().combo_box("comboBox_PAR_TEC_EN1").set_selected(2);  // "Static ON"
     ASSERT_TRUE(tool.core().settings_dump().CreateFile_vupar(path));
     record = tool.core().settings_dump().vuparData();
     ASSERT_EQ(record.size(), 28u);
     EXPECT_TRUE(record.starts_with("000200020100000001"));
-    record.resize(26);   // without CR LF, as typed into the box
+    record.resize(26);  // without CR LF, as typed into the box
     tool.form().text_box("textBox_Send_vupar_FileString").set_text(record);
     tool.core().settings_dump().Send_vupar_FileString();
     ASSERT_EQ(tool.form().message_log().size(), 1u);

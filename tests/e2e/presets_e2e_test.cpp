@@ -21,7 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool run_until(ServiceCore& core, const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+bool run_until(ServiceCore& core, const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = 15s) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     core.loop().run_ready();
@@ -39,7 +40,8 @@ TEST(PresetsEndToEnd, NewerHardwareGetsItsListsPresetsAndIdAndAPresetIsWrittenTo
   ServiceCore core;
   core.start({"qrm-service", "/IP", "127.0.0.161"});
   FormModel& form = core.form();
-  ASSERT_TRUE(run_until(core, [&] { return core.cycle().initialise_service_count > 0 && core.link().gbServiceComOK; }));
+  ASSERT_TRUE(run_until(
+      core, [&] { return core.cycle().initialise_service_count > 0 && core.link().gbServiceComOK; }));
 
   EXPECT_TRUE(core.hardware_variant().flags().gbIsADS1220);
   EXPECT_TRUE(core.hardware_variant().flags().gbIsSinkVps3Vef);
@@ -47,7 +49,7 @@ TEST(PresetsEndToEnd, NewerHardwareGetsItsListsPresetsAndIdAndAPresetIsWrittenTo
   EXPECT_EQ(form.combo_box("comboBox_ExpertTempLoadDefault").items().size(), 8u);
   EXPECT_EQ(form.label("label_UniqueId").text(), "0A0B-0C0D-0E0F-1011-1213-1415");
 
-  ASSERT_TRUE(core.input().select("comboBox_ExpertTempLoadDefault", 7));   // "VIN1"
+  ASSERT_TRUE(core.input().select("comboBox_ExpertTempLoadDefault", 7));  // "VIN1"
   ASSERT_TRUE(core.input().click("button_ExpertTempLoadDefault"));
   core.cycle().flags.gbButton_WriteConfig_Clicked = true;
   ASSERT_TRUE(run_until(core, [&] { return !core.cycle().flags.gbButton_WriteConfig_Clicked; }));

@@ -22,8 +22,22 @@ constexpr std::string_view kEnable[] = {"Static OFF", "Static ON", "Live OFF/ON"
 
 constexpr CatalogueRow row(int walk, RowKind kind, std::string_view label, std::string_view editor,
                            std::span<const std::string_view> choices = {}) {
-  return CatalogueRow{walk, kind, 0x00010000u + static_cast<std::uint32_t>(walk), 1, label, editor, 1, 3, 0,
-                      "tabPage_Test", "Test", "", choices, "", kind == RowKind::Value ? "NA" : "?", 0};
+  return CatalogueRow{walk,
+                      kind,
+                      0x00010000u + static_cast<std::uint32_t>(walk),
+                      1,
+                      label,
+                      editor,
+                      1,
+                      3,
+                      0,
+                      "tabPage_Test",
+                      "Test",
+                      "",
+                      choices,
+                      "",
+                      kind == RowKind::Value ? "NA" : "?",
+                      0};
 }
 
 constexpr CatalogueRow kRows[] = {
@@ -168,10 +182,11 @@ TEST_F(IniConfigTest, ExportIntoAnExistingFileKeepsItsOtherSectionsAndKeys) {
   w.label("label_PAR_TEC1_Set_I").set_text("2.000");
   ASSERT_TRUE(w.ini.ExportIniConfig(path));
   const std::string file = slurp(path);
-  EXPECT_TRUE(file.starts_with("; notes of the lab\r\n[Lab]\r\nowner=QA\r\n[srv_par]\r\nLABEL_PAR_TEC1_SET_I=2\r\n"
-                               "custom=keep me\r\n"))
+  EXPECT_TRUE(
+      file.starts_with("; notes of the lab\r\n[Lab]\r\nowner=QA\r\n[srv_par]\r\nLABEL_PAR_TEC1_SET_I=2\r\n"
+                       "custom=keep me\r\n"))
       << file;
-  EXPECT_EQ(file.find("label_PAR_TEC1_Set_I"), std::string::npos);   // updated in place, not added
+  EXPECT_EQ(file.find("label_PAR_TEC1_Set_I"), std::string::npos);  // updated in place, not added
   EXPECT_NE(file.find("[BIG_PAR]\r\n"), std::string::npos);
 }
 
@@ -192,7 +207,8 @@ TEST_F(IniConfigTest, ImportFillsEditorsOnlyAndSkipsValueRowsAndPageVu) {
   spit(path,
        "[SRV_PAR]\r\nlabel_PAR_OBJ1_TEMPERATURE=30\r\nlabel_PAR_TEC1_Set_I=2.5\r\n"
        "label_PAR_TEC_EN1=Live OFF/ON\r\nlabel_VU=4\r\nlabel_ADDR=3\r\n"
-       "[BIG_PAR]\r\nlabel_PAR_DISP_DEF_TEXT1=Object:{1000;1;3;6}\xB0" "C\r\n");
+       "[BIG_PAR]\r\nlabel_PAR_DISP_DEF_TEXT1=Object:{1000;1;3;6}\xB0"
+       "C\r\n");
   Window w;
   w.form.check_box("checkBox_ImportExpertSettings").set_checked(false);
   w.ini.ImportIniConfig(path);
@@ -213,9 +229,9 @@ TEST_F(IniConfigTest, ImportLeavesEditorsItCannotFill) {
   w.combo("comboBox_PAR_TEC_EN1").set_selected(1);
   w.box("textBox_ADDR").set_text("5");
   w.ini.ImportIniConfig(path);
-  EXPECT_EQ(w.box("textBox_PAR_TEC1_Set_I").text(), "9");   // not a number in the fixed format
-  EXPECT_EQ(w.combo("comboBox_PAR_TEC_EN1").selected(), 1);   // choice texts match exactly only
-  EXPECT_EQ(w.box("textBox_ADDR").text(), "5");               // empty value
+  EXPECT_EQ(w.box("textBox_PAR_TEC1_Set_I").text(), "9");    // not a number in the fixed format
+  EXPECT_EQ(w.combo("comboBox_PAR_TEC_EN1").selected(), 1);  // choice texts match exactly only
+  EXPECT_EQ(w.box("textBox_ADDR").text(), "5");              // empty value
 }
 
 TEST_F(IniConfigTest, DisplayTextsSurviveARoundTripInLatin1) {
@@ -226,7 +242,9 @@ TEST_F(IniConfigTest, DisplayTextsSurviveARoundTripInLatin1) {
     ASSERT_TRUE(source.ini.ExportIniConfig(path));
   }
   const std::string file = slurp(path);
-  EXPECT_NE(file.find("K \xB0" "C 1,5\r\n"), std::string::npos);   // one byte for the degree sign
+  EXPECT_NE(file.find("K \xB0"
+                      "C 1,5\r\n"),
+            std::string::npos);  // one byte for the degree sign
   Window target;
   target.ini.ImportIniConfig(path);
   EXPECT_EQ(target.box("textBox_PAR_DISP_DEF_TEXT1").text(), text);
@@ -247,14 +265,14 @@ TEST_F(IniConfigTest, ValuesLongerThan119CharactersAreWrittenWholeAndReadBackCut
 
 TEST_F(IniConfigTest, MeasurementSettingsNeedTheSameSerialNumberWhenTheBoxIsTicked) {
   struct Case {
-    const char* file_serial;   // nullptr: no key
+    const char* file_serial;  // nullptr: no key
     const char* device_serial;
     bool imported;
   };
   const Case cases[] = {
-      {"123", "123", true},   {"123", "124", false},  {"123.0", "123", false}, {nullptr, "123", false},
-      {"NA", "NA", false},    {"123", "NA", false},   {"", "123", false},      {" 123 ", "123", true},
-      {"99999999999", "123", false},
+      {"123", "123", true},    {"123", "124", false},  {"123.0", "123", false},
+      {nullptr, "123", false}, {"NA", "NA", false},    {"123", "NA", false},
+      {"", "123", false},      {" 123 ", "123", true}, {"99999999999", "123", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file_serial ? c.file_serial : "(none)") + " / " + c.device_serial);
@@ -265,7 +283,7 @@ TEST_F(IniConfigTest, MeasurementSettingsNeedTheSameSerialNumberWhenTheBoxIsTick
     w.label("labelM_PAR_VER_HW_SERNR").set_text(c.device_serial);
     w.ini.ImportIniConfig(path);
     EXPECT_EQ(w.box("textBox_TempMeas").text(), c.imported ? "8" : "");
-    EXPECT_EQ(w.box("textBox_PAR_TEC1_Set_I").text(), "1");   // the other rows always
+    EXPECT_EQ(w.box("textBox_PAR_TEC1_Set_I").text(), "1");  // the other rows always
     // With the box clear the serial number does not matter.
     Window unguarded;
     unguarded.form.check_box("checkBox_ImportExpertSettings").set_checked(false);
@@ -277,7 +295,7 @@ TEST_F(IniConfigTest, MeasurementSettingsNeedTheSameSerialNumberWhenTheBoxIsTick
 TEST_F(IniConfigTest, ReadIniFileSaysErrorWhenTheFileGivesNothing) {
   spit(path, "[SRV_PAR]\r\nempty=\r\nfull=v\r\n");
   Window w;
-  w.ini.ImportIniConfig(path);   // sets the file in use
+  w.ini.ImportIniConfig(path);  // sets the file in use
   EXPECT_EQ(w.ini.ReadIniFile("SRV_PAR", "full", "---"), "v");
   EXPECT_EQ(w.ini.ReadIniFile("SRV_PAR", "empty", "---"), "ERROR");
   EXPECT_EQ(w.ini.ReadIniFile("SRV_PAR", "missing", "---"), "---");

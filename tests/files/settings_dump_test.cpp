@@ -42,8 +42,9 @@ class SettingsDumpTest : public ::testing::Test, protected test::ParamRig {
  protected:
   SettingsDumpTest() {
     set_current_number_format(NumberFormat::from_locale_name("en_US"));
-    dir = std::filesystem::temp_directory_path() / ("qrm_dump_" + std::to_string(::getpid()) + "_" +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = std::filesystem::temp_directory_path() /
+          ("qrm_dump_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     path = (dir / "Settings Dump File.vupar").string();
     form.label("label_uc_Version").set_text("4.20");
@@ -67,13 +68,17 @@ TEST(Crc32Calc, MatchesTheDevicesWordCrc) {
 }
 
 TEST_F(SettingsDumpTest, StaticOnGivesTheSingleRecordOfTheExample) {
-  form.combo_box("comboBox_PAR_TEC_EN1").set_selected(2);   // "Static ON", device value 1
+  form.combo_box("comboBox_PAR_TEC_EN1").set_selected(2);  // "Static ON", device value 1
   ASSERT_TRUE(dump.CreateFile_vupar(path));
-  const std::string expected = "00020002" "01" "00000001" + hex8(device_crc(0x00020002, 1, 1, 420, 123)) + "\r\n";
+  const std::string expected =
+      "00020002"
+      "01"
+      "00000001" +
+      hex8(device_crc(0x00020002, 1, 1, 420, 123)) + "\r\n";
   EXPECT_EQ(slurp(path), expected);
   EXPECT_EQ(expected.size(), kDumpRecordLength);
   EXPECT_TRUE(form.message_log().empty());
-  EXPECT_TRUE(dev.payloads.empty());   // a dump never talks to the device
+  EXPECT_TRUE(dev.payloads.empty());  // a dump never talks to the device
 }
 
 TEST_F(SettingsDumpTest, VersionIsReadInTheUsersFormat) {
@@ -119,7 +124,7 @@ TEST_F(SettingsDumpTest, FileThatCannotBeWrittenIsReported) {
 TEST_F(SettingsDumpTest, SingleSettingAnswersAndTheEightyCharacterLimit) {
   struct Case {
     std::string text;
-    char answer;            // first digit of the device's reply; 0: no reply frame content
+    char answer;  // first digit of the device's reply; 0: no reply frame content
     const char* message;
     MessageIcon icon;
     bool sent;
@@ -147,7 +152,7 @@ TEST_F(SettingsDumpTest, SingleSettingAnswersAndTheEightyCharacterLimit) {
     EXPECT_EQ(dev.payloads, c.sent ? std::vector<std::string>{"?SD" + c.text} : std::vector<std::string>{});
   }
   ASSERT_TRUE(usb.sent().size() > 0);
-  EXPECT_EQ(usb.sent().back().typ, '#');   // control channel
+  EXPECT_EQ(usb.sent().back().typ, '#');  // control channel
 }
 
 TEST_F(SettingsDumpTest, SingleSettingOnAFailingLinkShowsNoBox) {

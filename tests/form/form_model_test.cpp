@@ -8,9 +8,8 @@ namespace {
 class Published : public ::testing::Test {
  protected:
   Published() {
-    form.set_change_sink([this](std::vector<ControlChange> changes) {
-      batches.push_back(std::move(changes));
-    });
+    form.set_change_sink(
+        [this](std::vector<ControlChange> changes) { batches.push_back(std::move(changes)); });
   }
   FormModel form;
   std::vector<std::vector<ControlChange>> batches;

@@ -31,13 +31,13 @@ constexpr std::size_t kFloodChunk = 10000;
 struct ScriptedPeer {
   bool start_ok = true;
   int polls_until_connected = 0;   // -1: never connects
-  std::string waiting_on_connect;   // bytes already there when connected
+  std::string waiting_on_connect;  // bytes already there when connected
   std::string identification = "6270-QRM SW G01     ";
   std::uint32_t version = 425;
   bool empty_version_reply = false;
   bool answers = true;
-  bool close_on_request = false;    // the peer goes away when asked anything
-  bool flood = false;               // endless bytes that never complete a frame
+  bool close_on_request = false;  // the peer goes away when asked anything
+  bool flood = false;             // endless bytes that never complete a frame
 
   // What happened.
   int flood_reads = 0;
@@ -183,7 +183,7 @@ TEST_F(EthFixture, ConnectsIdentifiesAndEntersService) {
   EXPECT_EQ(eth.ConnectTimeout, 10u);
   EXPECT_EQ(peer->host, "127.0.0.31");
   EXPECT_EQ(peer->port, 50000);
-  tick(2);   // still connecting, no message
+  tick(2);  // still connecting, no message
   EXPECT_EQ(eth.stateConnection, ETH_WaitConnected);
   EXPECT_EQ(status(), "");
   tick();
@@ -206,14 +206,14 @@ TEST_F(EthFixture, ConnectsIdentifiesAndEntersService) {
 }
 
 TEST_F(EthFixture, NoListenerIsWaitedForElevenTicksWithoutMessage) {
-  peer->polls_until_connected = -1;   // refused: never connects
+  peer->polls_until_connected = -1;  // refused: never connects
   tick();
   ASSERT_EQ(eth.stateConnection, ETH_WaitConnected);
   for (int i = 0; i < 10; ++i) {
     tick();
     EXPECT_EQ(eth.stateConnection, ETH_WaitConnected);
   }
-  tick();   // the eleventh tick gives up
+  tick();  // the eleventh tick gives up
   EXPECT_EQ(eth.stateConnection, ETH_Connect);
   EXPECT_EQ(status(), "");
   EXPECT_EQ(peer->starts, 1);
@@ -247,11 +247,16 @@ TEST_F(EthFixture, HostAndPortFieldForms) {
     std::uint16_t port;
   };
   const Case cases[] = {
-      {"192.168.1.20", true, "192.168.1.20", 50000}, {"127.0.0.5:50123", true, "127.0.0.5", 50123},
-      {" tec-rack-2 ", true, "tec-rack-2", 50000},    {"[::1]:6000", true, "::1", 6000},
-      {"::1", true, "::1", 50000},                    {"[::1]", true, "::1", 50000},
-      {"host:0", false, "", 0},                       {"host:x", false, "", 0},
-      {":5000", false, "", 0},                        {"", false, "", 0},
+      {"192.168.1.20", true, "192.168.1.20", 50000},
+      {"127.0.0.5:50123", true, "127.0.0.5", 50123},
+      {" tec-rack-2 ", true, "tec-rack-2", 50000},
+      {"[::1]:6000", true, "::1", 6000},
+      {"::1", true, "::1", 50000},
+      {"[::1]", true, "::1", 50000},
+      {"host:0", false, "", 0},
+      {"host:x", false, "", 0},
+      {":5000", false, "", 0},
+      {"", false, "", 0},
   };
   for (const Case& c : cases) {
     const auto e = parse_ethernet_endpoint(c.text);
@@ -279,7 +284,7 @@ TEST_F(EthFixture, BytesWaitingBeforeTheFirstRequestAreDiscarded) {
             "The Firmware Identification String is not correct! 9999-OTHER PRODUCT   | Expected: "
             "6270-QRM SW G01     ");
   EXPECT_EQ(panel(), colors::kBlack);
-  tick();   // stays and asks again; never asks for the version
+  tick();  // stays and asks again; never asks for the version
   EXPECT_EQ(eth.stateConnection, ETH_Identify);
   EXPECT_EQ(std::count(peer->requests.begin(), peer->requests.end(), "?VI"), 0);
   EXPECT_EQ(std::count(peer->requests.begin(), peer->requests.end(), "?IF"), 2);
@@ -340,10 +345,10 @@ TEST_F(EthFixture, SilentPeerDropsTheLinkThroughCommErrorAndReconnects) {
   EXPECT_EQ(panel(), colors::kRed);
   EXPECT_FALSE(link.FTDI_Connected);
   EXPECT_FALSE(eth.connection_open());
-  EXPECT_EQ(clock.sleeps().back(), 3000);   // the receive timeout of the profile
+  EXPECT_EQ(clock.sleeps().back(), 3000);  // the receive timeout of the profile
   tick();
   EXPECT_EQ(eth.stateConnection, ETH_Connect);
-  EXPECT_EQ(timer_com.interval(), 500);   // the service state overrides CommError's 2000
+  EXPECT_EQ(timer_com.interval(), 500);  // the service state overrides CommError's 2000
   peer->answers = true;
   ASSERT_TRUE(tick_until(ETH_Service));
   EXPECT_EQ(initialised, 2);
@@ -431,7 +436,7 @@ TEST_F(EthFixture, ServiceOrUpdateOnlyLostGoesBackToConnect) {
 }
 
 TEST_F(EthFixture, SendWithoutConnectionCallsCommError) {
-  link.FTDI_Connected = true;   // flags say open, but no connection exists
+  link.FTDI_Connected = true;  // flags say open, but no connection exists
   eth.ETH_SendFrame('%', 0, "?IF", 1);
   EXPECT_FALSE(link.FTDI_Connected);
   EXPECT_EQ(status(), "Communication error with Device");
@@ -481,9 +486,12 @@ class LoopbackPeer {
             break;
           }
           std::string reply;
-          if (r.payload == "?IF") reply = encode_reply(r.address, r.sequence, "6270-QRM SW G01     ");
-          else if (r.payload == "?VI") reply = encode_reply(r.address, r.sequence, "01A90001");
-          else reply = encode_reply(r.address, r.sequence, "00000000");
+          if (r.payload == "?IF")
+            reply = encode_reply(r.address, r.sequence, "6270-QRM SW G01     ");
+          else if (r.payload == "?VI")
+            reply = encode_reply(r.address, r.sequence, "01A90001");
+          else
+            reply = encode_reply(r.address, r.sequence, "00000000");
           ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
         }
         if (stop) break;

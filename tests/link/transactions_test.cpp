@@ -88,7 +88,7 @@ TEST_F(TransactionsTest, UsbQueryAnsweredTakesThePayload) {
   EXPECT_FALSE(tx.Service_Query(0, kPayload));
   EXPECT_EQ(tx.reply(), kValue);
   EXPECT_STREQ(tx.USB_FrameData(), kValue.c_str());
-  EXPECT_FALSE(tx.decoder().USB_FrameReceived);   // consumed
+  EXPECT_FALSE(tx.decoder().USB_FrameReceived);  // consumed
   ASSERT_EQ(usb.sent().size(), 1u);
   EXPECT_EQ(usb.sent()[0].typ, '%');
   EXPECT_EQ(usb.sent()[0].payload, kPayload);
@@ -186,7 +186,10 @@ TEST_F(TransactionsTest, UsbSetOutcomes) {
        1,
        {"Wrong Sequence Nr"}},
       // A plain reply is no acknowledgement of a set.
-      {"matching reply without error", {test::reply("00")}, kSetNoAnswer, 3,
+      {"matching reply without error",
+       {test::reply("00")},
+       kSetNoAnswer,
+       3,
        {"Set Timeout!", "Set Timeout!", "Set Timeout!"}},
       {"error reply from another address, then the ack",
        {test::all_of({test::reply_from("+01", 1, 0), test::after_rounds(1, test::ack())})},
@@ -334,7 +337,8 @@ TEST_F(TransactionsTest, TimeoutProfiles) {
     std::uint32_t usb_rounds;
     std::uint32_t eth_ms;
   };
-  const Case cases[] = {{STimeout_Long, 10000, 32000}, {STimeout_Short, 100, 3000}, {STimeout_Normal, 300, 3000}};
+  const Case cases[] = {
+      {STimeout_Long, 10000, 32000}, {STimeout_Short, 100, 3000}, {STimeout_Normal, 300, 3000}};
   for (const Case& c : cases) {
     tx.CommSetTimeout(c.profile);
     EXPECT_EQ(tx.FTDI_QueryTimeout, c.usb_rounds) << c.profile;
@@ -394,7 +398,11 @@ TEST_F(TransactionsTest, EthernetQuery) {
   const std::vector<Case> cases = {
       {"answered", test::reply(kValue), false, {}, false},
       {"error reply", test::error_reply("0C"), true, {"Error Code: 12"}, false},
-      {"old sequence number", test::reply_from(kValue, 0, -1), true, {"Wrong Sequence Nr", "Query Timeout!"}, false},
+      {"old sequence number",
+       test::reply_from(kValue, 0, -1),
+       true,
+       {"Wrong Sequence Nr", "Query Timeout!"},
+       false},
       {"other address", test::reply_from(kValue, 1, 0), true, {"Wrong Address Nr", "Query Timeout!"}, false},
       {"silence", test::silence(), true, {"Query Timeout!"}, true},
   };
@@ -529,7 +537,7 @@ TEST_F(TransactionsTest, CommErrorWithResetPendingOnlyClearsTheFlags) {
 TEST_F(TransactionsTest, LinkDroppedMidCycleFailsTheNextTransactionsAtOnce) {
   eth.set_on_receive_timeout([this] { tx.CommError(); });
   use_ethernet();
-  EXPECT_TRUE(tx.Service_Query(0, kPayload));   // silence: the receive drops the link
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));  // silence: the receive drops the link
   EXPECT_FALSE(link.FTDI_Connected);
   EXPECT_EQ(eth.closes(), 1);
   EXPECT_TRUE(tx.Service_Query(0, kPayload));

@@ -32,7 +32,9 @@ class PtyMaster {
     fd_ = -1;
   }
   const std::string& path() const { return path_; }
-  void put(const std::string& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void put(const std::string& bytes) {
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   std::string take(std::size_t n, int timeout_ms = 2000) {
     std::string out;
     while (out.size() < n) {
@@ -102,7 +104,7 @@ TEST(TtyD2xx, PseudoTerminalCarriesBytesBothWaysAtAnyRate) {
   EXPECT_EQ(std::string(buf, got), "!0000");
   ASSERT_EQ(d2xx.read(h, buf, sizeof buf, got), d2xx_status::kOk);
   EXPECT_EQ(std::string(buf, got), "2Areply\r\n");
-  ASSERT_EQ(d2xx.read(h, buf, sizeof buf, got), d2xx_status::kOk);   // nothing waiting: no wait
+  ASSERT_EQ(d2xx.read(h, buf, sizeof buf, got), d2xx_status::kOk);  // nothing waiting: no wait
   EXPECT_EQ(got, 0u);
   EXPECT_EQ(d2xx.close(h), d2xx_status::kOk);
 }
@@ -136,7 +138,7 @@ TEST(TtyD2xx, PortThatGoesAwayIsALostLink) {
   EXPECT_EQ(d2xx.open(1, missing), d2xx_status::kDeviceNotFound);
   D2xxHandle h = kNoD2xxHandle;
   ASSERT_EQ(d2xx.open(0, h), d2xx_status::kOk);
-  master.reset();   // unplugged
+  master.reset();  // unplugged
   std::uint32_t rx = 0, tx = 0, ev = 0;
   EXPECT_NE(d2xx.get_status(h, rx, tx, ev), d2xx_status::kOk);
   char buf[8];
@@ -173,7 +175,7 @@ class FakeDeviceTree : public ::testing::Test {
     add_usb_tty("ttyUSB10", "0403", "1-2");
     add_usb_tty("ttyUSB0", "0403", "1-1");
     add_usb_tty("ttyACM0", "2341", "1-3");
-    fs::create_directories(root_ / "sys/class/tty/ttyS0");   // no device behind it
+    fs::create_directories(root_ / "sys/class/tty/ttyS0");  // no device behind it
     fs::create_directories(root_ / "dev/serial/by-id");
     std::ofstream(root_ / "dev/ttyUSB2").put('\n');
     fs::create_symlink("../../ttyUSB2", root_ / "dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0");
@@ -209,7 +211,7 @@ TEST_F(FakeDeviceTree, BridgesAreListedOnceInNaturalOrderAfterTheNamedPorts) {
   ASSERT_EQ(d2xx.create_device_info_list(n), d2xx_status::kOk);
   std::vector<D2xxDeviceInfo> list;
   ASSERT_EQ(d2xx.get_device_info_list(list, 100, n), d2xx_status::kOk);
-  ASSERT_EQ(n, 4u);   // ttyUSB10 named and found: listed once, where it was named
+  ASSERT_EQ(n, 4u);  // ttyUSB10 named and found: listed once, where it was named
   EXPECT_EQ(list[0].path, "/dev/pts/77");
   EXPECT_EQ(fs::path(list[1].path).filename(), "ttyUSB10");
   EXPECT_EQ(fs::path(list[2].path).filename(), "ttyUSB0");

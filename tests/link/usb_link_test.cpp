@@ -69,23 +69,28 @@ struct UsbFixture : ::testing::Test {
 
 TEST_F(UsbFixture, OpensConfiguresIdentifiesAndEntersServiceAtTheHighRate) {
   d2xx.add_device();
-  tick();   // scan
+  tick();  // scan
   EXPECT_EQ(usb.stateConnection, USB_Open);
   EXPECT_EQ(status(), "Scanning USB: ...");
   d2xx.clear_calls();
 
-  tick();   // open
-  const std::vector<std::string> setup = {
-      "Open 0",         "SetBaudRate 57600",          "SetDataCharacteristics 8 0 0",
-      "SetFlowControl 0 0 0", "SetTimeouts 2500 100", "Purge 1",
-      "Purge 2",        "SetResetPipeRetryCount 300", "SetDeadmanTimeout 6000",
-      "SetLatencyTimer 1"};
+  tick();  // open
+  const std::vector<std::string> setup = {"Open 0",
+                                          "SetBaudRate 57600",
+                                          "SetDataCharacteristics 8 0 0",
+                                          "SetFlowControl 0 0 0",
+                                          "SetTimeouts 2500 100",
+                                          "Purge 1",
+                                          "Purge 2",
+                                          "SetResetPipeRetryCount 300",
+                                          "SetDeadmanTimeout 6000",
+                                          "SetLatencyTimer 1"};
   EXPECT_EQ(d2xx.calls, setup);
   EXPECT_EQ(usb.stateConnection, USB_Identify);
   EXPECT_TRUE(link.FTDI_Connected);
   EXPECT_EQ(tx.FTDI_QueryTimeout, 100u);
 
-  tick();   // identify
+  tick();  // identify
   EXPECT_EQ(status(), "Scanning USB: 1/1 Current Device 6270-QRM SW G01        OK");
   EXPECT_TRUE(debug_has(status()));
   EXPECT_EQ(usb.stateConnection, USB_Version);
@@ -94,7 +99,7 @@ TEST_F(UsbFixture, OpensConfiguresIdentifiesAndEntersServiceAtTheHighRate) {
 
   d2xx.clear_calls();
   const auto sleeps_before = clock.sleeps().size();
-  tick();   // version 425: accepted
+  tick();  // version 425: accepted
   EXPECT_EQ(usb.stateConnection, USB_Service);
   EXPECT_EQ(timer_com.interval(), 100);
   EXPECT_EQ(tx.FTDI_QueryTimeout, 300u);
@@ -103,7 +108,7 @@ TEST_F(UsbFixture, OpensConfiguresIdentifiesAndEntersServiceAtTheHighRate) {
   EXPECT_EQ(initialised, 1);
   const auto cs = writes_of("CS000F4240");
   ASSERT_EQ(cs.size(), 1u);
-  EXPECT_EQ(cs[0].substr(6, 3), "%FF");   // broadcast on the service channel
+  EXPECT_EQ(cs[0].substr(6, 3), "%FF");  // broadcast on the service channel
   EXPECT_EQ(d2xx.calls.back(), "SetBaudRate 1000000");
   EXPECT_EQ(d2xx.device(0).line_rate, 1000000u);
   // The broadcast's 30 ms, then 100 ms before the service starts.
@@ -170,13 +175,13 @@ TEST_F(UsbFixture, AnotherProductFirstIsSkippedForTheSecondDevice) {
   other.identification = "9999-OTHER PRODUCT  ";
   d2xx.add_device(other);
   d2xx.add_device();
-  tick(3);   // scan, open, identify
+  tick(3);  // scan, open, identify
   EXPECT_EQ(status(),
             "Scanning USB: 1/2 Current Device 9999-OTHER PRODUCT     Expected: 6270-QRM SW G01     ");
   EXPECT_TRUE(debug_has(status()));
   EXPECT_EQ(usb.stateConnection, USB_NextDevice);
   d2xx.clear_calls();
-  tick();   // next device
+  tick();  // next device
   EXPECT_EQ(usb.stateConnection, USB_Open);
   EXPECT_EQ(usb.CurrentDev, 1u);
   EXPECT_EQ(d2xx.calls, std::vector<std::string>{"Close"});
@@ -228,7 +233,7 @@ TEST_F(UsbFixture, VersionDecidesTheMode) {
     bool service;
     bool bootloader;
     Color panel;
-    const char* text;   // empty: the version check shows nothing
+    const char* text;  // empty: the version check shows nothing
     bool switches;
   };
   const Case cases[] = {
@@ -301,11 +306,9 @@ TEST_F(UsbFixture, BaudRateFieldsDecideTheSwitch) {
     bool broadcast;
   };
   const Case cases[] = {
-      {"57600", "57600", 57600, 57600, false},
-      {"57600", "115200", 57600, 115200, true},
-      {"fast", "1000000", 57600, 1000000, true},   // either not a number: both defaults
-      {"9600", "-5", 57600, 1000000, true},
-      {" 19200 ", "1000000", 19200, 1000000, true},
+      {"57600", "57600", 57600, 57600, false},   {"57600", "115200", 57600, 115200, true},
+      {"fast", "1000000", 57600, 1000000, true},  // either not a number: both defaults
+      {"9600", "-5", 57600, 1000000, true},      {" 19200 ", "1000000", 19200, 1000000, true},
   };
   for (const Case& c : cases) {
     test::ManualClock clk;
@@ -344,22 +347,22 @@ TEST_F(UsbFixture, ResetDropsQuietlyAndIdentifiesAgainWithSixTries) {
   link.RaRoTCP_ResetIsPending = true;
   tx.CommSetTimeout(STimeout_Short);
   ASSERT_EQ(tx.Service_Set(0, "RS"), kSetOk);
-  EXPECT_TRUE(tx.Service_Query(0, "?PR010100A601"));   // the next refresh times out once
+  EXPECT_TRUE(tx.Service_Query(0, "?PR010100A601"));  // the next refresh times out once
   EXPECT_TRUE(debug_has("Reset Requested exit!"));
   tx.CommError();
   EXPECT_FALSE(link.FTDI_Connected);
   EXPECT_NE(status(), "Communication error with Device");
-  EXPECT_EQ(d2xx.open_handles(), 1u);   // the device stays open
+  EXPECT_EQ(d2xx.open_handles(), 1u);  // the device stays open
 
   d2xx.clear_calls();
-  tick();   // service state sees the drop with a reset pending
+  tick();  // service state sees the drop with a reset pending
   EXPECT_EQ(usb.stateConnection, USB_Identify);
   EXPECT_EQ(d2xx.calls, std::vector<std::string>{"SetBaudRate 57600"});
   EXPECT_TRUE(link.FTDI_Connected);
   EXPECT_EQ(tx.FTDI_QueryTimeout, 300u);
 
   const int if_before = count_payload(d2xx.device(0), "?IF");
-  tick();   // identify: five deaf tries, the sixth answered
+  tick();  // identify: five deaf tries, the sixth answered
   EXPECT_EQ(usb.stateConnection, USB_Version);
   EXPECT_EQ(count_payload(d2xx.device(0), "?IF") - if_before, 6);
   EXPECT_FALSE(link.RaRoTCP_ResetIsPending);
@@ -375,7 +378,7 @@ TEST_F(UsbFixture, UnpluggedDeviceIsALostLinkAndTheScanGoesOn) {
   ASSERT_TRUE(tick_until(USB_Service));
   d2xx.device(0).present = false;
   EXPECT_TRUE(tx.Service_Query(0, "?PR010100A601"));
-  tx.CommError();   // what the command does on a failed query
+  tx.CommError();  // what the command does on a failed query
   EXPECT_EQ(status(), "Communication error with Device");
   EXPECT_EQ(d2xx.open_handles(), 0u);
   EXPECT_FALSE(usb.device_open());
@@ -396,7 +399,7 @@ TEST_F(UsbFixture, UnpluggedDeviceIsALostLinkAndTheScanGoesOn) {
 TEST_F(UsbFixture, VersionWithoutAnswerDropsTheLinkAndReopensTheSameDevice) {
   FakeBridgeDevice d;
   d.responder = [](const DecodedRequest& r) -> std::optional<std::string> {
-    if (r.payload == "?VI") return std::string();   // swallowed
+    if (r.payload == "?VI") return std::string();  // swallowed
     return std::nullopt;
   };
   d2xx.add_device(d);
@@ -429,7 +432,7 @@ TEST_F(UsbFixture, CheckBoxesSkipTheIdentification) {
 TEST_F(UsbFixture, AddressAssignmentModeRunsItsFeatureEveryTick) {
   d2xx.add_device();
   form.check_box("checkBox_Enable_SetAddress").set_checked(true);
-  form.check_box("checkBox_DisableSericeCom").set_checked(true);   // the first box wins
+  form.check_box("checkBox_DisableSericeCom").set_checked(true);  // the first box wins
   tick(3);
   EXPECT_EQ(usb.stateConnection, USB_SetAddress);
   EXPECT_EQ(status(), "Connected to FTDI: Service functions disabled! Restart Service SW to re Enable!");

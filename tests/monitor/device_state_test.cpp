@@ -24,8 +24,8 @@ TEST_F(DeviceStateTest, IndicatorFollowsTheReportedState) {
     Color back;
   };
   const Case cases[] = {
-      {0, "Init", {135, 206, 235}}, {1, "Ready", {255, 165, 0}},       {2, "Run", {0, 255, 0}},
-      {3, "Error", {255, 0, 0}},    {4, "Bootloader", {255, 255, 0}},  {5, "Resetting...", {135, 206, 235}},
+      {0, "Init", {135, 206, 235}}, {1, "Ready", {255, 165, 0}},      {2, "Run", {0, 255, 0}},
+      {3, "Error", {255, 0, 0}},    {4, "Bootloader", {255, 255, 0}}, {5, "Resetting...", {135, 206, 235}},
       {7, "Unknow", {0, 0, 0}},     {255, "", {128, 128, 128}},
   };
   for (const Case& c : cases) {
@@ -71,8 +71,9 @@ TEST_F(DeviceStateTest, OutputPowerIsTheProductOfTheShownTexts) {
     const char* power;
   };
   const Case cases[] = {
-      {"en_US", "-1.50", "2.00", "-3.0"}, {"en_US", "1.25", "1.25", "1.6"}, {"de_DE", "1,25", "2,00", "2,5"},
-      {"en_US", "NA", "2.00", "NA"},      {"en_US", "1.00", "Typ Err", "NA"},
+      {"en_US", "-1.50", "2.00", "-3.0"}, {"en_US", "1.25", "1.25", "1.6"},
+      {"de_DE", "1,25", "2,00", "2,5"},   {"en_US", "NA", "2.00", "NA"},
+      {"en_US", "1.00", "Typ Err", "NA"},
   };
   for (const Case& c : cases) {
     set_current_number_format(NumberFormat::from_locale_name(c.locale));
@@ -113,7 +114,7 @@ TEST_F(DeviceStateTest, SpecialFunctionsCopyReadoutsAndColourByStability) {
   dev.drop = [](const std::string& p) { return p.starts_with("?PR0102008401"); };
   state.ServiceSpecialFunctions();
   EXPECT_EQ(label("label_Bar_ObjectTemp1").back(), colors::kControl);
-  EXPECT_EQ(label("label_Bar_ObjectTemp2").back(), colors::kControl);   // link dropped; read of 2 fails too
+  EXPECT_EQ(label("label_Bar_ObjectTemp2").back(), colors::kControl);  // link dropped; read of 2 fails too
 }
 
 }  // namespace

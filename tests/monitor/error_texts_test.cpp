@@ -18,8 +18,7 @@ struct ErrorTextCase {
 };
 
 constexpr std::string_view kProcessorError = "Processor Error:\nMCU system malfunction";
-constexpr std::string_view kParameterSystemError =
-    "Parameter Error:\nInternal parameter system malfunction";
+constexpr std::string_view kParameterSystemError = "Parameter Error:\nInternal parameter system malfunction";
 
 constexpr ErrorTextCase kCases[] = {
     {0, "No Error"},
@@ -58,9 +57,9 @@ TEST(ErrorTexts, DefinedNumbers) {
 
 TEST(ErrorTexts, UndefinedNumbersGiveThreeFullStops) {
   // Gaps inside the catalogue, its edges and the extremes of the number range.
-  for (std::int32_t number : {13, 19, 34, 35, 38, 49, 54, 59, 62, 99, 112, 119, 124, 129, 135,
-                              136, 145, 149, 154, 159, 166, 169, 174, 177, 179, 187, 1000, -1,
-                              INT32_MIN, INT32_MAX}) {
+  for (std::int32_t number :
+       {13,  19,  34,  35,  38,  49,  54,  59,  62,  99,  112, 119,  124, 129,       135,
+        136, 145, 149, 154, 159, 166, 169, 174, 177, 179, 187, 1000, -1,  INT32_MIN, INT32_MAX}) {
     EXPECT_EQ(GetErrorText(number), "...") << number;
   }
 }

@@ -46,12 +46,18 @@ TEST_F(HardwareVariantTest, DeviceTypeAndHardwareVersionDecideTheConverterAndIts
   };
   const Items none;
   const Case cases[] = {
-      {7356, 100, kA3V, &kAds1247Source, &kAds1247Out2},  {7359, 500, kA3V, &kAds1247Source, &kAds1247Out2},
-      {7357, 210, kA3V, &kAds1247Source, &kAds1247Out2},  {7361, 0, kA3V, &kAds1247Source, &kAds1247Out2},
-      {7360, 299, kA5V, &kAds1247Source, &kAds1247Out2},  {7360, -1, kA5V, &kAds1247Source, &kAds1247Out2},
-      {7360, 300, k1220Vps3V, &kAds1220Source, &kAds1220Out2}, {7360, 301, k1220Vps3V, &kAds1220Source, &kAds1220Out2},
-      {7358, 300, k1220, &kAds1220Source, &kAds1220Out2}, {7362, 100, k1220Vps3V, &kAds1220Source, &kAds1220Out2},
-      {0, 300, kNone, &none, &none},                      {7363, 300, kNone, &none, &none},
+      {7356, 100, kA3V, &kAds1247Source, &kAds1247Out2},
+      {7359, 500, kA3V, &kAds1247Source, &kAds1247Out2},
+      {7357, 210, kA3V, &kAds1247Source, &kAds1247Out2},
+      {7361, 0, kA3V, &kAds1247Source, &kAds1247Out2},
+      {7360, 299, kA5V, &kAds1247Source, &kAds1247Out2},
+      {7360, -1, kA5V, &kAds1247Source, &kAds1247Out2},
+      {7360, 300, k1220Vps3V, &kAds1220Source, &kAds1220Out2},
+      {7360, 301, k1220Vps3V, &kAds1220Source, &kAds1220Out2},
+      {7358, 300, k1220, &kAds1220Source, &kAds1220Out2},
+      {7362, 100, k1220Vps3V, &kAds1220Source, &kAds1220Out2},
+      {0, 300, kNone, &none, &none},
+      {7363, 300, kNone, &none, &none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " hw " + std::to_string(c.hardware));

@@ -42,7 +42,9 @@ class LiveChartTest : public ::testing::Test {
 };
 
 TEST(LimitTempRange, ClampsTemperaturesAndPassesNaN) {
-  struct Case { float in, out; } cases[] = {
+  struct Case {
+    float in, out;
+  } cases[] = {
       {1500.0f, 1000.0f}, {1000.0f, 1000.0f}, {-300.0f, -273.0f}, {-273.0f, -273.0f}, {25.5f, 25.5f}};
   for (const Case& c : cases) EXPECT_EQ(LimitTempRange(c.in), c.out) << c.in;
   EXPECT_TRUE(std::isnan(LimitTempRange(std::nanf(""))));
@@ -52,7 +54,7 @@ TEST_F(LiveChartTest, SamplesTagsClampsTemperaturesOnlyAndLeavesGapsForBadTags) 
   set_tag("label_PAR_OBJ1_TEMPERATURE", "1500");
   set_tag("label_PAR_OBJ2_TEMPERATURE", "-300");
   set_tag("label_PAR_TEC1_Act_I", "12.5");
-  set_tag("label_PAR_TEC2_Act_I", "");          // device reported NaN
+  set_tag("label_PAR_TEC2_Act_I", "");  // device reported NaN
   set_tag("label_PAR_TEMP1_CTRL_VAR", "Typ Err");
   set_tag("label_PAR_TEMP2_CTRL_VAR", "1500");  // not a temperature: unchanged
   set_tag("label_PAR_TEMP1_NOM_RAMP_NOM", "25");
@@ -117,12 +119,16 @@ TEST_F(LiveChartTest, AxisRulesOnEveryKeystroke) {
   input.set_checked(temp.auto_scale, false);
   EXPECT_EQ(chart.axis(ChartAxis::TempLeft), (AxisRange{false, 0.0, 200.0}));
 
-  struct Step { const char* box; const char* text; bool automatic; double min, max; } steps[] = {
-      {"max", "", true, 0, 0},        // empty while typing
-      {"max", "5", false, 0, 5},
-      {"max", "0", true, 0, 0},       // equal to Min
-      {"max", "-1", true, 0, 0},      // below Min
-      {"max", "x", true, 0, 0},       // not a number
+  struct Step {
+    const char* box;
+    const char* text;
+    bool automatic;
+    double min, max;
+  } steps[] = {
+      {"max", "", true, 0, 0},                                    // empty while typing
+      {"max", "5", false, 0, 5},       {"max", "0", true, 0, 0},  // equal to Min
+      {"max", "-1", true, 0, 0},                                  // below Min
+      {"max", "x", true, 0, 0},                                   // not a number
       {"min", "-50", false, -50, 200},
   };
   // Each step starts from a manual 0..200 range.

@@ -108,12 +108,21 @@ TEST_F(MeasurementPresetsTest, LoadingAPresetFillsBothChannelsAndSendsNothing) {
   };
   const Case cases[] = {
       {7357, 210, "PT100", {"8", "Disabled", "1000uA", "OFF", "Resistance", "Pt100", "1500", "0", "3.3"}},
-      {7356, 210, "NTC1M", {"1 or 8", "Disabled", "50uA", "OFF", "Resistance", "NTC", "39000", "39000", "3.3"}},
+      {7356,
+       210,
+       "NTC1M",
+       {"1 or 8", "Disabled", "50uA", "OFF", "Resistance", "NTC", "39000", "39000", "3.3"}},
       {7361, 210, "VIN1", {"1", "Disabled", "1500uA", "AIN2 (IA)", "Voltage", "Voltage", "10", "0", "3.3"}},
       {7360, 299, "PT1000", {"2", "Disabled", "500uA", "OFF", "Resistance", "Pt1000", "3600", "0", "3.3"}},
-      {7360, 299, "NTC56K", {"1 or 8 or 32", "Disabled", "50uA", "OFF", "Resistance", "NTC", "56000", "0", "3.3"}},
+      {7360,
+       299,
+       "NTC56K",
+       {"1 or 8 or 32", "Disabled", "50uA", "OFF", "Resistance", "NTC", "56000", "0", "3.3"}},
       {7360, 300, "VIN1", {"1", "Enabled", "1500uA", "AIN3 (IA)", "Voltage", "Voltage", "10", "0", "3"}},
-      {7362, 100, "NTC18K", {"1 or 8 or 32", "Disabled", "50uA", "OFF", "Resistance", "NTC", "18000", "0", "3"}},
+      {7362,
+       100,
+       "NTC18K",
+       {"1 or 8 or 32", "Disabled", "50uA", "OFF", "Resistance", "NTC", "18000", "0", "3"}},
       {7358, 100, "PT100", {"8", "Disabled", "1500uA", "OFF", "Resistance", "Pt100", "1500", "0", "3.3"}},
   };
   for (const Case& c : cases) {
@@ -135,9 +144,9 @@ TEST_F(MeasurementPresetsTest, EveryPresetSelectsAnExistingEntryInEveryList) {
   std::vector<Control*> lists;
   for (const char* ch : {"1", "2"}) {
     const std::string n = ch;
-    for (const std::string& name :
-         {"comboBox_TempMeasCh" + n + "PGAGain", "comboBox_PAR_TOBJ_PGA_BYPASS" + n, "comboBox_TempMeasCh" + n + "_ISource",
-          "comboBox_PAR_TOBJ_IOUT2" + n, "comboBox_PAR_TOBJ_MEAS_TYPE" + n, "comboBox_PAR_TOBJ_SENS_TYPE" + n}) {
+    for (const std::string& name : {"comboBox_TempMeasCh" + n + "PGAGain", "comboBox_PAR_TOBJ_PGA_BYPASS" + n,
+                                    "comboBox_TempMeasCh" + n + "_ISource", "comboBox_PAR_TOBJ_IOUT2" + n,
+                                    "comboBox_PAR_TOBJ_MEAS_TYPE" + n, "comboBox_PAR_TOBJ_SENS_TYPE" + n}) {
       lists.push_back(&form.combo_box(name));
     }
   }
@@ -186,7 +195,7 @@ TEST_F(MeasurementPresetsTest, ReconnectingToAnotherTypeRebuildsThePresets) {
   ASSERT_TRUE(choose("VIN1"));
   connect_to(7360, 299);
   EXPECT_EQ(form.combo_box("comboBox_ExpertTempLoadDefault").selected(), -1);
-  ASSERT_TRUE(choose("VIN1"));   // index 5 now, not 7
+  ASSERT_TRUE(choose("VIN1"));  // index 5 now, not 7
   presets.ExpTempLoadDefault_CopySettings();
   expect_channel(1, {"1", "Disabled", "1500uA", "AIN2 (IA)", "Voltage", "Voltage", "10", "0", "3.3"});
 }

@@ -21,7 +21,9 @@ TEST_F(UniqueIdTest, ShowsSixGroupsOfFourUpperCaseDigitsInTextAndTag) {
   const Case cases[] = {
       {"00123A4F00001C2D000100FF", "0012-3A4F-0000-1C2D-0001-00FF"},
       {"00123a4f00001c2d000100ff", "0012-3A4F-0000-1C2D-0001-00FF"},
-      {"FFFF00000000000000000001" "77", "FFFF-0000-0000-0000-0000-0001"},   // only the first 24 digits count
+      {"FFFF00000000000000000001"
+       "77",
+       "FFFF-0000-0000-0000-0000-0001"},  // only the first 24 digits count
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -38,7 +40,7 @@ TEST_F(UniqueIdTest, ShowsSixGroupsOfFourUpperCaseDigitsInTextAndTag) {
 TEST_F(UniqueIdTest, NoUsableAnswerDropsTheLinkAndKeepsTheDisplay) {
   struct Case {
     const char* what;
-    const char* reply;   // empty: unanswered
+    const char* reply;  // empty: unanswered
   };
   const Case cases[] = {
       {"no reply", ""},

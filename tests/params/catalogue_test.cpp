@@ -40,16 +40,14 @@ TEST(CatalogueShape, RowsAreNumberedOneTo377InWalkOrder) {
 
 TEST(CatalogueShape, WalkQueueCountsMatchTheBulkReadFigures) {
   // Read all: value, number and choice rows before the text rows.
-  const int read_all = count_rows([](const CatalogueRow& r) {
-    return r.walk <= kDeviceAddressRow && r.kind != RowKind::Text;
-  });
+  const int read_all = count_rows(
+      [](const CatalogueRow& r) { return r.walk <= kDeviceAddressRow && r.kind != RowKind::Text; });
   EXPECT_EQ(read_all, 365);
   EXPECT_EQ(bulk_groups(read_all), (std::vector<int>{50, 50, 50, 50, 50, 50, 50, 15}));
 
   // Limit reads: value and number rows, one request each.
-  const int limit_reads = count_rows([](const CatalogueRow& r) {
-    return r.kind == RowKind::Value || r.kind == RowKind::Number;
-  });
+  const int limit_reads =
+      count_rows([](const CatalogueRow& r) { return r.kind == RowKind::Value || r.kind == RowKind::Number; });
   EXPECT_EQ(limit_reads, 278);
 
   // Periodic refresh: value rows only.
@@ -92,8 +90,8 @@ TEST(CatalogueShape, EditorNamesFollowTheLabelName) {
 
 TEST(CatalogueShape, InitialTexts) {
   const std::set<std::string_view> unread_values = {
-      "label_PAR_ADS_SELFT_TRIGGER1", "label_PAR_ADS_SELFT_TRIGGER2",
-      "label_PAR_PBC_RES_InputState", "label_PAR_SINK_FILTER_RESET"};
+      "label_PAR_ADS_SELFT_TRIGGER1", "label_PAR_ADS_SELFT_TRIGGER2", "label_PAR_PBC_RES_InputState",
+      "label_PAR_SINK_FILTER_RESET"};
   for (const auto& row : catalogue()) {
     const bool shows_na = row.kind == RowKind::Value && !unread_values.contains(row.label);
     EXPECT_EQ(row.initial_text, shows_na ? "NA" : "?") << row.label;
@@ -154,9 +152,9 @@ TEST(CatalogueChoices, OnlyTheGpioChannelListsUseOffsetOne) {
 }
 
 TEST(CatalogueChoices, EveryChoiceRowHasEntriesExceptTheConverterLists) {
-  const std::set<std::string_view> per_variant = {
-      "comboBox_TempMeasCh1_ISource", "comboBox_TempMeasCh2_ISource",
-      "comboBox_PAR_TOBJ_IOUT21", "comboBox_PAR_TOBJ_IOUT22"};
+  const std::set<std::string_view> per_variant = {"comboBox_TempMeasCh1_ISource",
+                                                  "comboBox_TempMeasCh2_ISource", "comboBox_PAR_TOBJ_IOUT21",
+                                                  "comboBox_PAR_TOBJ_IOUT22"};
   for (const auto& row : catalogue()) {
     if (row.kind != RowKind::Choice) {
       EXPECT_TRUE(row.choices.empty()) << row.walk;
@@ -201,51 +199,42 @@ struct SpotCheck {
 constexpr SpotCheck kSpotChecks[] = {
     {1, RowKind::Value, 0x01020058, 1, "label_PAR_OBJ1_TEMPERATURE", "", 1, 3, "tabPage_Monitor",
      "CH1 Temperature Measurement", "Object Temperature [°C]"},
-    {21, RowKind::Value, 0x0102002F, 2, "label_PAR_TEMP2_NOM_RAMP_NOM", "", 1, 3,
-     "tabPage_Monitor", "CH2 Temperature Control", "(Ramp) Nominal Temperature [°C]"},
+    {21, RowKind::Value, 0x0102002F, 2, "label_PAR_TEMP2_NOM_RAMP_NOM", "", 1, 3, "tabPage_Monitor",
+     "CH2 Temperature Control", "(Ramp) Nominal Temperature [°C]"},
     {35, RowKind::Value, 0x02010002, 1, "label_Mon_PAR_DEVICE_TYPE", "", 1, 0, "tabPage_Monitor",
      "Firmware and Hardware Versions", "Device Type  [..]"},
-    {74, RowKind::Value, 0x010200CE, 2, "label_TimeBase_TempCtrl2", "", -1, 3, "tabPage_Debug",
-     "Time Base", "CH2 Temp Control [Hz]"},
+    {74, RowKind::Value, 0x010200CE, 2, "label_TimeBase_TempCtrl2", "", -1, 3, "tabPage_Debug", "Time Base",
+     "CH2 Temp Control [Hz]"},
     {82, RowKind::Number, 0x00020006, 1, "label_PAR_TEC1_Set_U", "textBox_PAR_TEC1_Set_U", 1, -1,
-     "tabPage_Settings", "CH1 Output Stage 'Static Current/Voltage' Control Values",
-     "Set Voltage   [V]"},
-    {95, RowKind::Number, 0x000300C0, 2, "label_RS485_CH1_BaudRate", "textBox_RS485_CH1_BaudRate",
-     1, 0, "tabPage_Settings", "UART Interface 2", "Base Baud Rate* [..]"},
-    {99, RowKind::Number, 0x000100AE, 1, "label_PAR_CONECT_WATCH_DOG",
-     "textBox_PAR_CONECT_WATCH_DOG", 0.1, -1, "tabPage_Settings", "Communication Watchdog",
-     "Timeout [s]"},
-    {181, RowKind::Value, 0x01020054, 2, "label_PAR_TSINK_MAX_T2", "", 1, 1,
-     "tabPage_TemperatureSink", "CH2 Sink Temperature Measurement Limits",
-     "Temperature at Highest Resistance [°C]"},
-    {182, RowKind::Choice, 0x00020062, 1, "label_TempMeasCh1PGAGain",
-     "comboBox_TempMeasCh1PGAGain", 1, 0, "tabPage_TempMeas", "CH1 Object Measurement Settings",
-     "PGA Gain*"},
-    {207, RowKind::Number, 0x0202000F, 2, "label_PAR_TS2_ADCADJ_A1", "textBox_PAR_TS2_ADCADJ_A1",
-     1, -1, "tabPage_TempMeas", "CH2 Sink Measurement Settings", "ADC Calibration Gain"},
-    {250, RowKind::Value, 0x010200DE, 2, "label_PAR_ADS_SELFT_IRS2", "", 1000000, 2,
-     "tabPage_AdsSelfCheck", "CH2 Object Measurement ADS Self Check Results",
-     "IRs (Current in Rs) [uA]"},
-    {284, RowKind::Choice, 0x000800F1, 4, "label_PAR_GPIO_CHANNEL4", "comboBox_PAR_GPIO_CHANNEL4",
-     1, 0, "tabPage_GPIOGeneral", "GPIO Configuration (GPIO1 ... GPIO8)", "GPIO4"},
-    {289, RowKind::Number, 0x000200A4, 1, "label_PAR_PBC_TT_UPDOWN_MIN1",
-     "textBox_PAR_PBC_TT_UPDOWN_MIN1", 1, -1, "tabPage_GPIODetail",
-     "CH1 Change Target Temperature Buttons", "Lower Temp Limit  [°C]"},
-    {349, RowKind::Choice, 0x000100B7, 1, "label_PAR_DEV_TEMPM_MODE", "comboBox_PAR_DEV_TEMPM_MODE",
-     1, 0, "tabPage_Misc", "Device Temperature Mode (Output Stage)", "Mode"},
-    {350, RowKind::Number, 0x02010001, 1, "label_PAR_VER_HW_SERNR", "textBox_PAR_VER_HW_SERNR", 1,
-     0, "tabPage_VU", "System Settings", "Serial Number*"},
-    {355, RowKind::Number, 0x02020019, 2, "label_PAR_RACK_OUTPUT_CH2",
-     "textBox_PAR_RACK_OUTPUT_CH2", 1, 0, "tabPage_VU", "Rack Settings",
-     "TEC CH2 --> Rack Terminal"},
-    {364, RowKind::Number, 0x010100EA, 1, "label_PAR_HWTEST_COMM_ERR_EN",
-     "textBox_PAR_HWTEST_COMM_ERR_EN", 1, 0, "tabPage_VU", "Hardware Tests",
-     "Comm Test Error Enable"},
-    {366, RowKind::Text, 0x00001788, 1, "label_PAR_DISP_DEF_TEXT1", "textBox_PAR_DISP_DEF_TEXT1", 1,
-     0, "tabPage_Display", "Display Configuration", "Default Text"},
-    {377, RowKind::Text, 0x0000178A, 4, "label_PAR_DISP_STARTUP_TEXT4",
-     "textBox_PAR_DISP_STARTUP_TEXT4", 1, 0, "tabPage_Display", "Display Configuration",
-     "Startup Text"},
+     "tabPage_Settings", "CH1 Output Stage 'Static Current/Voltage' Control Values", "Set Voltage   [V]"},
+    {95, RowKind::Number, 0x000300C0, 2, "label_RS485_CH1_BaudRate", "textBox_RS485_CH1_BaudRate", 1, 0,
+     "tabPage_Settings", "UART Interface 2", "Base Baud Rate* [..]"},
+    {99, RowKind::Number, 0x000100AE, 1, "label_PAR_CONECT_WATCH_DOG", "textBox_PAR_CONECT_WATCH_DOG", 0.1,
+     -1, "tabPage_Settings", "Communication Watchdog", "Timeout [s]"},
+    {181, RowKind::Value, 0x01020054, 2, "label_PAR_TSINK_MAX_T2", "", 1, 1, "tabPage_TemperatureSink",
+     "CH2 Sink Temperature Measurement Limits", "Temperature at Highest Resistance [°C]"},
+    {182, RowKind::Choice, 0x00020062, 1, "label_TempMeasCh1PGAGain", "comboBox_TempMeasCh1PGAGain", 1, 0,
+     "tabPage_TempMeas", "CH1 Object Measurement Settings", "PGA Gain*"},
+    {207, RowKind::Number, 0x0202000F, 2, "label_PAR_TS2_ADCADJ_A1", "textBox_PAR_TS2_ADCADJ_A1", 1, -1,
+     "tabPage_TempMeas", "CH2 Sink Measurement Settings", "ADC Calibration Gain"},
+    {250, RowKind::Value, 0x010200DE, 2, "label_PAR_ADS_SELFT_IRS2", "", 1000000, 2, "tabPage_AdsSelfCheck",
+     "CH2 Object Measurement ADS Self Check Results", "IRs (Current in Rs) [uA]"},
+    {284, RowKind::Choice, 0x000800F1, 4, "label_PAR_GPIO_CHANNEL4", "comboBox_PAR_GPIO_CHANNEL4", 1, 0,
+     "tabPage_GPIOGeneral", "GPIO Configuration (GPIO1 ... GPIO8)", "GPIO4"},
+    {289, RowKind::Number, 0x000200A4, 1, "label_PAR_PBC_TT_UPDOWN_MIN1", "textBox_PAR_PBC_TT_UPDOWN_MIN1", 1,
+     -1, "tabPage_GPIODetail", "CH1 Change Target Temperature Buttons", "Lower Temp Limit  [°C]"},
+    {349, RowKind::Choice, 0x000100B7, 1, "label_PAR_DEV_TEMPM_MODE", "comboBox_PAR_DEV_TEMPM_MODE", 1, 0,
+     "tabPage_Misc", "Device Temperature Mode (Output Stage)", "Mode"},
+    {350, RowKind::Number, 0x02010001, 1, "label_PAR_VER_HW_SERNR", "textBox_PAR_VER_HW_SERNR", 1, 0,
+     "tabPage_VU", "System Settings", "Serial Number*"},
+    {355, RowKind::Number, 0x02020019, 2, "label_PAR_RACK_OUTPUT_CH2", "textBox_PAR_RACK_OUTPUT_CH2", 1, 0,
+     "tabPage_VU", "Rack Settings", "TEC CH2 --> Rack Terminal"},
+    {364, RowKind::Number, 0x010100EA, 1, "label_PAR_HWTEST_COMM_ERR_EN", "textBox_PAR_HWTEST_COMM_ERR_EN", 1,
+     0, "tabPage_VU", "Hardware Tests", "Comm Test Error Enable"},
+    {366, RowKind::Text, 0x00001788, 1, "label_PAR_DISP_DEF_TEXT1", "textBox_PAR_DISP_DEF_TEXT1", 1, 0,
+     "tabPage_Display", "Display Configuration", "Default Text"},
+    {377, RowKind::Text, 0x0000178A, 4, "label_PAR_DISP_STARTUP_TEXT4", "textBox_PAR_DISP_STARTUP_TEXT4", 1,
+     0, "tabPage_Display", "Display Configuration", "Startup Text"},
 };
 
 TEST(CatalogueRows, SpotChecks) {
@@ -269,16 +258,14 @@ TEST(CatalogueRows, SpotChecks) {
 }
 
 TEST(CatalogueRows, GroupsNamedByTheirTitleHaveNoCaption) {
-  for (const char* label : {"label_PAR_TEC1_MODE", "label_PAR_TEC2_MODE",
-                            "label_PAR_GENERAL_MODE", "label_PAR_MODELIZATION_MODE1",
-                            "label_PAR_MODELIZATION_MODE2"}) {
+  for (const char* label : {"label_PAR_TEC1_MODE", "label_PAR_TEC2_MODE", "label_PAR_GENERAL_MODE",
+                            "label_PAR_MODELIZATION_MODE1", "label_PAR_MODELIZATION_MODE2"}) {
     const auto* row = find_row_by_label(label);
     ASSERT_NE(row, nullptr) << label;
     EXPECT_TRUE(row->caption.empty()) << label;
   }
   const auto rows = catalogue();
-  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                          [](const CatalogueRow& r) { return r.caption.empty(); }),
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const CatalogueRow& r) { return r.caption.empty(); }),
             5);
 }
 
@@ -313,9 +300,8 @@ TEST(CatalogueLookup, EveryNameFindsItsRow) {
 }
 
 TEST(CatalogueLookup, UnknownNamesFindNothing) {
-  for (std::string_view name :
-       {"", "label_par_obj1_temperature", "label_PAR_OBJ1_TEMPERATURE ", "label_PAR_OBJ",
-        "textBox_PAR_OBJ1_TEMPERATURE", "zzz", "label_"}) {
+  for (std::string_view name : {"", "label_par_obj1_temperature", "label_PAR_OBJ1_TEMPERATURE ",
+                                "label_PAR_OBJ", "textBox_PAR_OBJ1_TEMPERATURE", "zzz", "label_"}) {
     EXPECT_EQ(find_row_by_label(name), nullptr) << '"' << name << '"';
     EXPECT_EQ(find_row_by_editor(name), nullptr) << '"' << name << '"';
   }

@@ -13,25 +13,29 @@ TEST(CheckDisplayString, AcceptsAndRejectsPlaceholders) {
     bool rejected;
   };
   const Case cases[] = {
-      {"Object:{1000;1;3;6}\xB0" "C", false},
-      {"{1000;2;3;6;1;F}\xB0" "F", false},
+      {"Object:{1000;1;3;6}\xB0"
+       "C",
+       false},
+      {"{1000;2;3;6;1;F}\xB0"
+       "F",
+       false},
       {"Nominal: {1010;1;1;5;1;K} K", false},
       {"two {1;1;0;0} and {2;2;6;13}", false},
       {"plain text without brackets", false},
       {"", false},
       {"closing } alone", false},
-      {"{1000;1;3}", true},              // three fields
-      {"{1000;1;3;6;1}", true},          // five fields
-      {"{1000;1;7;6}", true},            // fractional digits above 6
-      {"{1000;1;3;14}", true},           // number of digits above 13
-      {"{1000;1;6;13}", false},          // both at their upper bound
-      {"{1000;1;3;6", true},             // never closed
-      {"{1000;{1;3;6}", true},           // a second bracket inside the first
+      {"{1000;1;3}", true},      // three fields
+      {"{1000;1;3;6;1}", true},  // five fields
+      {"{1000;1;7;6}", true},    // fractional digits above 6
+      {"{1000;1;3;14}", true},   // number of digits above 13
+      {"{1000;1;6;13}", false},  // both at their upper bound
+      {"{1000;1;3;6", true},     // never closed
+      {"{1000;{1;3;6}", true},   // a second bracket inside the first
       {"{}", true},
       {"{abc}", true},
-      {"{1000;1;-1;6}", true},           // a negative count reads as a huge number
-      {"{ 1000; 1; 3; 6}", false},       // blanks before numbers are skipped
-      {"{1000 ;1;3;6}", true},           // but not before the separator
+      {"{1000;1;-1;6}", true},      // a negative count reads as a huge number
+      {"{ 1000; 1; 3; 6}", false},  // blanks before numbers are skipped
+      {"{1000 ;1;3;6}", true},      // but not before the separator
   };
   for (const Case& c : cases) {
     EXPECT_EQ(check_DisplayString(c.text), c.rejected) << c.text;
@@ -49,7 +53,7 @@ TEST(CheckDisplayString, ErrorPlaceholdersAcceptTheWholeText) {
 TEST(CheckDisplayString, PlaceholdersMustCloseWithinTheFirstHundredCharacters) {
   const std::string field = "{1000;1;3;6}";
   struct Case {
-    std::size_t lead;   // characters before the placeholder
+    std::size_t lead;  // characters before the placeholder
     bool rejected;
   };
   // The "}" of the placeholder lies at position lead + 11.
@@ -73,8 +77,9 @@ TEST(DisplayHelp, SeventeenLinesWithTheExamplesFirst) {
   EXPECT_EQ(kDisplayFormatHelpLines[0], "Examples:");
   EXPECT_EQ(kDisplayFormatHelpLines[6], "");
   EXPECT_EQ(kDisplayFormatHelpLines[10], "");
-  EXPECT_EQ(kDisplayFormatHelpLines[13],
-            "Fractional Digits:\tNumber of digits that will be shown after the decimal point\tValue Range: 0 - 6");
+  EXPECT_EQ(
+      kDisplayFormatHelpLines[13],
+      "Fractional Digits:\tNumber of digits that will be shown after the decimal point\tValue Range: 0 - 6");
   EXPECT_TRUE(kDisplayFormatHelpLines[16].ends_with("K = Kelvin"));
 }
 

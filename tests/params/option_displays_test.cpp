@@ -14,7 +14,8 @@ class OptionDisplaysTest : public ::testing::Test, protected test::ParamRig {
  protected:
   std::vector<std::string> pins() {
     std::vector<std::string> out;
-    for (int i = 1; i <= 8; ++i) out.push_back(form.label("label_PAR_PBC_GPIO" + std::to_string(i) + "_InputState").text());
+    for (int i = 1; i <= 8; ++i)
+      out.push_back(form.label("label_PAR_PBC_GPIO" + std::to_string(i) + "_InputState").text());
     return out;
   }
 
@@ -40,7 +41,7 @@ TEST_F(OptionDisplaysTest, InputStateWordShowsOneDigitPerPin) {
       {"-1", unknown},
       {"1.5", unknown},
   };
-  EXPECT_EQ(pins(), unknown);   // first texts
+  EXPECT_EQ(pins(), unknown);  // first texts
   for (const Case& c : cases) {
     form.label("label_PAR_PBC_RES_InputState").set_text(c.word);
     options.ServiceCom_UpdatePbcResxPins();
@@ -49,15 +50,15 @@ TEST_F(OptionDisplaysTest, InputStateWordShowsOneDigitPerPin) {
 }
 
 TEST_F(OptionDisplaysTest, OneShotRequestsAreServedOnceAndConsumed) {
-  flags.gbButton_AdsSelfTest1_Start = true;   // two clicks before the walk: one request
+  flags.gbButton_AdsSelfTest1_Start = true;  // two clicks before the walk: one request
   flags.gbButton_AdsSelfTest2_Start = true;
   flags.gbButton_SinkFilterReset_Start = true;
   options.ChekAdsSelfTestTriggerButtons();
   options.ChekSinkFilterResetButton();
   options.ChekAdsSelfTestTriggerButtons();
   options.ChekSinkFilterResetButton();
-  EXPECT_EQ(dev.payloads, (std::vector<std::string>{"VS17A30100000001", "VS17A30200000001",
-                                                    "PS010100E20100000001"}));
+  EXPECT_EQ(dev.payloads,
+            (std::vector<std::string>{"VS17A30100000001", "VS17A30200000001", "PS010100E20100000001"}));
   EXPECT_FALSE(flags.gbButton_AdsSelfTest1_Start || flags.gbButton_AdsSelfTest2_Start ||
                flags.gbButton_SinkFilterReset_Start);
 }

@@ -14,15 +14,16 @@
 namespace qrm {
 namespace {
 
-
 constexpr std::string_view kEnable[] = {"Static OFF", "Static ON", "Live OFF/ON", "HW Enable"};
 constexpr std::string_view kChannel[] = {"Channel 1", "Channel 2"};
 
 constexpr CatalogueRow row(int walk, RowKind kind, std::uint32_t id, std::uint32_t inst,
                            std::string_view label, std::string_view editor, double scale, int decimals,
                            int offset = 0, std::span<const std::string_view> choices = {}) {
-  return CatalogueRow{walk,  kind, id, inst, label, editor, scale, decimals, offset, "tabPage_Test",
-                      "Test", "",   choices, "",  kind == RowKind::Value ? "NA" : "?", 0};
+  return CatalogueRow{walk,   kind,  id,       inst,   label,
+                      editor, scale, decimals, offset, "tabPage_Test",
+                      "Test", "",    choices,  "",     kind == RowKind::Value ? "NA" : "?",
+                      0};
 }
 
 // Ids of the small table below.
@@ -87,8 +88,8 @@ class WalkTest : public ::testing::Test, protected test::ParamRig {
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   const struct {
     double in, out;
-  } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2},
-               {2.4999, 2}, {2.5001, 3}, {-0.4, -0.0}, {7, 7}};
+  } cases[] = {{2.5, 2}, {3.5, 4},    {-2.5, -2},  {-3.5, -4},   {0.5, 0},
+               {1.5, 2}, {2.4999, 2}, {2.5001, 3}, {-0.4, -0.0}, {7, 7}};
   for (const auto& c : cases) EXPECT_EQ(round_half_even(c.in), c.out) << c.in;
 }
 
@@ -114,13 +115,11 @@ TEST_F(WalkTest, WriteRoundsHalvesToEvenAndClampsToTheLimits) {
     const char* shown;
   };
   const Case cases[] = {
-      {"textBox_N_INT", "2.5", kInt, 2, "2"},
-      {"textBox_N_INT", "3.5", kInt, 4, "4"},
-      {"textBox_N_INT", "-2.5", kInt, -2, "-2"},
-      {"textBox_N_INT", "2.6", kInt, 3, "3"},
-      {"textBox_N_INT", "150", kInt, 100, "100"},      // above the maximum
-      {"textBox_N_INT", "-1e3", kInt, -100, "-100"},   // below the minimum
-      {"textBox_N_WD", "1", kWatchdog, 10, "1"},       // scale 0.1, general format
+      {"textBox_N_INT", "2.5", kInt, 2, "2"},        {"textBox_N_INT", "3.5", kInt, 4, "4"},
+      {"textBox_N_INT", "-2.5", kInt, -2, "-2"},     {"textBox_N_INT", "2.6", kInt, 3, "3"},
+      {"textBox_N_INT", "150", kInt, 100, "100"},     // above the maximum
+      {"textBox_N_INT", "-1e3", kInt, -100, "-100"},  // below the minimum
+      {"textBox_N_WD", "1", kWatchdog, 10, "1"},      // scale 0.1, general format
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.box) + " " + c.text);
@@ -139,14 +138,14 @@ TEST_F(WalkTest, FloatIsWrittenUnscaledAndShownWithTheRowsDecimals) {
   with_limits();
   box("textBox_N_FLT").set_text("1.5");
   walk.PAR_Config(kModeWrite);
-  EXPECT_EQ(dev.payloads.at(0), set_payload(kFloat, 1, 0x3FC00000));   // 1.5f, scale 2 not applied
+  EXPECT_EQ(dev.payloads.at(0), set_payload(kFloat, 1, 0x3FC00000));  // 1.5f, scale 2 not applied
   EXPECT_EQ(label("label_N_FLT").text(), "1.50");
   EXPECT_EQ(label("label_N_FLT").tag(), "1.5");
-  box("textBox_N_FLT").set_text("9");   // clamped to the float maximum
+  box("textBox_N_FLT").set_text("9");  // clamped to the float maximum
   walk.PAR_Config(kModeWrite);
   EXPECT_EQ(dev.payloads.back(), set_payload(kFloat, 1, float_bits(5.0f)));
   dev.payloads.clear();
-  box("textBox_N_FLT").set_text("NaN");   // the format's own text for no number
+  box("textBox_N_FLT").set_text("NaN");  // the format's own text for no number
   walk.PAR_Config(kModeWrite);
   EXPECT_EQ(dev.count("PS"), 0);
   EXPECT_EQ(box("textBox_N_FLT").text(), "NaN");
@@ -161,9 +160,9 @@ TEST_F(WalkTest, WriteSkipsWhatItCannotSend) {
     const char* editor_after;
   };
   const Case cases[] = {
-      {"", ""},                 // nothing typed
-      {"abc", "abc"},           // not a number: kept for the user to correct
-      {"1e12", "1e12"},         // quotient beyond 32 bits
+      {"", ""},          // nothing typed
+      {"abc", "abc"},    // not a number: kept for the user to correct
+      {"1e12", "1e12"},  // quotient beyond 32 bits
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -189,26 +188,22 @@ TEST_F(WalkTest, UnknownTypeMarksTheEditorAndSendsNothing) {
 }
 
 TEST_F(WalkTest, CheckTruncatesAndColoursAgainstTheLimits) {
-  with_limits();   // kInt: -100..100, kFloat: -5..5, kWatchdog: 0..1000 at scale 0.1
+  with_limits();  // kInt: -100..100, kFloat: -5..5, kWatchdog: 0..1000 at scale 0.1
   struct Case {
     const char* box;
     const char* text;
     bool ok;
   };
   const Case cases[] = {
-      {"textBox_N_INT", "", true},
-      {"textBox_N_INT", "2.5", true},
-      {"textBox_N_INT", "100.9", true},    // judged as 100
-      {"textBox_N_INT", "-100.9", true},   // judged as -100
-      {"textBox_N_INT", "101", false},
-      {"textBox_N_INT", "abc", false},
-      {"textBox_N_INT", "1,000", false},   // 1000 with the group separator
-      {"textBox_N_WD", "100", true},       // 1000 on the device
+      {"textBox_N_INT", "", true},       {"textBox_N_INT", "2.5", true},
+      {"textBox_N_INT", "100.9", true},   // judged as 100
+      {"textBox_N_INT", "-100.9", true},  // judged as -100
+      {"textBox_N_INT", "101", false},   {"textBox_N_INT", "abc", false},
+      {"textBox_N_INT", "1,000", false},  // 1000 with the group separator
+      {"textBox_N_WD", "100", true},      // 1000 on the device
       {"textBox_N_WD", "100.1", true},    // 1000.99.. cut to 1000
-      {"textBox_N_WD", "100.2", false},
-      {"textBox_N_FLT", "5", true},
-      {"textBox_N_FLT", "5.01", false},
-      {"textBox_N_FLT", "-5", true},
+      {"textBox_N_WD", "100.2", false},  {"textBox_N_FLT", "5", true},
+      {"textBox_N_FLT", "5.01", false},  {"textBox_N_FLT", "-5", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.box) + " " + c.text);
@@ -216,7 +211,7 @@ TEST_F(WalkTest, CheckTruncatesAndColoursAgainstTheLimits) {
     walk.PAR_Config(kModeCheck);
     EXPECT_EQ(box(c.box).back(), c.ok ? colors::kWindow : colors::kInvalid);
   }
-  EXPECT_TRUE(dev.payloads.empty());   // the check never talks to the device
+  EXPECT_TRUE(dev.payloads.empty());  // the check never talks to the device
 }
 
 TEST_F(WalkTest, DumpTruncatesAndRecordsEditedRowsInWalkOrder) {
@@ -226,11 +221,11 @@ TEST_F(WalkTest, DumpTruncatesAndRecordsEditedRowsInWalkOrder) {
     records.emplace_back(id, inst, v);
   };
   box("textBox_N_INT").set_text("3.5");
-  box("textBox_N_WD").set_text("abc");     // no record
+  box("textBox_N_WD").set_text("abc");  // no record
   box("textBox_N_FLT").set_text("1.5");
-  form.combo_box("comboBox_PAR_TEC_EN1").set_selected(2);   // "Static ON"
-  form.combo_box("comboBox_GPIO_CH1").set_selected(0);      // the empty entry: no record
-  box("textBox_PAR_DISP_DEF_TEXT1").set_text("abc");        // text rows are not dumped
+  form.combo_box("comboBox_PAR_TEC_EN1").set_selected(2);  // "Static ON"
+  form.combo_box("comboBox_GPIO_CH1").set_selected(0);     // the empty entry: no record
+  box("textBox_PAR_DISP_DEF_TEXT1").set_text("abc");       // text rows are not dumped
   walk.PAR_Config(kModeDump);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0], std::make_tuple(kInt, std::uint8_t{1}, 3u));
@@ -250,7 +245,7 @@ TEST_F(WalkTest, DumpTruncatesAndRecordsEditedRowsInWalkOrder) {
 TEST_F(WalkTest, ChoiceWriteSendsOffsetPlusIndexMinusOne) {
   with_limits();
   form.combo_box("comboBox_PAR_TEC_EN1").set_selected(2);
-  form.combo_box("comboBox_GPIO_CH1").set_selected(1);   // offset 1: "Channel 1" is 1
+  form.combo_box("comboBox_GPIO_CH1").set_selected(1);  // offset 1: "Channel 1" is 1
   walk.PAR_Config(kModeWrite);
   ASSERT_EQ(dev.count("PS"), 2);
   EXPECT_EQ(dev.payloads[0], set_payload(kEnableId, 1, 1));
@@ -302,9 +297,9 @@ TEST_F(WalkTest, ReadShowsChoiceTextsAndRefusesValuesOutsideTheList) {
       {kEnableId, 0, "label_PAR_TEC_EN1", "Static OFF"},
       {kEnableId, 3, "label_PAR_TEC_EN1", "HW Enable"},
       {kEnableId, 4, "label_PAR_TEC_EN1", "ERROR!"},
-      {kEnableId, -1, "label_PAR_TEC_EN1", ""},            // index 0, the empty entry
+      {kEnableId, -1, "label_PAR_TEC_EN1", ""},  // index 0, the empty entry
       {kEnableId, -2, "label_PAR_TEC_EN1", "ERROR!"},
-      {kGpioChannel, 0, "label_GPIO_CH1", ""},             // offset 1: the empty entry
+      {kGpioChannel, 0, "label_GPIO_CH1", ""},  // offset 1: the empty entry
       {kGpioChannel, 1, "label_GPIO_CH1", "Channel 1"},
       {kGpioChannel, 2, "label_GPIO_CH1", "Channel 2"},
       {kGpioChannel, 3, "label_GPIO_CH1", "ERROR!"},
@@ -323,19 +318,19 @@ TEST_F(WalkTest, RefreshOfAnUnchangedValueStillRepairsItsLabel) {
   dev.set_raw(kErrNo, 1, 7);
   walk.PAR_Config(kModeRefresh);
   ASSERT_EQ(label("label_CurrentErrorNumber").text(), "7");
-  label("label_CurrentErrorNumber").set_text("NA");   // written by something else in between
+  label("label_CurrentErrorNumber").set_text("NA");  // written by something else in between
   walk.PAR_Config(kModeRefresh);
   EXPECT_EQ(label("label_CurrentErrorNumber").text(), "7");
   set_current_number_format(NumberFormat::from_locale_name("de_DE"));
   dev.set_raw(kObjT, 1, float_bits(1.5f));
   walk.PAR_Config(kModeRefresh);
   set_current_number_format(NumberFormat::from_locale_name("en_US"));
-  walk.PAR_Config(kModeRefresh);   // same word, other format
+  walk.PAR_Config(kModeRefresh);  // same word, other format
   EXPECT_EQ(label("label_PAR_OBJ1_TEMPERATURE").text(), "1.500");
 }
 
 TEST_F(WalkTest, UnknownTypeShowsTypErrOnRead) {
-  dev.set_raw(kErrNo, 1, 5);   // no limits read: type 255
+  dev.set_raw(kErrNo, 1, 5);  // no limits read: type 255
   walk.PAR_Config(kModeReadAll);
   EXPECT_EQ(label("label_CurrentErrorNumber").text(), "Typ Err");
   EXPECT_EQ(label("label_CurrentErrorNumber").tag(), "Typ Err");
@@ -343,10 +338,12 @@ TEST_F(WalkTest, UnknownTypeShowsTypErrOnRead) {
 
 TEST_F(WalkTest, ReadQueuesAllNumericRowsInOneBulkReadAndTextsOneByOne) {
   with_limits();
-  dev.set_text(kText, 1, "Object:{1000;1;3;6}\xB0" "C");
+  dev.set_text(kText, 1,
+               "Object:{1000;1;3;6}\xB0"
+               "C");
   walk.PAR_Config(kModeReadAll);
   ASSERT_EQ(dev.payloads.size(), 2u);
-  EXPECT_TRUE(dev.payloads[0].starts_with("?PX0B"));   // 11 rows before the texts
+  EXPECT_TRUE(dev.payloads[0].starts_with("?PX0B"));  // 11 rows before the texts
   EXPECT_TRUE(dev.payloads[1].starts_with("?VB1788010000000000E8"));
   EXPECT_EQ(label("label_PAR_DISP_DEF_TEXT1").text(), "Object:{1000;1;3;6}\u00B0C");
 }
@@ -368,7 +365,7 @@ TEST_F(WalkTest, RefreshQueuesOnlyValueRowsAndUpdatesTheErrorDescription) {
 
 TEST_F(WalkTest, LimitsAreReadForValueAndNumberRowsAndALostLinkEndsTheWalk) {
   walk.PAR_Config(kModeReadLimits);
-  EXPECT_EQ(dev.count("?PL"), 9);   // rows 1 to 6, 182, 350, 365
+  EXPECT_EQ(dev.count("?PL"), 9);  // rows 1 to 6, 182, 350, 365
   dev.payloads.clear();
   dev.drop = [](const std::string& p) { return p.starts_with("?PL01020058"); };
   walk.PAR_Config(kModeReadLimits);
@@ -388,9 +385,9 @@ TEST_F(WalkTest, FailedWriteStopsAtThatRowAndSkipsTextsAndClosingSteps) {
   box("textBox_N_FLT").set_text("1");
   box("textBox_PAR_DISP_DEF_TEXT1").set_text("new text");
   walk.PAR_Config(kModeWrite);
-  EXPECT_EQ(label("label_N_INT").text(), "1");     // before the failing row: written
-  EXPECT_EQ(box("textBox_N_WD").text(), "1");      // the failing row keeps its text
-  EXPECT_EQ(box("textBox_N_FLT").text(), "1");     // later rows were not sent
+  EXPECT_EQ(label("label_N_INT").text(), "1");  // before the failing row: written
+  EXPECT_EQ(box("textBox_N_WD").text(), "1");   // the failing row keeps its text
+  EXPECT_EQ(box("textBox_N_FLT").text(), "1");  // later rows were not sent
   EXPECT_EQ(dev.count("PS00020003"), 0);
   EXPECT_EQ(dev.count("VB"), 0);
   EXPECT_EQ(label("label_PAR_DISP_DEF_TEXT1").text(), "?");
@@ -431,8 +428,8 @@ TEST_F(WalkTest, StatusTextShowsWhileTheWalkBlocks) {
   walk.PAR_Config(kModeReadAll);
   box("textBox_N_INT").set_text("1");
   walk.PAR_Config(kModeWrite);
-  EXPECT_EQ(published, (std::vector<std::string>{"Reading Parameter", "Connected", "Writing Parameter",
-                                                 "Connected"}));
+  EXPECT_EQ(published,
+            (std::vector<std::string>{"Reading Parameter", "Connected", "Writing Parameter", "Connected"}));
 }
 
 TEST_F(WalkTest, ImportSkipsThePageVuAndTheMeasurementSettingsOfAnotherDevice) {
@@ -508,7 +505,7 @@ TEST_F(WalkTest, DisplayTextsAreCheckedAndSentAsLatin1WithTheirZeroByte) {
     walk.PAR_Config(kModeCheck);
     EXPECT_EQ(box("textBox_PAR_DISP_DEF_TEXT1").back(), c.acceptable ? colors::kWindow : colors::kInvalid);
     walk.PAR_Config(kModeWrite);
-    EXPECT_EQ(box("textBox_PAR_DISP_DEF_TEXT1").text(), "");   // cleared in every case
+    EXPECT_EQ(box("textBox_PAR_DISP_DEF_TEXT1").text(), "");  // cleared in every case
     EXPECT_EQ(dev.count("VB"), c.acceptable ? 1 : 0);
     EXPECT_EQ(label("label_PAR_DISP_DEF_TEXT1").text(), c.acceptable ? c.text : "?");
   }
@@ -528,7 +525,8 @@ TEST_F(WalkTest, BulkReadsAreSentInGroupsOfFifty) {
   for (int i = 0; i < 51; ++i) names.push_back("label_V" + std::to_string(i));
   std::vector<CatalogueRow> rows;
   for (int i = 0; i < 51; ++i) {
-    rows.push_back(row(i + 1, RowKind::Value, 0x01010100u + static_cast<std::uint32_t>(i), 1, names[i], "", 1, 0));
+    rows.push_back(
+        row(i + 1, RowKind::Value, 0x01010100u + static_cast<std::uint32_t>(i), 1, names[i], "", 1, 0));
     dev.set_int(0x01010100u + static_cast<std::uint32_t>(i), 1, i, 0, 100);
   }
   ParConfig wide(form, link, par, rows);

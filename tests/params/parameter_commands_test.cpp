@@ -60,9 +60,20 @@ TEST_F(ParameterCommandsTest, RequestsCarryTheExactPayload) {
   };
   const std::array<BulkReadEntry, 2> two{{{0x01020058, 1}, {0x0008007F, 8}}};
   const std::vector<Case> cases = {
-      {"PAR_Get", [](auto& p) { std::int32_t v; p.PAR_Get(0x010100A6, 1, v); }, '%', "?PR010100A601"},
-      {"PAR_Get float", [](auto& p) { float v; p.PAR_Get(0x01020058, 2, v); }, '%', "?PR0102005802"},
-      {"PAR_Set int", [](auto& p) { p.PAR_Set(0x0001000A, 2, std::int32_t{-100}); }, '%', "PS0001000A02FFFFFF9C"},
+      {"PAR_Get",
+       [](auto& p) {
+         std::int32_t v;
+         p.PAR_Get(0x010100A6, 1, v);
+       },
+       '%', "?PR010100A601"},
+      {"PAR_Get float",
+       [](auto& p) {
+         float v;
+         p.PAR_Get(0x01020058, 2, v);
+       },
+       '%', "?PR0102005802"},
+      {"PAR_Set int", [](auto& p) { p.PAR_Set(0x0001000A, 2, std::int32_t{-100}); }, '%',
+       "PS0001000A02FFFFFF9C"},
       {"PAR_Set float", [](auto& p) { p.PAR_Set(0x00020010, 1, 25.0f); }, '%', "PS000200100141C80000"},
       {"PAR_GetLimit", [](auto& p) { p.PAR_GetLimit(0x02010001, 1); }, '%', "?PL0201000101"},
       {"bulk read",
@@ -70,8 +81,15 @@ TEST_F(ParameterCommandsTest, RequestsCarryTheExactPayload) {
          std::array<std::uint32_t, 2> v{};
          p.PAR_GetMultiple(two, v);
        },
-       '%', "?PX02010200580100080" "07F08"},
-      {"value read, control channel", [](auto& p) { std::uint32_t v; p.VAL_Get('#', 51000, 1, v); }, '#', "?VRC73801"},
+       '%',
+       "?PX02010200580100080"
+       "07F08"},
+      {"value read, control channel",
+       [](auto& p) {
+         std::uint32_t v;
+         p.VAL_Get('#', 51000, 1, v);
+       },
+       '#', "?VRC73801"},
       {"value set", [](auto& p) { p.VAL_Set('%', 6051, 1, 1); }, '%', "VS17A30100000001"},
       {"value limit", [](auto& p) { p.VAL_GetLimit('%', 52000, 2); }, '%', "?VLCB2002"},
       {"text read",
@@ -79,10 +97,22 @@ TEST_F(ParameterCommandsTest, RequestsCarryTheExactPayload) {
          std::array<std::uint8_t, kBigParMaxBytes> b{};
          p.BIG_PAR_Get(6024, 1, b);
        },
-       '#', "?VB178801" "00000000" "00E8"},
+       '#',
+       "?VB178801"
+       "00000000"
+       "00E8"},
       {"text write", [](auto& p) { p.Big_PAR_Set(6024, 1, bytes_of(std::string_view("Hi\0", 3))); }, '#',
-       "VB178801" "00000000" "0003" "01" "486900"},
-      {"device status", [](auto& p) { std::int32_t s; p.GetDeviceStatus(s); }, '%', "?DS"},
+       "VB178801"
+       "00000000"
+       "0003"
+       "01"
+       "486900"},
+      {"device status",
+       [](auto& p) {
+         std::int32_t s;
+         p.GetDeviceStatus(s);
+       },
+       '%', "?DS"},
       {"boot-loader jump", [](auto& p) { p.JumpToInternalSTM32BootLoader(); }, '%', "JB"},
   };
   usb.set_fallback(device_answering("000000010000000200"));
@@ -135,7 +165,7 @@ TEST_F(ParameterCommandsTest, RepliesAreDecoded) {
   EXPECT_EQ(lim.min_int(), -100);
   EXPECT_EQ(lim.max_int(), 100);
 
-  usb.push(test::reply("00C2C800004348000000"));   // float limits -100 .. 200, extra digits ignored
+  usb.push(test::reply("00C2C800004348000000"));  // float limits -100 .. 200, extra digits ignored
   const sParLimits flim = par.VAL_GetLimit('%', 100, 1);
   EXPECT_EQ(flim.ucType, kLimitTypeFloat);
   EXPECT_EQ(flim.min_float(), -100.0f);
@@ -143,7 +173,10 @@ TEST_F(ParameterCommandsTest, RepliesAreDecoded) {
 
   std::array<BulkReadEntry, 3> entries{{{1, 1}, {2, 1}, {3, 2}}};
   std::array<std::uint32_t, 3> values{};
-  usb.push(test::reply("00000001" "FFFFFFFF" "41C80000"));
+  usb.push(
+      test::reply("00000001"
+                  "FFFFFFFF"
+                  "41C80000"));
   EXPECT_FALSE(par.PAR_GetMultiple(entries, values));
   EXPECT_EQ(values, (std::array<std::uint32_t, 3>{1, 0xFFFFFFFF, 0x41C80000}));
 
@@ -192,7 +225,9 @@ TEST_F(ParameterCommandsTest, FailuresDropTheLinkAndKeepTheOutput) {
     return p.VAL_Get('%', 1, 1, v) && v == 9;
   };
   auto val_set = [](ParameterCommands& p) { return p.VAL_Set('#', 1, 1, 0); };
-  auto val_limit = [](ParameterCommands& p) { return p.VAL_GetLimit('%', 1, 1).ucType == kLimitTypeNotAvailable; };
+  auto val_limit = [](ParameterCommands& p) {
+    return p.VAL_GetLimit('%', 1, 1).ucType == kLimitTypeNotAvailable;
+  };
   auto status = [](ParameterCommands& p) {
     std::int32_t s = 42;
     return p.GetDeviceStatus(s) == 1 && s == 42;
@@ -251,12 +286,27 @@ TEST_F(ParameterCommandsTest, TextRead) {
     std::string expected_start;
   };
   std::string many_digits;
-  for (int i = 0; i < 290; ++i) many_digits += "41";   // 290 bytes of 'A', count 0x012C announced
+  for (int i = 0; i < 290; ++i) many_digits += "41";  // 290 bytes of 'A', count 0x012C announced
   const std::vector<Case> cases = {
-      {"empty text", "0000" "00", 0, ""},
-      {"three bytes", "0003" "01" "414243", 3, "ABC"},
-      {"more announced than sent", "0005" "01" "4142", 2, "AB"},
-      {"more than the buffer holds", "012C" "01" + many_digits, kBigParMaxBytes, std::string(kBigParMaxBytes, 'A')},
+      {"empty text",
+       "0000"
+       "00",
+       0, ""},
+      {"three bytes",
+       "0003"
+       "01"
+       "414243",
+       3, "ABC"},
+      {"more announced than sent",
+       "0005"
+       "01"
+       "4142",
+       2, "AB"},
+      {"more than the buffer holds",
+       "012C"
+       "01" +
+           many_digits,
+       kBigParMaxBytes, std::string(kBigParMaxBytes, 'A')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -312,7 +362,7 @@ TEST_F(ParameterCommandsTest, TextWriteRetriesErrorReplies) {
     EXPECT_EQ(par.Big_PAR_Set(6024, 1, text), c.failed);
     EXPECT_EQ(port.sent().size(), c.sends);
     EXPECT_EQ(link.FTDI_Connected, !c.failed);
-    EXPECT_EQ(ck.sleeps().size() - sleeps_before, c.sends);   // 1 ms after every attempt
+    EXPECT_EQ(ck.sleeps().size() - sleeps_before, c.sends);  // 1 ms after every attempt
   }
 }
 
@@ -345,7 +395,7 @@ TEST_F(ParameterCommandsTest, ReadLimitAndStoreKeepsFailedReadsAsUnknown) {
   par.PAR_ReadLimitAndStore(0x0001000A, 1);
   EXPECT_EQ(par.PAR_LimitStoreGetLimit(0x0001000A, 1).max_int(), 100);
   tx.FTDI_NrOfTries = 1;
-  par.PAR_ReadLimitAndStore(0x0001000B, 2);   // silence
+  par.PAR_ReadLimitAndStore(0x0001000B, 2);  // silence
   EXPECT_EQ(par.limits().LimitStoreCtr(), 2);
   EXPECT_EQ(par.PAR_LimitStoreGetLimit(0x0001000B, 2).ucType, kLimitTypeNotAvailable);
 }
@@ -382,7 +432,7 @@ TEST(LimitsStore, FullStoreWarnsOnEverySaveAndStoresNoMore) {
   const sParLimits lim{kLimitTypeInt, 0, 10};
   for (std::uint32_t id = 1; id < LimitsStore::kCapacity; ++id) store.PAR_LimitStoreSaveNewLimit(id, 1, lim);
   EXPECT_TRUE(form.message_log().empty());
-  store.PAR_LimitStoreSaveNewLimit(1000, 1, lim);   // the 1000th entry fills the store
+  store.PAR_LimitStoreSaveNewLimit(1000, 1, lim);  // the 1000th entry fills the store
   EXPECT_EQ(store.LimitStoreCtr(), 1000);
   ASSERT_EQ(form.message_log().size(), 1u);
   EXPECT_EQ(form.message_log()[0].title, "Error");

@@ -23,11 +23,11 @@ TEST(NumberFormatLocale, SeparatorsFromLocaleNames) {
     const char* decimal;
     const char* group;
   } cases[] = {
-      {"en_US", ".", ","},          {"de_DE", ",", "."},        {"de_DE.UTF-8", ",", "."},
-      {"de-AT", ",", "."},          {"de_CH.UTF-8", ".", "'"},  {"fr_FR@euro", ",", "\xC2\xA0"},
-      {"C", ".", ","},              {"POSIX", ".", ","},        {"C.UTF-8", ".", ","},
-      {"", ".", ","},               {"xx_YY", ".", ","},        {"DE_de", ",", "."},
-      {"es_MX.utf8", ".", ","},     {"es_ES", ",", "."},
+      {"en_US", ".", ","},      {"de_DE", ",", "."},       {"de_DE.UTF-8", ",", "."},
+      {"de-AT", ",", "."},      {"de_CH.UTF-8", ".", "'"}, {"fr_FR@euro", ",", "\xC2\xA0"},
+      {"C", ".", ","},          {"POSIX", ".", ","},       {"C.UTF-8", ".", ","},
+      {"", ".", ","},           {"xx_YY", ".", ","},       {"DE_de", ",", "."},
+      {"es_MX.utf8", ".", ","}, {"es_ES", ",", "."},
   };
   for (const Case& c : cases) {
     const NumberFormat f = NumberFormat::from_locale_name(c.name);
@@ -43,10 +43,8 @@ TEST(NumberFormatLocale, EnvironmentOrderIsLcAllThenLcNumericThenLang) {
     const char* lang;
     const char* decimal;
   } cases[] = {
-      {"de_DE", "en_US", "en_US", ","},
-      {"", "de_DE", "en_US", ","},
-      {nullptr, "en_US", "de_DE", "."},
-      {nullptr, nullptr, "de_DE.UTF-8", ","},
+      {"de_DE", "en_US", "en_US", ","}, {"", "de_DE", "en_US", ","},
+      {nullptr, "en_US", "de_DE", "."}, {nullptr, nullptr, "de_DE.UTF-8", ","},
       {nullptr, nullptr, nullptr, "."},
   };
   auto set = [](const char* name, const char* value) {
@@ -108,11 +106,17 @@ TEST(NumberFormatFixed, EnglishAndGerman) {
 
 TEST(NumberFormatFixed, HalvesGoAwayFromZeroOnTheFifteenDigitValue) {
   const FixedCase cases[] = {
-      {0.5, 0, "1", ""},     {1.5, 0, "2", ""},      {2.5, 0, "3", ""},
-      {-2.5, 0, "-3", ""},   {0.125, 2, "0.13", ""}, {-0.125, 2, "-0.13", ""},
+      {0.5, 0, "1", ""},
+      {1.5, 0, "2", ""},
+      {2.5, 0, "3", ""},
+      {-2.5, 0, "-3", ""},
+      {0.125, 2, "0.13", ""},
+      {-0.125, 2, "-0.13", ""},
       // Binary 2.67499999999999982..., 1.00499999999999989...: the 15-digit
       // value is the decimal the user typed, and that half rounds up.
-      {2.675, 2, "2.68", ""}, {1.005, 2, "1.01", ""}, {0.1 + 0.2, 17, "0.30000000000000000", ""},
+      {2.675, 2, "2.68", ""},
+      {1.005, 2, "1.01", ""},
+      {0.1 + 0.2, 17, "0.30000000000000000", ""},
       {2.4999999999999996, 0, "3", ""},  // 15 digits: 2.50000000000000
   };
   for (const FixedCase& c : cases) {
@@ -176,8 +180,12 @@ TEST(NumberFormatGeneral, DoublesAndFloats) {
     float value;
     const char* english;
   } floats[] = {
-      {0.1f, "0.1"},           {25.012f, "25.012"},     {1.0f / 3.0f, "0.3333333"},
-      {16777216.0f, "1.677722E+07"}, {1234567.0f, "1234567"}, {1e-5f, "1E-05"},
+      {0.1f, "0.1"},
+      {25.012f, "25.012"},
+      {1.0f / 3.0f, "0.3333333"},
+      {16777216.0f, "1.677722E+07"},
+      {1234567.0f, "1234567"},
+      {1e-5f, "1E-05"},
       {-2.5f, "-2.5"},
   };
   for (const auto& c : floats) {
@@ -282,7 +290,9 @@ TEST(NumberFormatParse, InvariantHasNoGroupSeparator) {
 
 TEST(NumberFormatParse, NoBreakSpaceGroupAlsoTakesASpace) {
   const NumberFormat french = NumberFormat::from_locale_name("fr_FR");
-  EXPECT_EQ(french.parse_double("1\xC2\xA0" "234,5"), 1234.5);
+  EXPECT_EQ(french.parse_double("1\xC2\xA0"
+                                "234,5"),
+            1234.5);
   EXPECT_EQ(french.parse_double("1 234,5"), 1234.5);
   EXPECT_FALSE(french.parse_double("1.5"));
 }
@@ -297,8 +307,7 @@ TEST(NumberFormatParse, LongInputsRoundCorrectly) {
   EXPECT_EQ(kEnglish.parse_double("1e-99999999999999999999"), 0.0);
   // Exactly halfway between two doubles, decided by a digit far behind.
   EXPECT_EQ(kEnglish.parse_double("9007199254740993"), 9007199254740992.0);
-  EXPECT_EQ(kEnglish.parse_double("9007199254740993" + std::string(".") +
-                                  std::string(900, '0') + "1"),
+  EXPECT_EQ(kEnglish.parse_double("9007199254740993" + std::string(".") + std::string(900, '0') + "1"),
             9007199254740994.0);
 }
 

@@ -50,8 +50,7 @@ TEST(ProfileRead, LookUpRules) {
       {"section case", "[srv_par]\r\nkey=1\r\n", "SRV_PAR", "key", "1"},
       {"key case", "[S]\r\nLabel_PAR_X=2\r\n", "S", "label_par_x", "2"},
       {"latin-1 case", "[S]\r\n\xC4rger=3\r\n", "S", "\xC3\xA4rger", "3"},
-      {"blanks", "  [ S ]  \r\n\t key \t=  value with  blanks \t\r\n", "S", "key",
-       "value with  blanks"},
+      {"blanks", "  [ S ]  \r\n\t key \t=  value with  blanks \t\r\n", "S", "key", "value with  blanks"},
       {"double quotes", "[S]\r\nk=\"quoted text\"\r\n", "S", "k", "quoted text"},
       {"single quotes", "[S]\r\nk='x'\r\n", "S", "k", "x"},
       {"unmatched quotes", "[S]\r\nk=\"x'\r\n", "S", "k", "\"x'"},
@@ -74,8 +73,12 @@ TEST(ProfileRead, LookUpRules) {
       {"no final newline", "[S]\r\nk=last", "S", "k", "last"},
       {"blank lines", "\r\n\r\n[S]\r\n\r\nk=1\r\n\r\n", "S", "k", "1"},
       {"NUL ends the value", "[S]\r\nk=ab\0cd\r\n"sv, "S", "k", "ab"},
-      {"latin-1 value", "[BIG_PAR]\r\nt=Object:{1000;1;3;6}\xB0" "C\r\n", "BIG_PAR", "t",
-       "Object:{1000;1;3;6}\xC2\xB0" "C"},
+      {"latin-1 value",
+       "[BIG_PAR]\r\nt=Object:{1000;1;3;6}\xB0"
+       "C\r\n",
+       "BIG_PAR", "t",
+       "Object:{1000;1;3;6}\xC2\xB0"
+       "C"},
   };
   for (const Case& c : cases) {
     const ProfileFile file = ProfileFile::parse(c.file);
@@ -120,9 +123,12 @@ TEST(ProfileWrite, UpdateRules) {
       {"first duplicate updated", "[A]\r\nk=1\r\n[a]\r\nk=2\r\n", "A", "K", "9",
        "[A]\r\nk=9\r\n[a]\r\nk=2\r\n"},
       {"empty value", "[A]\r\nk=1\r\n", "A", "k", "", "[A]\r\nk=\r\n"},
-      {"latin-1 on disk", "", "B", "t", "25\xC2\xB0" "C \xE2\x82\xAC", "[B]\r\nt=25\xB0" "C ?\r\n"},
-      {"no value spans lines", "[A]\r\n", "A", "k", "x\r\n[A]\r\nk=evil\n",
-       "[A]\r\nk=x  [A]  k=evil \r\n"},
+      {"latin-1 on disk", "", "B", "t",
+       "25\xC2\xB0"
+       "C \xE2\x82\xAC",
+       "[B]\r\nt=25\xB0"
+       "C ?\r\n"},
+      {"no value spans lines", "[A]\r\n", "A", "k", "x\r\n[A]\r\nk=evil\n", "[A]\r\nk=x  [A]  k=evil \r\n"},
   };
   for (const Case& c : cases) {
     ProfileFile file = ProfileFile::parse(c.before);
@@ -135,9 +141,8 @@ TEST(ProfileWrite, NamesThatCouldNotBeReadBackAreRefused) {
   const struct {
     const char* section;
     const char* key;
-  } refused[] = {{"", "k"},      {"S", ""},      {"  ", "k"},     {"S", "a=b"},
-                 {"S]", "k"},    {"S", ";k"},    {"S", "[k"},     {"S\r\n", "k"},
-                 {"S", "k\nj"}};
+  } refused[] = {{"", "k"},   {"S", ""},   {"  ", "k"},    {"S", "a=b"}, {"S]", "k"},
+                 {"S", ";k"}, {"S", "[k"}, {"S\r\n", "k"}, {"S", "k\nj"}};
   for (const auto& r : refused) {
     ProfileFile file;
     EXPECT_FALSE(file.write_string(r.section, r.key, "v")) << r.section << "/" << r.key;
@@ -146,8 +151,16 @@ TEST(ProfileWrite, NamesThatCouldNotBeReadBackAreRefused) {
 }
 
 TEST(ProfileWrite, WrittenValuesReadBack) {
-  const char* values[] = {"1.5", "Static ON", ("Object:{1000;1;3;6}\xC2\xB0" "C"), "1,5", "?",
-                          "NA", "a=b;c", "[x]", "\xC3\xBF\xC3\x80"};
+  const char* values[] = {"1.5",
+                          "Static ON",
+                          ("Object:{1000;1;3;6}\xC2\xB0"
+                           "C"),
+                          "1,5",
+                          "?",
+                          "NA",
+                          "a=b;c",
+                          "[x]",
+                          "\xC3\xBF\xC3\x80"};
   ProfileFile file = ProfileFile::parse("[SRV_PAR]\r\n");
   for (const char* v : values) {
     ASSERT_TRUE(file.write_string("BIG_PAR", "label_PAR_DISP_DEF_TEXT1", v));
@@ -194,11 +207,17 @@ TEST_F(ProfileFiles, SingleCallsOnDisk) {
   const std::string file = path("config.ini");
   EXPECT_EQ(read_profile_string(file, "SRV_PAR", "k", "---"), "---");
   EXPECT_TRUE(write_profile_string(file, "SRV_PAR", "k", "1.5"));
-  EXPECT_TRUE(write_profile_string(file, "BIG_PAR", "t", "25\xC2\xB0" "C"));
+  EXPECT_TRUE(write_profile_string(file, "BIG_PAR", "t",
+                                   "25\xC2\xB0"
+                                   "C"));
   EXPECT_TRUE(write_profile_string(file, "SRV_PAR", "j", "2"));
-  EXPECT_EQ(bytes_of(file), "[SRV_PAR]\r\nk=1.5\r\nj=2\r\n[BIG_PAR]\r\nt=25\xB0" "C\r\n");
+  EXPECT_EQ(bytes_of(file),
+            "[SRV_PAR]\r\nk=1.5\r\nj=2\r\n[BIG_PAR]\r\nt=25\xB0"
+            "C\r\n");
   EXPECT_EQ(read_profile_string(file, "srv_par", "K", ""), "1.5");
-  EXPECT_EQ(read_profile_string(file, "BIG_PAR", "t", ""), "25\xC2\xB0" "C");
+  EXPECT_EQ(read_profile_string(file, "BIG_PAR", "t", ""),
+            "25\xC2\xB0"
+            "C");
   // No temporary files are left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }

@@ -44,9 +44,9 @@ TEST(HmacSha256, Rfc4231Vectors) {
   EXPECT_EQ(to_hex(hmac_sha256(bytes("Jefe"), bytes("what do ya want for nothing?"))),
             "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
   const std::string long_key(131, '\xaa');  // longer than a block: hashed first
-  EXPECT_EQ(to_hex(hmac_sha256(bytes(long_key),
-                               bytes("Test Using Larger Than Block-Size Key - Hash Key First"))),
-            "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+  EXPECT_EQ(
+      to_hex(hmac_sha256(bytes(long_key), bytes("Test Using Larger Than Block-Size Key - Hash Key First"))),
+      "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
 }
 
 TEST(Pbkdf2HmacSha256, PublishedVectors) {
@@ -58,8 +58,7 @@ TEST(Pbkdf2HmacSha256, PublishedVectors) {
     const char* derived;
   } cases[] = {
       {"password", "salt", 1, 32, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
-      {"password", "salt", 4096, 32,
-       "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+      {"password", "salt", 4096, 32, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
       {"passwd", "salt", 1, 64,
        "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
        "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
@@ -68,8 +67,7 @@ TEST(Pbkdf2HmacSha256, PublishedVectors) {
        "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(to_hex(pbkdf2_hmac_sha256(bytes(c.password), bytes(c.salt), c.iterations, c.length)),
-              c.derived)
+    EXPECT_EQ(to_hex(pbkdf2_hmac_sha256(bytes(c.password), bytes(c.salt), c.iterations, c.length)), c.derived)
         << c.password << "/" << c.iterations;
   }
 }
@@ -104,15 +102,15 @@ TEST(SecretHash, MalformedStoredTextsMatchNothing) {
   const std::string bad[] = {
       "",
       "x",
-      "zazor",                                     // a code stored in clear is not a hash
-      "sha256$2$abcd$" + hash,                     // other scheme
-      "pbkdf2-sha256$$abcd$" + hash,               // no work factor
-      "pbkdf2-sha256$0$abcd$" + hash,              // no work at all
+      "zazor",                         // a code stored in clear is not a hash
+      "sha256$2$abcd$" + hash,         // other scheme
+      "pbkdf2-sha256$$abcd$" + hash,   // no work factor
+      "pbkdf2-sha256$0$abcd$" + hash,  // no work at all
       "pbkdf2-sha256$-2$abcd$" + hash,
       "pbkdf2-sha256$2x$abcd$" + hash,
-      "pbkdf2-sha256$4294967295$abcd$" + hash,     // would hang the login
-      "pbkdf2-sha256$2$$" + hash,                  // no salt
-      "pbkdf2-sha256$2$abc$" + hash,               // odd hex
+      "pbkdf2-sha256$4294967295$abcd$" + hash,  // would hang the login
+      "pbkdf2-sha256$2$$" + hash,               // no salt
+      "pbkdf2-sha256$2$abc$" + hash,            // odd hex
       "pbkdf2-sha256$2$abzz$" + hash,
       "pbkdf2-sha256$2$abcd$" + hash.substr(0, 62),
       "pbkdf2-sha256$2$abcd$",

@@ -26,7 +26,7 @@ class AddressAssignmentTest : public ::testing::Test {
  protected:
   AddressAssignmentTest() {
     set_current_number_format(NumberFormat::from_locale_name("en_US"));
-    link.FTDI_Connected = true;   // the address-assignment state: open, nothing else
+    link.FTDI_Connected = true;  // the address-assignment state: open, nothing else
     link.ServiceSWAddress = 3;
     tx.CommSetTimeout(STimeout_Normal);
     tx.set_usb_port(&usb);
@@ -174,14 +174,46 @@ TEST_F(AddressAssignmentTest, RackGuardAsksOnlyWhenARackedDeviceWouldChange) {
       {"address rounds to the same", "2", "1", "1.4", "9600", "", MessageAnswer::No, {}, "1.4", ""},
       {"address not read yet", "2", "?", "5", "9600", "", MessageAnswer::No, {}, "5", ""},
       {"address not a number", "2", "1", "abc", "9600", "", MessageAnswer::No, {}, "abc", ""},
-      {"address change confirmed", "2", "1", "5", "9600", "", MessageAnswer::Yes,
-       {kDeviceAddressWarningTitle}, "5", ""},
-      {"address change declined", "2", "1", "5", "9600", "", MessageAnswer::No,
-       {kDeviceAddressWarningTitle}, "", ""},
-      {"baud rate change refused", "1", "1", "", "9600", "19200", MessageAnswer::Yes,
-       {kBaseBaudRateErrorTitle}, "", ""},
-      {"both, in order", "2", "1", "5", "9600", "19200", MessageAnswer::Yes,
-       {kDeviceAddressWarningTitle, kBaseBaudRateErrorTitle}, "5", ""},
+      {"address change confirmed",
+       "2",
+       "1",
+       "5",
+       "9600",
+       "",
+       MessageAnswer::Yes,
+       {kDeviceAddressWarningTitle},
+       "5",
+       ""},
+      {"address change declined",
+       "2",
+       "1",
+       "5",
+       "9600",
+       "",
+       MessageAnswer::No,
+       {kDeviceAddressWarningTitle},
+       "",
+       ""},
+      {"baud rate change refused",
+       "1",
+       "1",
+       "",
+       "9600",
+       "19200",
+       MessageAnswer::Yes,
+       {kBaseBaudRateErrorTitle},
+       "",
+       ""},
+      {"both, in order",
+       "2",
+       "1",
+       "5",
+       "9600",
+       "19200",
+       MessageAnswer::Yes,
+       {kDeviceAddressWarningTitle, kBaseBaudRateErrorTitle},
+       "5",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,7 +224,8 @@ TEST_F(AddressAssignmentTest, RackGuardAsksOnlyWhenARackedDeviceWouldChange) {
     EXPECT_TRUE(addressing.AskIfDeviceAddressShouldBeChangedInHXBSituation());
 
     std::vector<std::string_view> titles;
-    for (std::size_t i = boxes; i < form.message_log().size(); ++i) titles.push_back(form.message_log()[i].title);
+    for (std::size_t i = boxes; i < form.message_log().size(); ++i)
+      titles.push_back(form.message_log()[i].title);
     EXPECT_EQ(titles, c.titles);
     EXPECT_EQ(form.text_box("textBox_PAR_RS485_1_ADDRESS").text(), c.address_after);
     EXPECT_EQ(form.text_box("textBox_PAR_UART_BAUDRATE3").text(), c.baud_after);
@@ -239,7 +272,7 @@ TEST(AddressingWiring, ServiceCoreCallsTheProcedures) {
   core.form().label("label_PAR_RS485_1_ADDRESS").set_text("1");
   core.form().text_box("textBox_PAR_RS485_1_ADDRESS").set_text("5");
 
-  core.form().button("button_WriteConfig").set_enabled(true);   // as in normal service mode
+  core.form().button("button_WriteConfig").set_enabled(true);  // as in normal service mode
   core.input().click("button_WriteConfig");
 
   EXPECT_TRUE(core.cycle().flags.gbButton_WriteConfig_Clicked);

@@ -83,27 +83,98 @@ TEST_F(DirectCommandsTest, EachRequestSendsItsCommandAndShowsItsResult) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"read", &RequestFlags::gbButton_ReadParameter, "en_US", "1000", "1", "0", test::reply("41CC0000"),
-       "?VR03E801", {"Float: 2.550000E+01, Int: 1103888384"}},
-      {"read negative", &RequestFlags::gbButton_ReadParameter, "en_US", "51000", "2", "0",
-       test::reply("FFFFFF9C"), "?VRC73802", {"Float: -NAN, Int: -100"}},
-      {"read zero", &RequestFlags::gbButton_ReadParameter, "en_US", "0", "0", "0", test::reply("00000000"),
-       "?VR000000", {"Float: 0.000000E+00, Int: 0"}},
-      {"read tiny float", &RequestFlags::gbButton_ReadParameter, "en_US", "65535", "255", "0",
-       test::reply("00000001"), "?VRFFFFFF", {"Float: 1.401298E-45, Int: 1"}},
-      {"set float", &RequestFlags::gbButton_SetAsFloatParameter, "en_US", "1000", "1", "25.5", test::ack(),
-       "VS03E80141CC0000", {}},
-      {"set float, German format", &RequestFlags::gbButton_SetAsFloatParameter, "de_DE", "1000", "1", "25,5",
-       test::ack(), "VS03E80141CC0000", {}},
-      {"set int", &RequestFlags::gbButton_SetAsintParameter, "en_US", "6024", "2", "-100", test::ack(),
-       "VS178802FFFFFF9C", {}},
+      {"read",
+       &RequestFlags::gbButton_ReadParameter,
+       "en_US",
+       "1000",
+       "1",
+       "0",
+       test::reply("41CC0000"),
+       "?VR03E801",
+       {"Float: 2.550000E+01, Int: 1103888384"}},
+      {"read negative",
+       &RequestFlags::gbButton_ReadParameter,
+       "en_US",
+       "51000",
+       "2",
+       "0",
+       test::reply("FFFFFF9C"),
+       "?VRC73802",
+       {"Float: -NAN, Int: -100"}},
+      {"read zero",
+       &RequestFlags::gbButton_ReadParameter,
+       "en_US",
+       "0",
+       "0",
+       "0",
+       test::reply("00000000"),
+       "?VR000000",
+       {"Float: 0.000000E+00, Int: 0"}},
+      {"read tiny float",
+       &RequestFlags::gbButton_ReadParameter,
+       "en_US",
+       "65535",
+       "255",
+       "0",
+       test::reply("00000001"),
+       "?VRFFFFFF",
+       {"Float: 1.401298E-45, Int: 1"}},
+      {"set float",
+       &RequestFlags::gbButton_SetAsFloatParameter,
+       "en_US",
+       "1000",
+       "1",
+       "25.5",
+       test::ack(),
+       "VS03E80141CC0000",
+       {}},
+      {"set float, German format",
+       &RequestFlags::gbButton_SetAsFloatParameter,
+       "de_DE",
+       "1000",
+       "1",
+       "25,5",
+       test::ack(),
+       "VS03E80141CC0000",
+       {}},
+      {"set int",
+       &RequestFlags::gbButton_SetAsintParameter,
+       "en_US",
+       "6024",
+       "2",
+       "-100",
+       test::ack(),
+       "VS178802FFFFFF9C",
+       {}},
       {"reset", &RequestFlags::gbButton_SendReset, "en_US", "x", "x", "x", test::ack(), "RS", {}},
-      {"limit int", &RequestFlags::gbButton_ReadLimit, "en_US", "1000", "1", "0",
-       test::reply("01000000000" "00000FF"), "?VL03E801", {"Int: 0, 255"}},
-      {"limit float", &RequestFlags::gbButton_ReadLimit, "en_US", "1000", "1", "0",
-       test::reply("00C120000042C80000"), "?VL03E801", {"Float: -1.000000E+01, 1.000000E+02"}},
-      {"limit unknown type", &RequestFlags::gbButton_ReadLimit, "en_US", "1000", "1", "0",
-       test::reply("FF0000000000000000"), "?VL03E801", {"Unknown Type"}},
+      {"limit int",
+       &RequestFlags::gbButton_ReadLimit,
+       "en_US",
+       "1000",
+       "1",
+       "0",
+       test::reply("01000000000"
+                   "00000FF"),
+       "?VL03E801",
+       {"Int: 0, 255"}},
+      {"limit float",
+       &RequestFlags::gbButton_ReadLimit,
+       "en_US",
+       "1000",
+       "1",
+       "0",
+       test::reply("00C120000042C80000"),
+       "?VL03E801",
+       {"Float: -1.000000E+01, 1.000000E+02"}},
+      {"limit unknown type",
+       &RequestFlags::gbButton_ReadLimit,
+       "en_US",
+       "1000",
+       "1",
+       "0",
+       test::reply("FF0000000000000000"),
+       "?VL03E801",
+       {"Unknown Type"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,7 +248,9 @@ TEST_F(DirectCommandsTest, FieldsWithoutANumberSendNothingAndTheNextRequestRuns)
 TEST_F(DirectCommandsTest, RequestsOfOneTickRunInTheirFixedOrder) {
   form.text_box("textBox_Send_vupar_FileString").set_text("0002000201000000011234ABCD");
   usb.script({test::reply("41CC0000"), test::ack(), test::ack(), test::ack(),
-              test::reply("01000000000" "00000FF"), test::reply("0")});
+              test::reply("01000000000"
+                          "00000FF"),
+              test::reply("0")});
   // Set in the reverse of the order they are handled in.
   flags.bgButton_vupar_File_String = true;
   flags.gbButton_ReadLimit = true;
@@ -189,7 +262,7 @@ TEST_F(DirectCommandsTest, RequestsOfOneTickRunInTheirFixedOrder) {
   page.ControlEvents();
 
   EXPECT_EQ(sent_payloads(), (std::vector<std::string>{"?VR03E801", "VS03E80100000000", "VS03E80100000000",
-                                                        "RS", "?VL03E801", "?SD0002000201000000011234ABCD"}));
+                                                       "RS", "?VL03E801", "?SD0002000201000000011234ABCD"}));
   EXPECT_EQ(lines(), (std::vector<std::string>{"Float: 2.550000E+01, Int: 1103888384", "Int: 0, 255"}));
   ASSERT_EQ(form.message_log().size(), 1u);
   EXPECT_EQ(form.message_log()[0].text, kStringAccepted);
@@ -202,7 +275,8 @@ TEST_F(DirectCommandsTest, ListOnlyGrows) {
   page.ControlEvents();
   flags.gbButton_ReadParameter = true;
   page.ControlEvents();
-  EXPECT_EQ(lines(), (std::vector<std::string>{"Float: 1.401298E-45, Int: 1", "Float: 2.802597E-45, Int: 2"}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{"Float: 1.401298E-45, Int: 1", "Float: 2.802597E-45, Int: 2"}));
 }
 
 // A failed command drops the link and ends the pass: its own flag is used up,
@@ -231,7 +305,7 @@ TEST_F(DirectCommandsTest, AFailedCommandEndsThePassAndLeavesLaterRequestsPendin
     usb.set_fallback(c.answer);
     flags = RequestFlags{};
     flags.*c.flag = true;
-    flags.gbButton_ReadLimit = true;   // the last direct command
+    flags.gbButton_ReadLimit = true;  // the last direct command
     flags.bgButton_vupar_File_String = true;
 
     page.ControlEvents();
@@ -248,7 +322,9 @@ TEST_F(DirectCommandsTest, AFailedCommandEndsThePassAndLeavesLaterRequestsPendin
   // Back in service, the pending requests run.
   connect();
   usb.set_fallback(test::silence());
-  usb.script({test::reply("01000000000" "00000FF"), test::reply("1")});
+  usb.script({test::reply("01000000000"
+                          "00000FF"),
+              test::reply("1")});
   flags = RequestFlags{};
   flags.gbButton_ReadLimit = true;
   flags.bgButton_vupar_File_String = true;

@@ -182,7 +182,7 @@ TEST(FrameDecoder, TakesAcknowledgementWithoutCheckingItsEcho) {
 
 TEST(FrameDecoder, EmptyReplyIsAnAckOnlyWhenNoneIsPending) {
   const std::string empty_reply = device_frame("!000007");
-  ASSERT_EQ(empty_reply.size(), 12u);   // 11 characters and the CR
+  ASSERT_EQ(empty_reply.size(), 12u);  // 11 characters and the CR
   FrameDecoder d;
   EXPECT_EQ(feed(d, empty_reply), 1);
   EXPECT_TRUE(d.USB_AckReceived);
@@ -231,7 +231,9 @@ TEST(FrameDecoder, StartCharacterRestartsAssembly) {
 }
 
 TEST(FrameDecoder, LowercaseDigitsReadLikeUppercase) {
-  std::string head = "!0a00ff" "3f";
+  std::string head =
+      "!0a00ff"
+      "3f";
   std::string crc = hex4(reference_crc(head));
   for (char& c : crc) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   FrameDecoder d;
@@ -285,9 +287,10 @@ TEST(FrameDecoder, RandomBytesNeverOverrunTheResults) {
 
 // What a completed frame left in the results, for comparing two decoders.
 std::string results_of(const FrameDecoder& d) {
-  std::string r = d.USB_FrameReceived ? "F" + std::to_string(d.USB_FrameAdress) + "/" +
-                                            std::to_string(d.USB_FrameSequenceNr) + "/" + std::string(d.payload())
-                                      : "";
+  std::string r = d.USB_FrameReceived
+                      ? "F" + std::to_string(d.USB_FrameAdress) + "/" +
+                            std::to_string(d.USB_FrameSequenceNr) + "/" + std::string(d.payload())
+                      : "";
   if (d.USB_AckReceived)
     r += "A" + std::to_string(d.USB_AckAdress) + "/" + std::to_string(d.USB_AckSequenceNr) + "/" +
          std::to_string(d.USB_AckChecksum);
@@ -301,14 +304,25 @@ TEST(FrameDecoder, FeedingRunsMatchesFeedingBytes) {
   std::string stream;
   for (int i = 0; i < 400; ++i) {
     switch (rng() % 6) {
-      case 0: stream += encode_reply(static_cast<std::uint8_t>(rng()), static_cast<std::uint16_t>(rng()),
-                                     std::string(rng() % 580, 'A' + static_cast<char>(rng() % 6)));
+      case 0:
+        stream += encode_reply(static_cast<std::uint8_t>(rng()), static_cast<std::uint16_t>(rng()),
+                               std::string(rng() % 580, 'A' + static_cast<char>(rng() % 6)));
         break;
-      case 1: stream += encode_ack(1, static_cast<std::uint16_t>(i), 0xBEEF); break;
-      case 2: stream += "!" + std::string(rng() % 900, '7') + "\r"; break;
-      case 3: stream += std::string(rng() % 20, '!'); break;
-      case 4: stream += std::string(rng() % 5, '\r') + "noise"; break;
-      default: stream += encode_reply(2, 3, "+0C"); break;
+      case 1:
+        stream += encode_ack(1, static_cast<std::uint16_t>(i), 0xBEEF);
+        break;
+      case 2:
+        stream += "!" + std::string(rng() % 900, '7') + "\r";
+        break;
+      case 3:
+        stream += std::string(rng() % 20, '!');
+        break;
+      case 4:
+        stream += std::string(rng() % 5, '\r') + "noise";
+        break;
+      default:
+        stream += encode_reply(2, 3, "+0C");
+        break;
     }
   }
   FrameDecoder by_byte;

@@ -13,17 +13,31 @@ TEST(SimBadInput, RandomBytesAndMangledFramesNeverStopTheDevice) {
   SimDevice device{SimConfig{}};
   RequestDecoder decoder;
   Prng prng(11);
-  const std::string valid[] = {"?PR0102005801", "PS0002001401", "?PX05", "?VB1788", "VB17880100000000FFFF01", "?BS0000FFFF:00",
-                               "?LT1", "?RSCC5601010000FFFF", "?SD", "?BC", "SA", "CS", "?VL", "VS"};
+  const std::string valid[] = {"?PR0102005801",
+                               "PS0002001401",
+                               "?PX05",
+                               "?VB1788",
+                               "VB17880100000000FFFF01",
+                               "?BS0000FFFF:00",
+                               "?LT1",
+                               "?RSCC5601010000FFFF",
+                               "?SD",
+                               "?BC",
+                               "SA",
+                               "CS",
+                               "?VL",
+                               "VS"};
   double now = 1.0;
   int answers = 0;
   for (int i = 0; i < 20000; ++i) {
     std::string bytes;
     if (i % 3 == 0) {
-      for (int k = 0, n = static_cast<int>(prng.below(700)); k < n; ++k) bytes.push_back(static_cast<char>(prng.below(256)));
+      for (int k = 0, n = static_cast<int>(prng.below(700)); k < n; ++k)
+        bytes.push_back(static_cast<char>(prng.below(256)));
     } else {
       std::string payload = valid[prng.below(std::size(valid))];
-      for (int k = 0, n = static_cast<int>(prng.below(20)); k < n; ++k) payload.push_back("0123456789ABCDEFG?:%#\r"[prng.below(22)]);
+      for (int k = 0, n = static_cast<int>(prng.below(20)); k < n; ++k)
+        payload.push_back("0123456789ABCDEFG?:%#\r"[prng.below(22)]);
       bytes = encode_frame(prng.below(2) ? '%' : '#', 0, payload, static_cast<std::uint16_t>(i)).bytes;
       if (i % 7 == 0 && !bytes.empty()) bytes[prng.below(bytes.size())] ^= 0x01;  // damaged
     }

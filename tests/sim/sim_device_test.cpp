@@ -15,8 +15,8 @@ using test::hex2;
 using test::hex4;
 using test::hex8;
 
-std::string bytes_for(SimDevice& device, char start, std::uint8_t address, std::uint16_t seq, std::string_view payload,
-                      double now = 1.0) {
+std::string bytes_for(SimDevice& device, char start, std::uint8_t address, std::uint16_t seq,
+                      std::string_view payload, double now = 1.0) {
   return device.handle(test::make_request(start, address, seq, payload), now).bytes;
 }
 
@@ -43,8 +43,9 @@ TEST(SimDeviceFrames, EveryAnswerCarriesTheRequestsAddressSequenceAndCrc) {
   for (int i = 0; i < 500; ++i) {
     const auto seq = static_cast<std::uint16_t>(prng.next());
     const bool set = (i % 2) == 0;
-    const std::string payload = set ? "PS00020014" + hex2(1 + i % 2) + fhex(20.0f + static_cast<float>(i % 10))
-                                    : "?PR01020058" + hex2(1 + i % 2);
+    const std::string payload =
+        set ? "PS00020014" + hex2(1 + i % 2) + fhex(20.0f + static_cast<float>(i % 10))
+            : "?PR01020058" + hex2(1 + i % 2);
     const DecodedRequest req = test::make_request('%', 17, seq, payload);
     const test::Answer a = test::decode_answer(device.handle(req, 1.0 + i * 0.01).bytes);
     ASSERT_EQ(a.address, 17);
@@ -92,18 +93,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ErrorCase{'%', "?XY", DeviceError::UnknownCommand},
                       ErrorCase{'%', "ZZ", DeviceError::UnknownCommand},
                       ErrorCase{'%', "", DeviceError::UnknownCommand},
-                      ErrorCase{'#', "?PR0102005801", DeviceError::UnknownCommand},   // service channel only
+                      ErrorCase{'#', "?PR0102005801", DeviceError::UnknownCommand},  // service channel only
                       ErrorCase{'%', "?VB1788010000000000E8", DeviceError::UnknownCommand},  // control only
                       ErrorCase{'%', "?PR0102FFFF01", DeviceError::UnknownId},
                       ErrorCase{'%', "?PR0102005803", DeviceError::UnknownInstance},
                       ErrorCase{'%', "?VR123401", DeviceError::UnknownId},
                       ErrorCase{'%', "?VR006403", DeviceError::UnknownInstance},
-                      ErrorCase{'%', "PS0002001401C3480000", DeviceError::OutOfLimits},   // -200 °C
-                      ErrorCase{'%', "PS000200020100000004", DeviceError::OutOfLimits},   // enable 4
-                      ErrorCase{'%', "PS00020014017FC00000", DeviceError::OutOfLimits},   // NaN
-                      ErrorCase{'%', "PS010200580141C80000", DeviceError::ReadOnly},      // live value
-                      ErrorCase{'%', "?VR178801", DeviceError::WrongType},                // text as number
-                      ErrorCase{'#', "?VB0064010000000000E8", DeviceError::WrongType},    // number as text
+                      ErrorCase{'%', "PS0002001401C3480000", DeviceError::OutOfLimits},  // -200 °C
+                      ErrorCase{'%', "PS000200020100000004", DeviceError::OutOfLimits},  // enable 4
+                      ErrorCase{'%', "PS00020014017FC00000", DeviceError::OutOfLimits},  // NaN
+                      ErrorCase{'%', "PS010200580141C80000", DeviceError::ReadOnly},     // live value
+                      ErrorCase{'%', "?VR178801", DeviceError::WrongType},               // text as number
+                      ErrorCase{'#', "?VB0064010000000000E8", DeviceError::WrongType},   // number as text
                       ErrorCase{'%', "?PR01020058", DeviceError::Malformed},
                       ErrorCase{'%', "?PR01020058010", DeviceError::Malformed},
                       ErrorCase{'%', "?PR0102005G01", DeviceError::Malformed},
@@ -135,8 +136,12 @@ TEST(SimDeviceParameters, EveryCatalogueRowCanBeReadWithItsTypeAndLimits) {
     // The default lies within the limits.
     const std::uint32_t raw = HexToUl(value.payload.c_str());
     if (type == "01") {
-      EXPECT_LE(static_cast<std::int32_t>(HexToUl(limits.payload.c_str() + 2)), static_cast<std::int32_t>(raw)) << row.label;
-      EXPECT_GE(static_cast<std::int32_t>(HexToUl(limits.payload.c_str() + 10)), static_cast<std::int32_t>(raw)) << row.label;
+      EXPECT_LE(static_cast<std::int32_t>(HexToUl(limits.payload.c_str() + 2)),
+                static_cast<std::int32_t>(raw))
+          << row.label;
+      EXPECT_GE(static_cast<std::int32_t>(HexToUl(limits.payload.c_str() + 10)),
+                static_cast<std::int32_t>(raw))
+          << row.label;
     }
     ++rows;
   }
@@ -157,7 +162,8 @@ TEST(SimDeviceParameters, TypesFollowTheDisplayScale) {
       {0x01020058, "00"},  // object temperature
       {0x010200CE, "00"},  // control cycle time (shown as its reciprocal)
   };
-  for (const Case& c : cases) EXPECT_EQ(d.service("?PL" + hex8(c.id) + "01").payload.substr(0, 2), c.type) << std::hex << c.id;
+  for (const Case& c : cases)
+    EXPECT_EQ(d.service("?PL" + hex8(c.id) + "01").payload.substr(0, 2), c.type) << std::hex << c.id;
 }
 
 TEST(SimDeviceParameters, WritesAreCheckedAndKept) {
@@ -189,10 +195,8 @@ TEST(SimDeviceParameters, DeviceTypeDecidesTheConverterChoices) {
     const char* output2_max;
     float vps;
   } cases[] = {
-      {7357, 210, "00000007", "00000004", 3.3f},
-      {7360, 299, "00000007", "00000004", 3.3f},
-      {7360, 300, "00000007", "00000006", 3.0f},
-      {7358, 100, "00000007", "00000006", 3.3f},
+      {7357, 210, "00000007", "00000004", 3.3f}, {7360, 299, "00000007", "00000004", 3.3f},
+      {7360, 300, "00000007", "00000006", 3.0f}, {7358, 100, "00000007", "00000006", 3.3f},
       {7362, 100, "00000007", "00000006", 3.0f},
   };
   for (const Case& c : cases) {
@@ -213,8 +217,15 @@ TEST(SimDeviceTexts, TextWriteAndReadRoundTrip) {
   const std::string text = std::string("T=%.2f") + '\0';
   std::string hex;
   for (char c : text) hex += hex2(static_cast<std::uint8_t>(c));
-  EXPECT_TRUE(d.control("VB178802" "00000000" + hex4(static_cast<std::uint32_t>(text.size())) + "01" + hex).is_ack);
-  EXPECT_EQ(d.control("?VB178802" "00000000" "00E8").payload, hex4(static_cast<std::uint32_t>(text.size())) + "01" + hex);
+  EXPECT_TRUE(d.control("VB178802"
+                        "00000000" +
+                        hex4(static_cast<std::uint32_t>(text.size())) + "01" + hex)
+                  .is_ack);
+  EXPECT_EQ(d.control("?VB178802"
+                      "00000000"
+                      "00E8")
+                .payload,
+            hex4(static_cast<std::uint32_t>(text.size())) + "01" + hex);
   // 233 bytes do not fit.
   std::string big;
   for (int i = 0; i < 233; ++i) big += "41";

@@ -16,10 +16,35 @@ TEST(SimOptions, DefaultsAndValues) {
   EXPECT_EQ(o.device.hardware.device_type, 7357u);
 
   SimOptions p;
-  ASSERT_FALSE(parse_sim_options({"--listen", "127.0.0.9:50001", "--address", "5", "--id", "X", "--fw-version=300",
-                                  "--build", "9", "--device-type", "7358", "--hw-version", "301", "--serial", "77",
-                                  "--unique-id", "0012-3A4F-0000-1C2D-0001-00FF", "--speed", "50", "--seed", "8",
-                                  "--erase-time", "500", "--fw-after", "426", "--drop-rate", "0.5", "--delay", "3",
+  ASSERT_FALSE(parse_sim_options({"--listen",
+                                  "127.0.0.9:50001",
+                                  "--address",
+                                  "5",
+                                  "--id",
+                                  "X",
+                                  "--fw-version=300",
+                                  "--build",
+                                  "9",
+                                  "--device-type",
+                                  "7358",
+                                  "--hw-version",
+                                  "301",
+                                  "--serial",
+                                  "77",
+                                  "--unique-id",
+                                  "0012-3A4F-0000-1C2D-0001-00FF",
+                                  "--speed",
+                                  "50",
+                                  "--seed",
+                                  "8",
+                                  "--erase-time",
+                                  "500",
+                                  "--fw-after",
+                                  "426",
+                                  "--drop-rate",
+                                  "0.5",
+                                  "--delay",
+                                  "3",
                                   "--trace"},
                                  p));
   EXPECT_EQ(p.listen_host, "127.0.0.9");
@@ -47,9 +72,17 @@ TEST(SimOptions, DefaultsAndValues) {
 
 TEST(SimOptions, BadArgumentsAreRefused) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--nope"},           {"--address"},           {"--address", "255"},      {"--address", "x"},
-      {"--speed", "0"},     {"--drop-rate", "1.5"},  {"--listen", "10.0.0.1:1"}, {"--listen", "127.0.0.1"},
-      {"--id", std::string(21, 'x')}, {"--unique-id", "12"}, {"--trace=1"},
+      {"--nope"},
+      {"--address"},
+      {"--address", "255"},
+      {"--address", "x"},
+      {"--speed", "0"},
+      {"--drop-rate", "1.5"},
+      {"--listen", "10.0.0.1:1"},
+      {"--listen", "127.0.0.1"},
+      {"--id", std::string(21, 'x')},
+      {"--unique-id", "12"},
+      {"--trace=1"},
   };
   for (const auto& c : cases) {
     SimOptions o;
@@ -59,11 +92,14 @@ TEST(SimOptions, BadArgumentsAreRefused) {
 
 TEST(SimOptions, HelpNamesEveryOption) {
   const std::string usage = sim_usage();
-  for (const char* name : {"--listen", "--pty", "--pty-link", "--address", "--id", "--fw-version", "--build",
-                           "--device-type", "--hw-version", "--serial", "--unique-id", "--speed", "--seed",
-                           "--erase-time", "--reboot-time", "--fw-after", "--lut-busy", "--tune-fail-at", "--drop-rate",
-                           "--crc-rate", "--seq-rate", "--addr-rate", "--error-rate", "--delay", "--jitter",
-                           "--split-rate", "--garbage-rate", "--disconnect-every", "--trace", "--help"})
+  for (const char* name : {"--listen",     "--pty",          "--pty-link",     "--address",
+                           "--id",         "--fw-version",   "--build",        "--device-type",
+                           "--hw-version", "--serial",       "--unique-id",    "--speed",
+                           "--seed",       "--erase-time",   "--reboot-time",  "--fw-after",
+                           "--lut-busy",   "--tune-fail-at", "--drop-rate",    "--crc-rate",
+                           "--seq-rate",   "--addr-rate",    "--error-rate",   "--delay",
+                           "--jitter",     "--split-rate",   "--garbage-rate", "--disconnect-every",
+                           "--trace",      "--help"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
 }
 

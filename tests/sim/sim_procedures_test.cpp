@@ -97,7 +97,10 @@ TEST(SimLookupTable, BusyRepliesComeFromTheSeed) {
 TEST(SimSettingsDownload, RecordWithTheDevicesCheckValueIsTakenAnotherBuildIsRefused) {
   // Check value worked out separately for id 0x00020002, instance 1, value 1,
   // "6270-QRM SW G01     ", version 425, build 1.
-  const std::string record = "0002000201" "00000001" "42B79993";
+  const std::string record =
+      "0002000201"
+      "00000001"
+      "42B79993";
   EXPECT_EQ(make_setting_record(0x00020002, 1, 1, kDefaultIdentification, 425, 1), record);
 
   DeviceDriver d;
@@ -111,7 +114,8 @@ TEST(SimSettingsDownload, RecordWithTheDevicesCheckValueIsTakenAnotherBuildIsRef
   EXPECT_EQ(e.service("?PR0002000201").payload, hex8(0)) << "not applied";
   EXPECT_EQ(e.control("?SD0002000201").payload, "1") << "not a record";
   // A correct check value for a value outside the limits: taken apart, not applied.
-  EXPECT_EQ(e.control("?SD" + make_setting_record(0x00020002, 1, 9, kDefaultIdentification, 425, 2)).payload, "2");
+  EXPECT_EQ(e.control("?SD" + make_setting_record(0x00020002, 1, 9, kDefaultIdentification, 425, 2)).payload,
+            "2");
 }
 
 // Intel HEX helpers.
@@ -125,7 +129,9 @@ std::string hex_record(std::uint8_t type, std::uint16_t offset, const std::vecto
   return r + hex2(static_cast<std::uint8_t>(0x100 - sum));
 }
 
-std::string bs(const std::string& data) { return "?BS" + hex8(static_cast<std::uint32_t>(data.size())) + data; }
+std::string bs(const std::string& data) {
+  return "?BS" + hex8(static_cast<std::uint32_t>(data.size())) + data;
+}
 
 std::uint32_t status_word(const test::Answer& a) { return HexToUl(a.payload.c_str()); }
 
@@ -139,7 +145,8 @@ TEST(SimBootLoader, CompleteImageChecksAndStartsWithItsVersion) {
   const DeviceOutput erase = d.raw('%', "?BC00000002");
   EXPECT_DOUBLE_EQ(erase.delay_s, 3.0);
   // The version word 430 (0x01AE) sits in the image at its fixed place.
-  const std::string lines = hex_record(4, 0, {0x08, 0x00}) + hex_record(0, 0x01F8, {0xAE, 0x01, 0, 0, 7, 0, 0, 0}) +
+  const std::string lines = hex_record(4, 0, {0x08, 0x00}) +
+                            hex_record(0, 0x01F8, {0xAE, 0x01, 0, 0, 7, 0, 0, 0}) +
                             hex_record(0, 0x0200, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
   EXPECT_EQ(status_word(d.service(bs(lines))) & 8u, 0u);
   EXPECT_EQ(status_word(d.service("?BC00000000")) & 4u, 0u) << "no end record yet";
@@ -159,11 +166,11 @@ TEST(SimBootLoader, BadRecordsSetTheFailureBitAndSpoilTheImage) {
   bad_sum.back() = bad_sum.back() == '0' ? '1' : '0';
   const std::string cases[] = {
       bad_sum,
-      hex_record(0x07, 0, {}),                       // unknown record type
+      hex_record(0x07, 0, {}),                                 // unknown record type
       hex_record(4, 0, {0x20, 0x00}) + hex_record(0, 0, {1}),  // outside the flash
-      ":0300000001020",                              // cut short
-      "0300000001020304F5",                          // no colon
-      ":03000000010G03F5",                           // not hex
+      ":0300000001020",                                        // cut short
+      "0300000001020304F5",                                    // no colon
+      ":03000000010G03F5",                                     // not hex
   };
   for (const std::string& c : cases) {
     DeviceDriver d;
@@ -196,13 +203,13 @@ TEST(SimBootLoader, FirmwareAfterOptionWins) {
 }
 
 void enable_controller(DeviceDriver& d, int inst) {
-  d.service("PS00020000" + hex2(inst) + hex8(2));   // temperature controller
-  d.service("PS00020002" + hex2(inst) + hex8(1));   // static on
+  d.service("PS00020000" + hex2(inst) + hex8(2));  // temperature controller
+  d.service("PS00020002" + hex2(inst) + hex8(1));  // static on
 }
 
 TEST(SimAutoTune, RunGoesThroughItsStatesAndEndsWithResults) {
   DeviceDriver d;
-  d.service("PS0002001401" + fhex(20.0f));   // the run starts by ramping there
+  d.service("PS0002001401" + fhex(20.0f));  // the run starts by ramping there
   enable_controller(d, 1);
   d.service("VS" + hex4(51000) + "01" + hex8(1));
   std::vector<int> seen;
@@ -255,9 +262,9 @@ TEST(SimPhysics, ControllerReachesTargetAndStabilityIsReported) {
   DeviceDriver d;
   EXPECT_EQ(d.service("?DS").payload, "01") << "Ready with outputs off";
   d.service("PS0002001401" + fhex(15.0f));
-  d.service("PS0002001C01" + fhex(40.0f));   // Kp
-  d.service("PS0002001E01" + fhex(30.0f));   // Ti
-  d.service("PS0002001A01" + fhex(1.0f));    // ramp
+  d.service("PS0002001C01" + fhex(40.0f));  // Kp
+  d.service("PS0002001E01" + fhex(30.0f));  // Ti
+  d.service("PS0002001A01" + fhex(1.0f));   // ramp
   enable_controller(d, 1);
   EXPECT_EQ(d.service("?DS").payload, "02") << "Run";
   d.run_for(400.0);
@@ -273,7 +280,7 @@ TEST(SimPhysics, ControllerReachesTargetAndStabilityIsReported) {
 
 TEST(SimPhysics, CrossingTheObjectLimitLatchesError138) {
   DeviceDriver d;
-  d.service("PS0002003801" + fhex(20.0f));   // upper threshold below the ambient temperature
+  d.service("PS0002003801" + fhex(20.0f));  // upper threshold below the ambient temperature
   d.run_for(0.1);
   EXPECT_EQ(d.service("?DS").payload, "03");
   EXPECT_EQ(d.service("?PR0101002001").payload, hex8(138));
@@ -309,7 +316,7 @@ TEST(SimPhysics, ResetOnTheControlChannelAndBaudRateAfterReset) {
 TEST(SimRecorder, PositionsDataBlocksAndTheMoreFlag) {
   DeviceDriver d;
   const std::uint32_t start = HexToUi(d.control("?RSCC560100").payload.c_str());
-  d.run_for(1.0);   // 80 sets at 80 Hz
+  d.run_for(1.0);  // 80 sets at 80 Hz
   const test::Answer first = d.control("?RSCC560101" + hex4(start) + "0032");
   ASSERT_EQ(first.payload.size(), 10u + 8 * 50);
   EXPECT_EQ(first.payload.substr(0, 4), hex4(start + 50));
@@ -338,7 +345,8 @@ TEST(SimRecorder, RateFollowsControlSpeedAndDeviceType) {
     const std::uint32_t a = HexToUi(d.control("?RSCC560100").payload.c_str());
     d.run_for(10.0);
     const std::uint32_t b = HexToUi(d.control("?RSCC560100").payload.c_str());
-    EXPECT_NEAR(static_cast<int>(static_cast<std::uint16_t>(b - a)), c.per_10s, 1) << c.type << " " << c.speed;
+    EXPECT_NEAR(static_cast<int>(static_cast<std::uint16_t>(b - a)), c.per_10s, 1)
+        << c.type << " " << c.speed;
   }
 }
 
@@ -371,18 +379,18 @@ TEST(SimPhysics, StaticOutputFollowsTheLimits) {
     const char* name;
     float set_current, limit_current, limit_voltage;
     int modelization;
-    float expect_current;   // after 1 s
-    int object_trend;       // -1 cools, +1 heats
+    float expect_current;  // after 1 s
+    int object_trend;      // -1 cools, +1 heats
   } cases[] = {
       {"peltier cools", 1.0f, 2.0f, 8.0f, 0, 1.0f, -1},
       {"peltier heats", -1.0f, 2.0f, 8.0f, 0, -1.0f, +1},
       {"current limit", 5.0f, 1.5f, 8.0f, 0, 1.5f, -1},
-      {"voltage limit", 3.0f, 3.0f, 2.0f, 0, 1.0f, -1},   // 2 V over 2 ohm
+      {"voltage limit", 3.0f, 3.0f, 2.0f, 0, 1.0f, -1},  // 2 V over 2 ohm
       {"resistor heats", 0.5f, 2.0f, 30.0f, 2, 0.5f, +1},
   };
   for (const Case& c : cases) {
     DeviceDriver d;
-    d.service("PS0002000001" + hex8(0));   // static current/voltage
+    d.service("PS0002000001" + hex8(0));  // static current/voltage
     d.service("PS0002002201" + hex8(static_cast<std::uint32_t>(c.modelization)));
     d.service("PS0002000401" + fhex(c.set_current));
     d.service("PS0002000801" + fhex(c.limit_current));
@@ -402,7 +410,7 @@ TEST(SimPhysics, OvercurrentThresholdLatchesError100) {
   DeviceDriver d;
   d.service("PS0002000001" + hex8(0));
   d.service("PS0002000401" + fhex(2.0f));
-  d.service("PS0002000C01" + fhex(1.0f));   // error threshold below the set current
+  d.service("PS0002000C01" + fhex(1.0f));  // error threshold below the set current
   d.service("PS0002000201" + hex8(1));
   d.run_for(0.1);
   EXPECT_EQ(d.service("?PR0101002001").payload, hex8(100));

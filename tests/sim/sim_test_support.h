@@ -11,7 +11,8 @@
 
 namespace qrm::sim::test {
 
-inline DecodedRequest make_request(char start, std::uint8_t address, std::uint16_t sequence, std::string_view payload) {
+inline DecodedRequest make_request(char start, std::uint8_t address, std::uint16_t sequence,
+                                   std::string_view payload) {
   const EncodedFrame f = encode_frame(start, address, payload, sequence);
   RequestDecoder decoder;
   DecodedRequest req;
@@ -71,14 +72,30 @@ class DeviceDriver {
   }
 
   SimDevice device;
-  double now = 1.0;   // past the Init phase
+  double now = 1.0;  // past the Init phase
   std::uint16_t sequence = 0x0100;
   DecodedRequest last_request;
 };
 
-inline std::string hex8(std::uint32_t v) { std::string s; append_ul_hex(s, v); return s; }
-inline std::string hex4(std::uint32_t v) { std::string s; append_ui_hex(s, v); return s; }
-inline std::string hex2(std::uint32_t v) { std::string s; append_uc_hex(s, static_cast<std::uint8_t>(v)); return s; }
-inline std::string fhex(float v) { std::string s; append_float_hex(s, v); return s; }
+inline std::string hex8(std::uint32_t v) {
+  std::string s;
+  append_ul_hex(s, v);
+  return s;
+}
+inline std::string hex4(std::uint32_t v) {
+  std::string s;
+  append_ui_hex(s, v);
+  return s;
+}
+inline std::string hex2(std::uint32_t v) {
+  std::string s;
+  append_uc_hex(s, static_cast<std::uint8_t>(v));
+  return s;
+}
+inline std::string fhex(float v) {
+  std::string s;
+  append_float_hex(s, v);
+  return s;
+}
 
 }  // namespace qrm::sim::test

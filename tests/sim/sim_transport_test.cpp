@@ -23,7 +23,8 @@ std::string read_frame(int fd, std::chrono::milliseconds timeout) {
   std::string got;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (got.empty() || got.back() != '\r') {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
@@ -137,8 +138,8 @@ TEST(SimTransport, PtyFollowsTheLineSpeedTheDeviceExpects) {
 
 TEST(SimTransport, SameSeedGivesTheSameFaultsOverTheWire) {
   auto run = [](const char* address) {
-    qrm::test::SimProcess sim({"--listen", std::string(address) + ":50000", "--seed", "5", "--drop-rate", "0.3",
-                          "--crc-rate", "0.2"});
+    qrm::test::SimProcess sim({"--listen", std::string(address) + ":50000", "--seed", "5", "--drop-rate",
+                               "0.3", "--crc-rate", "0.2"});
     EXPECT_TRUE(sim.ok());
     const int fd = connect_to(address, 50000);
     std::string pattern;

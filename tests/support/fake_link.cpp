@@ -33,9 +33,9 @@ Reaction ack() { return ack_from(0, 0, 0); }
 
 Reaction ack_from(int address_delta, int sequence_delta, int crc_delta) {
   return [=](const SentFrame& s) {
-    return std::vector<Chunk>{{0, encode_ack(shifted_address(s, address_delta),
-                                             shifted_sequence(s, sequence_delta),
-                                             static_cast<std::uint16_t>(s.crc + crc_delta))}};
+    return std::vector<Chunk>{
+        {0, encode_ack(shifted_address(s, address_delta), shifted_sequence(s, sequence_delta),
+                       static_cast<std::uint16_t>(s.crc + crc_delta))}};
   };
 }
 
@@ -66,8 +66,7 @@ Reaction all_of(std::vector<Reaction> reactions) {
   };
 }
 
-FakeLink::FakeLink(FrameDecoder& decoder, Kind kind)
-    : decoder_(decoder), kind_(kind), fallback_(silence()) {}
+FakeLink::FakeLink(FrameDecoder& decoder, Kind kind) : decoder_(decoder), kind_(kind), fallback_(silence()) {}
 
 void FakeLink::script(std::vector<Reaction> reactions) {
   for (Reaction& r : reactions) script_.push_back(std::move(r));

@@ -32,7 +32,7 @@ struct SentFrame {
   std::string payload;
   std::uint16_t sequence = 0;
   std::uint16_t crc = 0;
-  std::string bytes;   // the whole frame as written
+  std::string bytes;  // the whole frame as written
 };
 
 // Bytes that become available a number of wait rounds after the send.
@@ -48,7 +48,7 @@ using Reaction = std::function<std::vector<Chunk>(const SentFrame&)>;
 Reaction reply(std::string payload);
 // A reply with the address and the sequence number shifted by the deltas.
 Reaction reply_from(std::string payload, int address_delta, int sequence_delta);
-Reaction error_reply(std::string_view code_digits);   // "+" and the code, e.g. "0C"
+Reaction error_reply(std::string_view code_digits);  // "+" and the code, e.g. "0C"
 Reaction ack();
 Reaction ack_from(int address_delta, int sequence_delta, int crc_delta);
 Reaction raw(std::string bytes);
@@ -103,11 +103,11 @@ class FakeLink final : public LinkPort {
 
   std::vector<SentFrame> sent_;
   struct Pending {
-    int release_at_round;   // on the wait_rounds_ scale
+    int release_at_round;  // on the wait_rounds_ scale
     std::string bytes;
   };
-  std::vector<Pending> scheduled_;   // bytes not yet available, in order
-  std::string available_;            // bytes arrived and not yet decoded
+  std::vector<Pending> scheduled_;  // bytes not yet available, in order
+  std::string available_;           // bytes arrived and not yet decoded
   int wait_rounds_ = 0;
   int receives_ = 0;
   int closes_ = 0;

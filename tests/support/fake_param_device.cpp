@@ -15,14 +15,13 @@ std::uint32_t hex_at(const std::string& s, std::size_t pos, std::size_t digits) 
 
 }  // namespace
 
-void FakeParamDevice::set_int(std::uint32_t id, std::uint32_t inst, std::int32_t value,
-                              std::int32_t min, std::int32_t max) {
+void FakeParamDevice::set_int(std::uint32_t id, std::uint32_t inst, std::int32_t value, std::int32_t min,
+                              std::int32_t max) {
   values[{id, inst}] = static_cast<std::uint32_t>(value);
   limits[{id, inst}] = {kLimitTypeInt, static_cast<std::uint32_t>(min), static_cast<std::uint32_t>(max)};
 }
 
-void FakeParamDevice::set_float(std::uint32_t id, std::uint32_t inst, float value, float min,
-                                float max) {
+void FakeParamDevice::set_float(std::uint32_t id, std::uint32_t inst, float value, float min, float max) {
   values[{id, inst}] = float_bits(value);
   limits[{id, inst}] = {kLimitTypeFloat, float_bits(min), float_bits(max)};
 }

@@ -18,11 +18,10 @@ namespace qrm::test {
 
 class FakeParamDevice {
  public:
-  using Key = std::pair<std::uint32_t, std::uint32_t>;   // id (or value number), instance
+  using Key = std::pair<std::uint32_t, std::uint32_t>;  // id (or value number), instance
 
   // --- the device's tables -------------------------------------------------------
-  void set_int(std::uint32_t id, std::uint32_t inst, std::int32_t value, std::int32_t min,
-               std::int32_t max);
+  void set_int(std::uint32_t id, std::uint32_t inst, std::int32_t value, std::int32_t min, std::int32_t max);
   void set_float(std::uint32_t id, std::uint32_t inst, float value, float min, float max);
   void set_raw(std::uint32_t id, std::uint32_t inst, std::uint32_t raw) { values[{id, inst}] = raw; }
   void set_text(std::uint32_t number, std::uint32_t inst, std::string bytes) {
@@ -30,8 +29,8 @@ class FakeParamDevice {
   }
 
   std::map<Key, std::uint32_t> values;
-  std::map<Key, sParLimits> limits;      // missing: type 255
-  std::map<Key, std::string> texts;      // value number -> bytes (no closing zero)
+  std::map<Key, sParLimits> limits;          // missing: type 255
+  std::map<Key, std::string> texts;          // value number -> bytes (no closing zero)
   std::map<Key, std::uint32_t> value_sets;   // "VS" writes
   std::map<Key, std::uint32_t> value_reads;  // "?VR" answers; missing: 0
   std::string unique_id;                     // the "?ID" answer; empty: unanswered

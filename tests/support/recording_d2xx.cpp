@@ -31,8 +31,8 @@ D2xxStatus RecordingD2xx::create_device_info_list(std::uint32_t& numDevs) {
   return count_status;
 }
 
-D2xxStatus RecordingD2xx::get_device_info_list(std::vector<D2xxDeviceInfo>& list,
-                                               std::uint32_t max_entries, std::uint32_t& numDevs) {
+D2xxStatus RecordingD2xx::get_device_info_list(std::vector<D2xxDeviceInfo>& list, std::uint32_t max_entries,
+                                               std::uint32_t& numDevs) {
   record("GetDeviceInfoList " + std::to_string(max_entries));
   list.clear();
   for (std::uint32_t i = 0; i < listed_ && i < max_entries; ++i)
@@ -74,20 +74,18 @@ D2xxStatus RecordingD2xx::set_baud_rate(D2xxHandle handle, std::uint32_t rate) {
 
 D2xxStatus RecordingD2xx::set_data_characteristics(D2xxHandle handle, std::uint8_t word_length,
                                                    std::uint8_t stop_bits, std::uint8_t parity) {
-  record("SetDataCharacteristics " + std::to_string(word_length) + " " +
-         std::to_string(stop_bits) + " " + std::to_string(parity));
+  record("SetDataCharacteristics " + std::to_string(word_length) + " " + std::to_string(stop_bits) + " " +
+         std::to_string(parity));
   return device_of(handle) ? d2xx_status::kOk : d2xx_status::kInvalidHandle;
 }
 
-D2xxStatus RecordingD2xx::set_flow_control(D2xxHandle handle, std::uint16_t flow,
-                                           std::uint8_t xon, std::uint8_t xoff) {
-  record("SetFlowControl " + std::to_string(flow) + " " + std::to_string(xon) + " " +
-         std::to_string(xoff));
+D2xxStatus RecordingD2xx::set_flow_control(D2xxHandle handle, std::uint16_t flow, std::uint8_t xon,
+                                           std::uint8_t xoff) {
+  record("SetFlowControl " + std::to_string(flow) + " " + std::to_string(xon) + " " + std::to_string(xoff));
   return device_of(handle) ? d2xx_status::kOk : d2xx_status::kInvalidHandle;
 }
 
-D2xxStatus RecordingD2xx::set_timeouts(D2xxHandle handle, std::uint32_t read_ms,
-                                       std::uint32_t write_ms) {
+D2xxStatus RecordingD2xx::set_timeouts(D2xxHandle handle, std::uint32_t read_ms, std::uint32_t write_ms) {
   record("SetTimeouts " + std::to_string(read_ms) + " " + std::to_string(write_ms));
   return device_of(handle) ? d2xx_status::kOk : d2xx_status::kInvalidHandle;
 }
@@ -170,8 +168,8 @@ void RecordingD2xx::serve(FakeBridgeDevice& d, const DecodedRequest& request) {
   }
 }
 
-D2xxStatus RecordingD2xx::get_status(D2xxHandle handle, std::uint32_t& rx_bytes,
-                                     std::uint32_t& tx_bytes, std::uint32_t& event_status) {
+D2xxStatus RecordingD2xx::get_status(D2xxHandle handle, std::uint32_t& rx_bytes, std::uint32_t& tx_bytes,
+                                     std::uint32_t& event_status) {
   rx_bytes = tx_bytes = event_status = 0;
   FakeBridgeDevice* d = device_of(handle);
   if (!d) return d2xx_status::kInvalidHandle;

@@ -21,13 +21,13 @@
 namespace qrm::test {
 
 struct FakeBridgeDevice {
-  bool free = true;                 // the open succeeds
-  bool present = true;              // false: unplugged; every call on it fails
-  bool answers = true;              // false: powered off
+  bool free = true;     // the open succeeds
+  bool present = true;  // false: unplugged; every call on it fails
+  bool answers = true;  // false: powered off
   std::uint8_t address = 0;
   std::string identification = "6270-QRM SW G01     ";
   std::uint32_t version = 425;
-  std::uint32_t expected_rate = 57600;   // the device's UART; "CS" changes it
+  std::uint32_t expected_rate = 57600;  // the device's UART; "CS" changes it
   // Requests left to ignore (a device busy with its reset).
   int deaf_requests = 0;
   // Requests ignored after a reset ("RS") was acknowledged.
@@ -37,8 +37,8 @@ struct FakeBridgeDevice {
 
   // What it saw.
   std::vector<DecodedRequest> requests;
-  std::uint32_t line_rate = 0;       // the rate the tool set last
-  std::string pending;               // bytes on their way to the tool
+  std::uint32_t line_rate = 0;  // the rate the tool set last
+  std::string pending;          // bytes on their way to the tool
   RequestDecoder decoder;
 };
 
@@ -66,12 +66,11 @@ class RecordingD2xx final : public D2xx {
   D2xxStatus close(D2xxHandle handle) override;
   D2xxStatus reset_port(D2xxHandle handle) override;
   D2xxStatus set_baud_rate(D2xxHandle handle, std::uint32_t rate) override;
-  D2xxStatus set_data_characteristics(D2xxHandle handle, std::uint8_t word_length,
-                                      std::uint8_t stop_bits, std::uint8_t parity) override;
+  D2xxStatus set_data_characteristics(D2xxHandle handle, std::uint8_t word_length, std::uint8_t stop_bits,
+                                      std::uint8_t parity) override;
   D2xxStatus set_flow_control(D2xxHandle handle, std::uint16_t flow, std::uint8_t xon,
                               std::uint8_t xoff) override;
-  D2xxStatus set_timeouts(D2xxHandle handle, std::uint32_t read_ms,
-                          std::uint32_t write_ms) override;
+  D2xxStatus set_timeouts(D2xxHandle handle, std::uint32_t read_ms, std::uint32_t write_ms) override;
   D2xxStatus purge(D2xxHandle handle, std::uint32_t mask) override;
   D2xxStatus set_reset_pipe_retry_count(D2xxHandle handle, std::uint32_t count) override;
   D2xxStatus set_deadman_timeout(D2xxHandle handle, std::uint32_t ms) override;
@@ -80,8 +79,7 @@ class RecordingD2xx final : public D2xx {
                    std::uint32_t& bytes_written) override;
   D2xxStatus get_status(D2xxHandle handle, std::uint32_t& rx_bytes, std::uint32_t& tx_bytes,
                         std::uint32_t& event_status) override;
-  D2xxStatus read(D2xxHandle handle, void* buffer, std::uint32_t count,
-                  std::uint32_t& bytes_read) override;
+  D2xxStatus read(D2xxHandle handle, void* buffer, std::uint32_t count, std::uint32_t& bytes_read) override;
   void wait_for_input(D2xxHandle handle, int ms) override;
 
  private:
@@ -91,7 +89,7 @@ class RecordingD2xx final : public D2xx {
   ManualClock& clock_;
   std::deque<FakeBridgeDevice> devices_;
   std::uint32_t listed_ = 0;
-  std::map<D2xxHandle, std::size_t> open_;   // handle -> device index
+  std::map<D2xxHandle, std::size_t> open_;  // handle -> device index
   D2xxHandle next_handle_ = 1;
 };
 

@@ -8,7 +8,9 @@ namespace qrm::test {
 
 namespace {
 
-bool contains(const std::string& line, const std::string& text) { return line.find(text) != std::string::npos; }
+bool contains(const std::string& line, const std::string& text) {
+  return line.find(text) != std::string::npos;
+}
 
 }  // namespace
 
@@ -19,13 +21,13 @@ bool ToolProcess::start(const std::vector<std::string>& args, const std::vector<
   return process_.start(argv, env);
 }
 
-std::optional<std::string> ToolProcess::wait_for_line(const LinePredicate& match, std::chrono::milliseconds timeout,
-                                                      std::size_t* from) {
+std::optional<std::string> ToolProcess::wait_for_line(const LinePredicate& match,
+                                                      std::chrono::milliseconds timeout, std::size_t* from) {
   return process_.wait_for_stderr(match, timeout, from);
 }
 
-std::optional<std::string> ToolProcess::wait_for_text(const std::string& text, std::chrono::milliseconds timeout,
-                                                      std::size_t* from) {
+std::optional<std::string> ToolProcess::wait_for_text(const std::string& text,
+                                                      std::chrono::milliseconds timeout, std::size_t* from) {
   return wait_for_line([&](const std::string& l) { return contains(l, text); }, timeout, from);
 }
 

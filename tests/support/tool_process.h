@@ -45,8 +45,6 @@ class ToolProcess {
 };
 
 // A line equal to "status: <text>" and its kin, as headless mode prints them.
-inline bool is_status(const std::string& line, const std::string& text) {
-  return line == "status: " + text;
-}
+inline bool is_status(const std::string& line, const std::string& text) { return line == "status: " + text; }
 
 }  // namespace qrm::test

@@ -20,9 +20,9 @@
 namespace qrm {
 namespace {
 
-using test::WindowTest;
 using test::bring_to_front;
 using test::clipped_texts;
+using test::WindowTest;
 
 TEST_F(WindowTest, EveryPageAsPngWithNothingClipped) {
   on_core([&] {
@@ -57,7 +57,8 @@ TEST_F(WindowTest, TextFitsAtDoubleTextSize) {
     bring_to_front(large, name);
     const std::vector<std::string> clipped = clipped_texts(large.page(name));
     EXPECT_TRUE(clipped.empty()) << name << ": " << (clipped.empty() ? "" : clipped.front());
-    if (std::string(name) == "tabPage_Monitor") large.grab().save(QString::fromStdString(test::shots_dir() + "/tabPage_Monitor_200.png"));
+    if (std::string(name) == "tabPage_Monitor")
+      large.grab().save(QString::fromStdString(test::shots_dir() + "/tabPage_Monitor_200.png"));
   }
   QApplication::setFont(normal);
 }
@@ -70,9 +71,18 @@ TEST_F(WindowTest, ThreeColumnPagesFitTheWindowInEqualColumns) {
     const char* page;
   };
   constexpr Case kCases[] = {
-      {"tabPage_Monitor"},   {"tabPage_Settings"},       {"tabPage_Temp_PID"}, {"tabPage_TemperatureObject"},
-      {"tabPage_TemperatureSink"}, {"tabPage_Maintenance"}, {"tabPage_TempMeas"}, {"tabPage_TempConversion"},
-      {"tabPage_AdsSelfCheck"},    {"tabPage_LUT"},         {"tabPage_GPIODetail"}, {"tabPage_FAN"},
+      {"tabPage_Monitor"},
+      {"tabPage_Settings"},
+      {"tabPage_Temp_PID"},
+      {"tabPage_TemperatureObject"},
+      {"tabPage_TemperatureSink"},
+      {"tabPage_Maintenance"},
+      {"tabPage_TempMeas"},
+      {"tabPage_TempConversion"},
+      {"tabPage_AdsSelfCheck"},
+      {"tabPage_LUT"},
+      {"tabPage_GPIODetail"},
+      {"tabPage_FAN"},
       {"tabPage_Misc"},
   };
   auto* tabs = window->findChild<QTabWidget*>("tabControl1");
@@ -109,7 +119,8 @@ TEST_F(WindowTest, GroupsStackInTheirColumnsInPageOrder) {
   };
   auto group_rect = [&](const char* page, const char* title) {
     for (QGroupBox* g : window->page(page)->findChildren<QGroupBox*>())
-      if (g->title() == QString::fromUtf8(title)) return QRect(g->mapTo(window.get(), QPoint(0, 0)), g->size());
+      if (g->title() == QString::fromUtf8(title))
+        return QRect(g->mapTo(window.get(), QPoint(0, 0)), g->size());
     ADD_FAILURE() << page << ": no group " << title;
     return QRect();
   };
@@ -134,7 +145,8 @@ TEST_F(WindowTest, MaintenanceNotesAndCaptions) {
       {"Create *.vupar File (for Settings Dump)",
        "This Function is only available when a Device was connected to this software."},
       {"Create *.vupar File (for Settings Dump)",
-       "Only the 'New' Fields are exported to this file. Use 'Export Config' and 'Import Config' to move the values "
+       "Only the 'New' Fields are exported to this file. Use 'Export Config' and 'Import Config' to move the "
+       "values "
        "from 'Actual' to 'New'. Consider the Temperature Measurement Calibration Values!"},
       {"Send *.vupar String (Single Setting Download)", "Add only one Line:"},
   };
@@ -215,7 +227,8 @@ TEST_F(WindowTest, LiveChartSamplesReachTheViewAndTheFirstViewReleasesTheBoxes) 
   // One pixel is a few points wide at this window size.
   EXPECT_NEAR(start, 200.0, 6.0);
   EXPECT_NEAR(size, 500.0, 6.0);
-  EXPECT_NEAR(view->areas().lower->axis(QCPAxis::atBottom)->range().lower, start, 1e-9);  // the lower area follows
+  EXPECT_NEAR(view->areas().lower->axis(QCPAxis::atBottom)->range().lower, start,
+              1e-9);  // the lower area follows
 
   // Max equal to Min: back to automatic, the box checked again.
   auto* max = widget<QLineEdit>("textBox_Chart_Temp_Left_Max");
@@ -233,14 +246,18 @@ TEST_F(WindowTest, ChartWithDataAsPng) {
   link.gbServiceComOK = true;
   FormModel form;
   std::int64_t now = (10LL * 3600 + 15 * 60) * 1000;
-  LiveChart chart(form, link, [](std::string_view t) -> std::optional<double> {
-    if (t.empty()) return std::nullopt;
-    return std::stod(std::string(t));
-  }, [&now] { return now += 500; });
+  LiveChart chart(
+      form, link,
+      [](std::string_view t) -> std::optional<double> {
+        if (t.empty()) return std::nullopt;
+        return std::stod(std::string(t));
+      },
+      [&now] { return now += 500; });
   chart.ChartInit();
   chart.set_chart_shown(true);
-  const char* labels[] = {"label_PAR_OBJ1_TEMPERATURE", "label_PAR_OBJ2_TEMPERATURE", "label_PAR_TEC1_Act_I",
-                          "label_PAR_TEC2_Act_I",        "label_PAR_TEMP1_CTRL_VAR",   "label_PAR_TEMP2_CTRL_VAR",
+  const char* labels[] = {"label_PAR_OBJ1_TEMPERATURE",   "label_PAR_OBJ2_TEMPERATURE",
+                          "label_PAR_TEC1_Act_I",         "label_PAR_TEC2_Act_I",
+                          "label_PAR_TEMP1_CTRL_VAR",     "label_PAR_TEMP2_CTRL_VAR",
                           "label_PAR_TEMP1_NOM_RAMP_NOM", "label_PAR_TEMP2_NOM_RAMP_NOM"};
   for (int i = 0; i < 2400; ++i) {
     const double t = i / 120.0;

@@ -38,7 +38,8 @@ TEST(Responsiveness, WindowRepaintsWhileTheCoreWaitsForASlowReply) {
   std::atomic<qint64> probe_posted{-1}, probe_ran{-1};
   std::vector<std::string> statuses;
   QObject::connect(&bridge, &ui::CoreBridge::changes_applied, [&] {
-    const std::string s = qobject_cast<QLabel*>(window.binding().widget("label_status"))->text().toStdString();
+    const std::string s =
+        qobject_cast<QLabel*>(window.binding().widget("label_status"))->text().toStdString();
     if (statuses.empty() || statuses.back() != s) statuses.push_back(s);
   });
 
@@ -75,7 +76,8 @@ TEST(Responsiveness, WindowRepaintsWhileTheCoreWaitsForASlowReply) {
 
   const qint64 blocked_ms = (probe_ran >= 0 ? probe_ran.load() : clock.elapsed()) - probe_posted;
   std::printf("core blocked for %lld ms; window: %d ticks, %d during the block, longest pause %lld ms\n",
-              static_cast<long long>(blocked_ms), ticks, ticks_while_blocked, static_cast<long long>(longest_pause));
+              static_cast<long long>(blocked_ms), ticks, ticks_while_blocked,
+              static_cast<long long>(longest_pause));
   std::string seen;
   for (const std::string& s : statuses) seen += "[" + s + "] ";
   std::printf("status texts seen: %s\n", seen.c_str());
@@ -142,7 +144,8 @@ TEST_P(DemoWindow, ConnectsToTheSimulatorAndShowsLiveValues) {
   EXPECT_EQ(window.binding().widget("panel_connect")->palette().color(QPalette::Window), QColor(0, 255, 0));
   EXPECT_TRUE(window.binding().widget("button_ReadConfig")->isEnabled());
   EXPECT_TRUE(window.binding().widget("button_ExportConfig")->isEnabled());
-  for (const MessageBoxRequest& b : boxes) ADD_FAILURE() << "unexpected message box: " << b.title << ": " << b.text;
+  for (const MessageBoxRequest& b : boxes)
+    ADD_FAILURE() << "unexpected message box: " << b.title << ": " << b.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(NumberFormats, DemoWindow, ::testing::Values("en_US", "de_DE"));

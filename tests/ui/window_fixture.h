@@ -63,7 +63,8 @@ inline std::vector<std::string> clipped_texts(QWidget* page) {
     if (!w->isVisible()) continue;
     auto* label = qobject_cast<QLabel*>(w);
     auto* button = qobject_cast<QAbstractButton*>(w);
-    if (!(label && !label->wordWrap() && !label->text().isEmpty()) && !(button && !button->text().isEmpty())) continue;
+    if (!(label && !label->wordWrap() && !label->text().isEmpty()) && !(button && !button->text().isEmpty()))
+      continue;
     if (w->width() < w->minimumSizeHint().width()) {
       clipped.push_back(w->objectName().toStdString() + " '" +
                         (label ? label->text() : button->text()).left(30).toStdString() + "'");
@@ -79,10 +80,11 @@ class WindowTest : public ::testing::Test {
     core = std::make_unique<ServiceCore>();
     window = std::make_unique<ui::MainWindow>();
     bridge = std::make_unique<ui::CoreBridge>(
-        *window, ui::CoreParts{core->loop(), core->form(), core->input(), &core->live_chart(),
-                               [this](const std::string& button, const std::string& dialog, const std::string& path) {
-                                 chosen_files.push_back({button, dialog, path});
-                               }});
+        *window,
+        ui::CoreParts{core->loop(), core->form(), core->input(), &core->live_chart(),
+                      [this](const std::string& button, const std::string& dialog, const std::string& path) {
+                        chosen_files.push_back({button, dialog, path});
+                      }});
     bridge->set_message_presenter([this](const MessageBoxRequest& r, bool) {
       shown_boxes.push_back(r);
       return answer;
