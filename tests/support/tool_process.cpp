@@ -18,7 +18,14 @@ bool ToolProcess::start(const std::vector<std::string>& args, const std::vector<
                         const std::string& binary) {
   std::vector<std::string> argv{binary};
   argv.insert(argv.end(), args.begin(), args.end());
-  return process_.start(argv, env);
+  std::vector<std::string> full = env;
+  const bool own_xdg = std::any_of(env.begin(), env.end(),
+                                   [](const std::string& e) { return e.rfind("XDG_CONFIG_HOME=", 0) == 0; });
+  if (!own_xdg) {
+    const std::vector<std::string> xdg = home_.env();
+    full.insert(full.begin(), xdg.begin(), xdg.end());
+  }
+  return process_.start(argv, full);
 }
 
 std::optional<std::string> ToolProcess::wait_for_line(const LinePredicate& match,

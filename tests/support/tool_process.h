@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "support/test_env.h"
 
 namespace qrm::test {
 
@@ -21,7 +22,9 @@ class ToolProcess {
   using LinePredicate = std::function<bool(const std::string&)>;
 
   // Starts the binary with the arguments (the program path is added as the
-  // first one) and extra environment entries ("NAME=value").
+  // first one) and extra environment entries ("NAME=value"). Unless `env`
+  // names XDG_CONFIG_HOME, the tool gets fresh XDG folders of its own (home()),
+  // so no remembered setting reaches it.
   bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
              const std::string& binary = QRM_SERVICE_BINARY);
   // Waits until a line from the given index on matches; returns it, or
@@ -40,7 +43,11 @@ class ToolProcess {
   bool running() const { return process_.pid() > 0; }
   pid_t pid() const { return process_.pid(); }
 
+ // The temporary folder whose XDG folders the tool was given.
+  const TestHome& home() const { return home_; }
+
  private:
+  TestHome home_;
   ChildProcess process_;
 };
 
