@@ -84,7 +84,7 @@ struct Core {
     link.FTDI_Connected = link.gbServiceComOK = link.gbBootloaderComOK = true;
     tx.CommSetTimeout(STimeout_Normal);
     tx.set_usb_port(&device);
-    walk.PAR_Config(kModeReadLimits);
+    walk.PAR_Config(WalkMode::ReadLimits);
   }
   FormModel form;
   LinkState link;
@@ -116,7 +116,7 @@ BENCHMARK(BM_Baseline_Format106Values)->Unit(benchmark::kMicrosecond);
 void BM_RefreshWalk_AllValuesChange(benchmark::State& state) {
   Core core;
   core.device.vary = true;
-  for (auto _ : state) core.walk.PAR_Config(kModeRefresh);
+  for (auto _ : state) core.walk.PAR_Config(WalkMode::Refresh);
   if (!core.link.gbServiceComOK) state.SkipWithError("the refresh lost the link");
 }
 BENCHMARK(BM_RefreshWalk_AllValuesChange)->Unit(benchmark::kMicrosecond);
@@ -124,7 +124,7 @@ BENCHMARK(BM_RefreshWalk_AllValuesChange)->Unit(benchmark::kMicrosecond);
 // Nothing changes: what the walk costs besides formatting.
 void BM_RefreshWalk_SteadyValues(benchmark::State& state) {
   Core core;
-  for (auto _ : state) core.walk.PAR_Config(kModeRefresh);
+  for (auto _ : state) core.walk.PAR_Config(WalkMode::Refresh);
   if (!core.link.gbServiceComOK) state.SkipWithError("the refresh lost the link");
 }
 BENCHMARK(BM_RefreshWalk_SteadyValues)->Unit(benchmark::kMicrosecond);
@@ -132,7 +132,7 @@ BENCHMARK(BM_RefreshWalk_SteadyValues)->Unit(benchmark::kMicrosecond);
 // Nothing typed: the usual tick.
 void BM_CheckWalk_EmptyEditors(benchmark::State& state) {
   Core core;
-  for (auto _ : state) core.walk.PAR_Config(kModeCheck);
+  for (auto _ : state) core.walk.PAR_Config(WalkMode::Check);
 }
 BENCHMARK(BM_CheckWalk_EmptyEditors)->Unit(benchmark::kMicrosecond);
 
@@ -143,7 +143,7 @@ void BM_CheckWalk_AllEditorsTyped(benchmark::State& state) {
     if (row.kind == RowKind::Number) core.form.text_box(row.editor).set_text("12,5");
     if (row.kind == RowKind::Text) core.form.text_box(row.editor).set_text("Object:{1000;1;3;6}\u00B0C");
   }
-  for (auto _ : state) core.walk.PAR_Config(kModeCheck);
+  for (auto _ : state) core.walk.PAR_Config(WalkMode::Check);
 }
 BENCHMARK(BM_CheckWalk_AllEditorsTyped)->Unit(benchmark::kMicrosecond);
 
