@@ -77,13 +77,10 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
   h.ExpObjectRCurrent_Run = [this] { hardware_variant_.ExpObjectRCurrent_Run(); };
   h.ExpTempLoadDefault_FillDropdown = [this] { measurement_presets_.ExpTempLoadDefault_FillDropdown(); };
   h.UpdateUniqueId = [this] { unique_id_.UpdateUniqueId(); };
+  h.BootloaderRun = [this] { firmware_update_.BootloaderRun(); };
 
   // Procedures this version does not have yet: a request for one is answered
   // honestly and dropped.
-  h.BootloaderRun = [this] {
-    cycle_.flags.gbButton_Bootloader = false;
-    not_available("Firmware update");
-  };
   h.AutoTune_Run = [this] {
     RequestFlags& f = cycle_.flags;
     if (!(f.gbButton_ATune_Start || f.gbButton_ATune_Stop || f.gbButton_ATune_CopyValues)) return;
@@ -196,7 +193,7 @@ void ServiceCore::file_chosen(std::string_view button, const std::string& path) 
   } else if (button == "button_create_vuparFile") {
     settings_dump_.CreateFile_vupar(path);
   } else if (button == "button_LoadHex") {
-    not_available("Firmware update");
+    firmware_update_.LoadHexFile(path);
   } else if (button == "button_LUT_LoadCSVFile") {
     not_available("Lookup table");
   } else if (button == "button_ExportLoggedDataToCSV") {

@@ -37,6 +37,7 @@
 #include "platform/settings_store.h"
 #include "procedures/address_assignment.h"
 #include "procedures/direct_commands.h"
+#include "procedures/firmware_update.h"
 
 namespace qrm {
 
@@ -94,6 +95,7 @@ class ServiceCore {
   HardwareVariant& hardware_variant() { return hardware_variant_; }
   MeasurementPresets& measurement_presets() { return measurement_presets_; }
   AccessLevel& access_level() { return *access_level_; }
+  FirmwareUpdate& firmware_update() { return firmware_update_; }
   // The maker access code as stored in the user's settings (a salted hash,
   // empty for the default); set before start().
   void set_access_code_hash(std::string hash);
@@ -148,6 +150,7 @@ class ServiceCore {
   // The direct command page and the device addressing.
   DirectCommands direct_commands_{form_, cycle_.flags, parameter_commands_, settings_dump_};
   AddressAssignment address_assignment_{form_, cycle_.flags, transactions_, usb_link_};
+  FirmwareUpdate firmware_update_{form_, cycle_.flags, transactions_, timer_com_};
   LiveChart live_chart_{form_, link_,
                         [](std::string_view text) { return current_number_format().parse_double(text); }};
   std::unique_ptr<AccessLevel> access_level_;
