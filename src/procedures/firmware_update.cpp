@@ -168,25 +168,15 @@ std::int32_t FirmwareUpdate::open_and_check() {
 std::int32_t FirmwareUpdate::write_data_message() {
   TxBuffer.assign(kDataCommand);
   TxBuffer.append(8, '0');
-  Length = 0;
-  for (int lines = 0; lines < kLinesPerMessage && !FirmwareSource_IsEndOfFile();) {
-    const std::size_t line_start = source_pos_;
-    const HexLine line = take_hex_line(source_, line_start);
-    if (Length + line.text.size() > kMaxDataCharacters) {
-      // The frame would overflow: this line opens the next message.
-      if (lines == 0) {
-        Status = BootloaderError(kLineTooLong);
-        return 1;
-      }
-      FirmwareSource_fseek(line_start);
-      break;
-    }
-    FirmwareSource_fseek(line.next);
-    TxBuffer.append(line.text);
-    Length += static_cast<std::uint32_t>(line.text.size());
-    if (line.ended_with_lf) progressBar_Bootloader_.set_value(progressBar_Bootloader_.value() + 1);
-    ++lines;
+  const MessageLines taken = take_message_lines(source_, source_pos_, TxBuffer);
+  if (taken.line_too_long) {
+    // The check of the whole file keeps such a line from getting here.
+    Status = BootloaderError(kLineTooLong);
+    return 1;
   }
+  FirmwareSource_fseek(taken.next);
+  progressBar_Bootloader_.set_value(progressBar_Bootloader_.value() + taken.line_feeds);
+  Length = static_cast<std::uint32_t>(TxBuffer.size() - kDataMessageHeader);
   AddUlHex(TxBuffer.data() + kDataCommand.size(), Length);
   if (Length < kMinDataLength) return 0;
 
@@ -232,7 +222,7 @@ bool FirmwareUpdate::FirmwareSource_fopen() {
   FirmwareSource_fclose();
   if (!ExternalFirmwareChoosen_) return false;
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(hex_path_.c_str(), "rb"),
-                                                               &std::fclose);
+                                                             &std::fclose);
   if (!file) return false;
   std::string text;
   char piece[kReadPiece];

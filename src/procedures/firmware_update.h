@@ -38,7 +38,6 @@ inline constexpr std::uint32_t kBootloaderNoAnswer = 255;
 // timer_com while an update is requested, and after it.
 inline constexpr int kUpdateTimerPeriodMs = 1;
 inline constexpr int kAfterUpdateTimerPeriodMs = 100;
-inline constexpr int kLinesPerMessage = 10;
 inline constexpr int kExecStepsPerTick = 10;
 inline constexpr int kCheckWaitMs = 10;
 // A data message shorter than this holds no record (a last empty line).

@@ -47,7 +47,27 @@ bool is_hex_record(std::string_view line) {
 }
 
 bool is_end_of_file_record(std::string_view line) {
-  return is_hex_record(line) && byte_at(line, 1) == 0 && byte_at(line, 7) == kEndOfFileType;
+  return is_hex_record(line) && byte_at(line, 7) == kEndOfFileType;
+}
+
+MessageLines take_message_lines(std::string_view text, std::size_t pos, std::string& data,
+                                std::size_t max_data) {
+  MessageLines out;
+  out.next = pos;
+  std::size_t length = 0;
+  while (out.lines < kLinesPerMessage && out.next < text.size()) {
+    const HexLine line = take_hex_line(text, out.next);
+    if (length + line.text.size() > max_data) {
+      out.line_too_long = out.lines == 0;
+      break;
+    }
+    data.append(line.text);
+    length += line.text.size();
+    out.next = line.next;
+    ++out.lines;
+    if (line.ended_with_lf) ++out.line_feeds;
+  }
+  return out;
 }
 
 HexCheck check_hex_text(std::string_view text, std::size_t max_line_length) {

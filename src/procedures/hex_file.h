@@ -12,6 +12,7 @@
 // (CR or LF) dropped. LF and CR LF files therefore give the same lines.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "protocol/frame_codec.h"
@@ -24,8 +25,8 @@ inline constexpr std::size_t kDataMessageHeader = 11;
 inline constexpr std::size_t kMaxDataCharacters = kMaxPayload - kDataMessageHeader;
 
 struct HexLine {
-  std::string_view text;      // without its terminator
-  std::size_t next = 0;       // where the following line starts
+  std::string_view text;       // without its terminator
+  std::size_t next = 0;        // where the following line starts
   bool ended_with_lf = false;  // counts for the progress display
 };
 
@@ -38,7 +39,24 @@ std::size_t count_line_feeds(std::string_view text);
 // ":" followed by hex digits (either case): count, 4 address digits, type,
 // count data bytes and the checksum, which makes the sum of all bytes 0.
 bool is_hex_record(std::string_view line);
+// A valid record of type 01. Its byte count, 00 by the format, is left to the
+// boot loader to judge.
 bool is_end_of_file_record(std::string_view line);
+
+inline constexpr int kLinesPerMessage = 10;
+
+struct MessageLines {
+  std::size_t next = 0;        // where the next message starts
+  int lines = 0;               // lines taken, blank ones included
+  int line_feeds = 0;          // of these, the ones that ended with a line feed
+  bool line_too_long = false;  // the first line alone does not fit; nothing taken
+};
+
+// Appends to `data` the lines of one data message, starting at `pos`: up to
+// ten, and never more than the frame holds; a line that would not fit any
+// more opens the next message.
+MessageLines take_message_lines(std::string_view text, std::size_t pos, std::string& data,
+                                std::size_t max_data = kMaxDataCharacters);
 
 enum class HexFault {
   None,
