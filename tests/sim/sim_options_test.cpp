@@ -83,6 +83,9 @@ TEST(SimOptions, BadArgumentsAreRefused) {
       {"--id", std::string(21, 'x')},
       {"--unique-id", "12"},
       {"--trace=1"},
+      {"--bl-fail", "write"},
+      {"--bl-fail", "data:0"},
+      {"--bl-fail", "data:x"},
   };
   for (const auto& c : cases) {
     SimOptions o;
@@ -90,16 +93,27 @@ TEST(SimOptions, BadArgumentsAreRefused) {
   }
 }
 
+TEST(SimOptions, BootLoaderFaultsAddUp) {
+  SimOptions o;
+  ASSERT_FALSE(parse_sim_options({"--bl-fail", "erase", "--bl-fail", "data:17", "--bl-fail=start"}, o));
+  const BootFaults& f = o.device.boot_faults;
+  EXPECT_FALSE(f.activate);
+  EXPECT_TRUE(f.erase);
+  EXPECT_FALSE(f.check);
+  EXPECT_TRUE(f.start);
+  EXPECT_EQ(f.data_message, 17u);
+}
+
 TEST(SimOptions, HelpNamesEveryOption) {
   const std::string usage = sim_usage();
-  for (const char* name : {"--listen",     "--pty",          "--pty-link",     "--address",
-                           "--id",         "--fw-version",   "--build",        "--device-type",
-                           "--hw-version", "--serial",       "--unique-id",    "--speed",
-                           "--seed",       "--erase-time",   "--reboot-time",  "--fw-after",
-                           "--lut-busy",   "--tune-fail-at", "--drop-rate",    "--crc-rate",
-                           "--seq-rate",   "--addr-rate",    "--error-rate",   "--delay",
-                           "--jitter",     "--split-rate",   "--garbage-rate", "--disconnect-every",
-                           "--trace",      "--help"})
+  for (const char* name :
+       {"--listen",     "--pty",        "--pty-link",     "--address",          "--id",
+        "--fw-version", "--build",      "--device-type",  "--hw-version",       "--serial",
+        "--unique-id",  "--speed",      "--seed",         "--erase-time",       "--reboot-time",
+        "--fw-after",   "--bl-fail",    "--lut-busy",     "--tune-fail-at",     "--drop-rate",
+        "--crc-rate",   "--seq-rate",   "--addr-rate",    "--error-rate",       "--delay",
+        "--jitter",     "--split-rate", "--garbage-rate", "--disconnect-every", "--trace",
+        "--help"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
 }
 
