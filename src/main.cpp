@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
       std::fputs(qrm::startup_options_help().c_str(), stdout);
       return 0;
     }
-    if (arg == "--headless") headless = true;
+    // A scripted firmware update has no window to show.
+    if (arg == "--headless" || arg == "--update-firmware") headless = true;
     if (arg == "--set-access-code") {
       qrm::SettingsStore settings;
       return qrm::run_set_access_code(std::cin, std::cout, settings);

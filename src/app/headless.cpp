@@ -3,9 +3,11 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <optional>
 #include <thread>
 
 #include "app/demo_simulator.h"
+#include "app/firmware_update_command.h"
 #include "app/service_core.h"
 #include "platform/settings_store.h"
 
@@ -92,7 +94,9 @@ int run_headless(const std::vector<std::string>& args) {
     core.loop().quit();
   });
 
-  core.start(effective);
+  const StartupOptions& options = core.start(effective);
+  std::optional<FirmwareUpdateCommand> update;
+  if (options.update_firmware) update.emplace(core, *options.update_firmware, stderr);
   core.loop().run();
   core.shutdown();
 
@@ -101,6 +105,9 @@ int run_headless(const std::vector<std::string>& args) {
   pthread_kill(signal_waiter.native_handle(), SIGTERM);
   signal_waiter.join();
   demo.stop();
+  // A firmware update asked for on the command line decides the exit code;
+  // one stopped by a signal before its end has not succeeded.
+  if (update) return update->finished() ? update->exit_code() : kUpdateFailed;
   return 0;
 }
 

@@ -64,6 +64,8 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.set_access_code = true;
       } else if (arg == "--locale") {
         out.locale = value_after(args, i);
+      } else if (arg == "--update-firmware") {
+        out.update_firmware = value_after(args, i);
       }
     } catch (const std::exception&) {
       // One bad argument never stops the scan; what it set before stays set.
@@ -93,6 +95,11 @@ std::string startup_options_help() {
          "  --demo              start the built-in simulator and connect to it\n"
          "  --locale NAME       number format to use, e.g. de_DE or en_US (default: from LC_ALL,\n"
          "                      LC_NUMERIC, LANG)\n"
+         "  --update-firmware FILE.hex  update the device's firmware and exit (implies --headless):\n"
+         "                      progress in percent on standard error, then the version the\n"
+         "                      restarted device reports; exit 0 when it is back in service,\n"
+         "                      1 when the update failed, 3 when no device answered within 30 s,\n"
+         "                      4 when the device did not come back within 30 s\n"
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
          "  --help              show this text\n";
 }
