@@ -26,15 +26,6 @@ bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// A reply that does not begin with the whole status word answers nothing:
-// reading on would take digits an earlier frame left behind.
-std::uint32_t status_word(std::string_view reply) {
-  if (reply.size() < kStatusDigits ||
-      !std::all_of(reply.begin(), reply.begin() + kStatusDigits, is_hex_digit))
-    return kBootloaderNoAnswer;
-  return HexToUl(reply.data());
-}
-
 std::string check_message(const HexCheck& check) {
   switch (check.fault) {
     case HexFault::LineTooLong:
@@ -50,6 +41,14 @@ std::string check_message(const HexCheck& check) {
 }
 
 }  // namespace
+
+// A reply that does not begin with the whole status word answers nothing:
+// reading on would take digits an earlier frame left behind.
+std::uint32_t bootloader_status_word(std::string_view reply) {
+  if (reply.size() < kStatusDigits || !std::all_of(reply.begin(), reply.begin() + kStatusDigits, is_hex_digit))
+    return kBootloaderNoAnswer;
+  return HexToUl(reply.data());
+}
 
 FirmwareUpdate::FirmwareUpdate(FormModel& form, RequestFlags& flags, Transactions& tx, Timer& timer_com)
     : form_(form),
@@ -185,7 +184,7 @@ std::int32_t FirmwareUpdate::write_data_message() {
     Status = BootloaderError("Communication Timeout");
     return 1;
   }
-  if (!BootloaderOK(status_word(tx_.reply()))) {
+  if (!BootloaderOK(bootloader_status_word(tx_.reply()))) {
     Status = BootloaderError("Write Error");
     return 1;
   }
@@ -199,7 +198,7 @@ std::uint32_t FirmwareUpdate::BootloaderControl(std::uint32_t CMD) {
     tx_.CommError();
     return kBootloaderNoAnswer;
   }
-  return status_word(tx_.reply());
+  return bootloader_status_word(tx_.reply());
 }
 
 std::uint32_t FirmwareUpdate::BootloaderError(std::string_view Error) {

@@ -45,6 +45,10 @@ inline constexpr std::uint32_t kMinDataLength = 4;
 
 inline constexpr std::string_view kFirmwareUpdateDone = "Firmware update done";
 
+// The status word a boot-loader reply begins with; kBootloaderNoAnswer when
+// the reply does not begin with its 8 hex digits.
+std::uint32_t bootloader_status_word(std::string_view reply);
+
 class FirmwareUpdate {
  public:
   FirmwareUpdate(FormModel& form, RequestFlags& flags, Transactions& tx, Timer& timer_com);
