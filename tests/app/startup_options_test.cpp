@@ -105,5 +105,15 @@ TEST(StartupOptions, OwnOptionsAndRepeatedUsbPorts) {
   EXPECT_EQ(options.usb_ports, (std::vector<std::string>{"/dev/pts/3", "/tmp/sim"}));
 }
 
+TEST(StartupOptions, FirmwareFileIsTakenWhole) {
+  FormModel form;
+  prepare(form);
+  const std::string path = "/data/Firmware V4.26 (final)\xC3\x28.hex";
+  EXPECT_EQ(scan_startup_options({"qrm-service", "--update-firmware", path}, form).update_firmware, path);
+  EXPECT_FALSE(scan_startup_options({"qrm-service", "--update-firmware"}, form).update_firmware)
+      << "no value: nothing to update";
+  EXPECT_NE(startup_options_help().find("--update-firmware FILE.hex"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qrm
