@@ -192,6 +192,7 @@ struct FaultCase {
   std::string file;  // "" = the small random image
   std::string box;   // the box's text as headless mode prints it (one line)
   bool device_touched;
+  friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FirmwareUpdateFaults : public ::testing::TestWithParam<FaultCase> {};

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,7 @@ struct FailureCase {
   Reaction answer;
   std::string box;
   bool link_stays_up;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FirmwareUpdateFailure : public FirmwareUpdateTest, public ::testing::WithParamInterface<FailureCase> {};
