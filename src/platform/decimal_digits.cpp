@@ -15,7 +15,6 @@ __extension__ typedef unsigned __int128 Wide;
 
 constexpr int kWideBits = 128;
 constexpr int kMaxPow10 = 38;  // 10^38 < 2^128
-constexpr double kLog10Of2 = 0.30102999566398119521;
 
 constexpr std::array<Wide, kMaxPow10 + 1> kPow10 = [] {
   std::array<Wide, kMaxPow10 + 1> p{};
@@ -34,6 +33,13 @@ constexpr std::array<int, kMaxPow10 + 1> kPow10Bits = [] {
   for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = wide_bit_width(kPow10[i]);
   return bits;
 }();
+
+constexpr int kMantissaBits = 52;
+constexpr std::uint64_t kExponentMask = 0x7FF;
+constexpr int kSubnormalExponent = -1074;  // value = m x 2^-1074 for biased exponent 0
+
+// floor(k x log10 2) in integers, exact for |k| <= 2620.
+constexpr int floor_log10_pow2(int k) { return (k * 315653) >> 20; }
 
 Wide pow10(int p) { return kPow10[static_cast<std::size_t>(p)]; }
 int pow10_bits(int p) { return kPow10Bits[static_cast<std::size_t>(p)]; }
@@ -94,16 +100,22 @@ bool scale_exactly(std::uint64_t m, int e, int p, Scaled& out) {
 // rounded digits come out of one multiplication (or division) and a shift.
 // Covers floats from about 1e-25 up and doubles from 1e-8 to 1e20.
 bool integer_digits(double value, int significant, DecimalDigits& d) {
-  int binary_exponent = 0;
-  const double fraction = std::frexp(value, &binary_exponent);
-  auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  int e = binary_exponent - 53;
+  // value = m x 2^e, straight from the bits.
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<int>((bits >> kMantissaBits) & kExponentMask);
+  std::uint64_t m = bits & ((std::uint64_t{1} << kMantissaBits) - 1);
+  int e = kSubnormalExponent;
+  if (biased != 0) {
+    m |= std::uint64_t{1} << kMantissaBits;
+    e = biased + kSubnormalExponent - 1;
+  }
+  // 2^(k-1) <= value < 2^k: the decimal exponent is floor((k-1) log10 2)
+  // or the next one up.
+  const int k = std::bit_width(m) + e;
+  int exponent = floor_log10_pow2(k - 1);
   const int zeros = std::countr_zero(m);
   m >>= zeros;
   e += zeros;
-  // 2^(binary_exponent-1) <= value < 2^binary_exponent: the decimal exponent
-  // is this estimate or the next one up.
-  int exponent = static_cast<int>(std::floor((binary_exponent - 1) * kLog10Of2));
   for (int attempt = 0; attempt < 2; ++attempt, ++exponent) {
     Scaled s;
     if (!scale_exactly(m, e, significant - 1 - exponent, s)) return false;

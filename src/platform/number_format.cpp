@@ -130,58 +130,102 @@ bool write_special(const NumberFormat& format, double value, std::string& out) {
   return true;
 }
 
-void append_integer_part(const DecimalDigits& d, std::string& out) {
+// Writes a text of known length straight into the string's own memory.
+class TextWriter {
+ public:
+  TextWriter(std::string& out, std::size_t length) {
+    out.resize(length);
+    p_ = out.data();
+  }
+  void put(char c) { *p_++ = c; }
+  void put(char c, int count) {
+    if (count > 0) p_ = std::fill_n(p_, count, c);
+  }
+  void put(std::string_view text) { p_ = std::copy(text.begin(), text.end(), p_); }
+
+ private:
+  char* p_;
+};
+
+int integer_part_length(const DecimalDigits& d) { return d.scale > 0 ? d.scale : 1; }
+
+void put_integer_part(const DecimalDigits& d, TextWriter& w) {
   if (d.scale <= 0) {
-    out.push_back('0');
+    w.put('0');
     return;
   }
   const int kept = std::min(d.count, d.scale);
-  out.append(d.digits.data(), static_cast<std::size_t>(kept));
-  out.append(static_cast<std::size_t>(d.scale - kept), '0');
+  w.put(d.view().substr(0, static_cast<std::size_t>(kept)));
+  w.put('0', d.scale - kept);
+}
+
+// The digits worth 10^-1 to 10^-places: zeros before the first significant
+// digit, the digits, zeros after the last.
+void put_decimals(const DecimalDigits& d, int places, TextWriter& w) {
+  const int leading = std::clamp(-d.scale, 0, places);
+  const int first = std::max(d.scale, 0);
+  const int shown = std::clamp(d.count - first, 0, places - leading);
+  w.put('0', leading);
+  if (shown > 0) w.put(d.view().substr(static_cast<std::size_t>(first), static_cast<std::size_t>(shown)));
+  w.put('0', places - leading - shown);
 }
 
 void write_fixed(DecimalDigits d, int decimals, std::string_view decimal_separator, std::string& out) {
   decimals = std::clamp(decimals, 0, NumberFormat::kMaxDecimals);
   round_digits(d, d.scale + decimals);
-  out.clear();
-  if (d.negative && d.count > 0) out.push_back('-');
-  append_integer_part(d, out);
+  const bool minus = d.negative && d.count > 0;
+  std::size_t length = (minus ? 1 : 0) + static_cast<std::size_t>(integer_part_length(d));
+  if (decimals > 0) length += decimal_separator.size() + static_cast<std::size_t>(decimals);
+  TextWriter w(out, length);
+  if (minus) w.put('-');
+  put_integer_part(d, w);
   if (decimals > 0) {
-    out.append(decimal_separator);
-    for (int i = 0; i < decimals; ++i) out.push_back(d.at(d.scale + i));
+    w.put(decimal_separator);
+    put_decimals(d, decimals, w);
   }
 }
 
 void write_general(const DecimalDigits& d, int significant, std::string_view decimal_separator,
                    std::string& out) {
-  out.clear();
   if (d.count == 0) {
-    out.push_back('0');
+    out.assign("0");
     return;
   }
-  if (d.negative) out.push_back('-');
+  const std::size_t sign = d.negative ? 1 : 0;
   const int exponent = d.scale - 1;
   if (exponent > -5 && exponent < significant) {
-    append_integer_part(d, out);
-    if (d.count > d.scale) {
-      out.append(decimal_separator);
-      // Digit k is worth 10^(scale-1-k): the decimals are k = scale onwards.
-      for (int k = d.scale; k < d.count; ++k) out.push_back(d.at(k));
+    // Digit k is worth 10^(scale-1-k): the decimals are k = scale onwards.
+    const int places = d.count - d.scale;
+    std::size_t length = sign + static_cast<std::size_t>(integer_part_length(d));
+    if (places > 0) length += decimal_separator.size() + static_cast<std::size_t>(places);
+    TextWriter w(out, length);
+    if (d.negative) w.put('-');
+    put_integer_part(d, w);
+    if (places > 0) {
+      w.put(decimal_separator);
+      put_decimals(d, places, w);
     }
     return;
   }
-  out.push_back(d.digits[0]);
-  if (d.count > 1) {
-    out.append(decimal_separator);
-    out.append(d.view().substr(1));
-  }
-  out.push_back('E');
-  out.push_back(exponent < 0 ? '-' : '+');
   const int magnitude = exponent < 0 ? -exponent : exponent;
-  if (magnitude < 10) out.push_back('0');
-  char buffer[8];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude);
-  out.append(buffer, result.ptr);
+  char exponent_digits[8];
+  const auto result = std::to_chars(exponent_digits, exponent_digits + sizeof exponent_digits, magnitude);
+  const auto written = static_cast<std::size_t>(result.ptr - exponent_digits);
+  // At least two exponent digits.
+  const std::size_t exponent_length = 2 + std::max<std::size_t>(written, 2);
+  std::size_t length = sign + 1 + exponent_length;
+  if (d.count > 1) length += decimal_separator.size() + static_cast<std::size_t>(d.count - 1);
+  TextWriter w(out, length);
+  if (d.negative) w.put('-');
+  w.put(d.digits[0]);
+  if (d.count > 1) {
+    w.put(decimal_separator);
+    w.put(d.view().substr(1));
+  }
+  w.put('E');
+  w.put(exponent < 0 ? '-' : '+');
+  if (written < 2) w.put('0');
+  w.put(std::string_view(exponent_digits, written));
 }
 
 }  // namespace
