@@ -161,7 +161,7 @@ struct Core {
     link.FTDI_Connected = link.gbServiceComOK = link.gbBootloaderComOK = true;
     tx.CommSetTimeout(STimeout_Normal);
     tx.set_usb_port(&device);
-    walk.PAR_Config(kModeReadLimits);
+    walk.PAR_Config(WalkMode::ReadLimits);
   }
   FormModel form;
   LinkState link;
@@ -195,7 +195,7 @@ double printf_baseline_us(int rounds) {
   return (process_cpu_seconds() - start) * 1e6 / rounds;
 }
 
-void report_walk(benchmark::State& state, Core& core, int mode) {
+void report_walk(benchmark::State& state, Core& core, WalkMode mode) {
   constexpr int kCountedWalks = 100;
   const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
   for (int i = 0; i < kCountedWalks; ++i) {
@@ -214,16 +214,16 @@ void report_walk(benchmark::State& state, Core& core, int mode) {
 void refresh_walk(benchmark::State& state, bool vary) {
   Core core;
   core.device.vary = vary;
-  core.walk.PAR_Config(kModeRefresh);  // the first walk gives every label its room
+  core.walk.PAR_Config(WalkMode::Refresh);  // the first walk gives every label its room
   const double walk_start = process_cpu_seconds();
   for (auto _ : state) {
     core.device.next_tick();
-    core.walk.PAR_Config(kModeRefresh);
+    core.walk.PAR_Config(WalkMode::Refresh);
   }
   const double walk_us = (process_cpu_seconds() - walk_start) * 1e6 / static_cast<double>(state.iterations());
   const double baseline_us = printf_baseline_us(2000);
   if (baseline_us > 0) state.counters["ratio_to_printf"] = walk_us / baseline_us;
-  report_walk(state, core, kModeRefresh);
+  report_walk(state, core, WalkMode::Refresh);
 }
 
 // Every value changes on every tick: the most work a refresh does.
@@ -268,8 +268,8 @@ BENCHMARK(BM_FormatLabel106Values)->Unit(benchmark::kMicrosecond);
 // Nothing typed: the usual tick.
 void BM_CheckWalk_EmptyEditors(benchmark::State& state) {
   Core core;
-  for (auto _ : state) core.walk.PAR_Config(kModeCheck);
-  report_walk(state, core, kModeCheck);
+  for (auto _ : state) core.walk.PAR_Config(WalkMode::Check);
+  report_walk(state, core, WalkMode::Check);
 }
 BENCHMARK(BM_CheckWalk_EmptyEditors)->Unit(benchmark::kMicrosecond);
 
@@ -280,8 +280,8 @@ void BM_CheckWalk_AllEditorsTyped(benchmark::State& state) {
     if (row.kind == RowKind::Number) core.form.text_box(row.editor).set_text("12,5");
     if (row.kind == RowKind::Text) core.form.text_box(row.editor).set_text("Object:{1000;1;3;6}\u00B0C");
   }
-  for (auto _ : state) core.walk.PAR_Config(kModeCheck);
-  report_walk(state, core, kModeCheck);
+  for (auto _ : state) core.walk.PAR_Config(WalkMode::Check);
+  report_walk(state, core, WalkMode::Check);
 }
 BENCHMARK(BM_CheckWalk_AllEditorsTyped)->Unit(benchmark::kMicrosecond);
 

@@ -55,7 +55,13 @@ inline constexpr int kSaveMoniDataPeriodMs = 500;
 
 class ServiceCore {
  public:
-  explicit ServiceCore(Clock& clock = system_clock(), MultimediaTimer& mm_timer = system_multimedia_timer());
+  // Lets a test put its own steps in place of some hooks; it sees the hooks
+  // as the core binds them and may replace any of them before the cycle is
+  // built. Nothing can change them afterwards.
+  using HookOverrides = std::function<void(CycleHooks&)>;
+
+  explicit ServiceCore(Clock& clock = system_clock(), MultimediaTimer& mm_timer = system_multimedia_timer(),
+                       const HookOverrides& overrides = {});
   ~ServiceCore();
   ServiceCore(const ServiceCore&) = delete;
   ServiceCore& operator=(const ServiceCore&) = delete;
@@ -97,14 +103,16 @@ class ServiceCore {
   void use_settings(SettingsStore& settings);
   // A path the user chose in the file dialog that a button opened.
   void file_chosen(std::string_view button, const std::string& path);
-  // What the two other timers do on a tick; set by the chart and the history
-  // recorder when they are wired.
-  EventLoop::Action timer_ChartRun_Tick;
-  EventLoop::Action timer_SaveMoniData_Tick;
 
  private:
+  CycleHooks make_cycle_hooks(const HookOverrides& overrides);
   void build_window_controls();
   void wire_subsystems();
+  // What the two other timers do on a tick.
+  void timer_ChartRun_Tick();
+  void timer_SaveMoniData_Tick();
+  // The honest answer of a feature this version does not have yet.
+  void not_available(std::string_view feature);
 
   Clock& clock_;
   EventLoop loop_;

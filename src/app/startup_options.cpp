@@ -94,7 +94,8 @@ std::string startup_options_help() {
          "  --locale NAME       number format to use, e.g. de_DE or en_US (default: from LC_ALL,\n"
          "                      LC_NUMERIC, LANG)\n"
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
-         "  --help              show this text\n";
+         "  --help              show this text\n"
+         "  --version           show the version and exit\n";
 }
 
 }  // namespace qrm

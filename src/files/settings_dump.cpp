@@ -59,8 +59,8 @@ SettingsDump::SettingsDump(FormModel& form, Transactions& tx, ParConfig& walk)
 bool SettingsDump::CreateFile_vupar(std::string_view path) {
   if (path.empty()) return true;  // dialog cancelled
   vuparData_.clear();
-  walk_.PAR_Config(kModeClose);
-  walk_.PAR_Config(kModeDump);
+  walk_.PAR_Config(WalkMode::Close);
+  walk_.PAR_Config(WalkMode::Dump);
 
   std::ofstream out{std::string(path), std::ios::binary | std::ios::trunc};
   if (out) out.write(vuparData_.data(), static_cast<std::streamsize>(vuparData_.size()));
