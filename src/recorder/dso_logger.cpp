@@ -58,6 +58,7 @@ bool DsoLogger::DSO_CsvStartLogging(const std::string& path) {
   // Only sets that arrive from now on are written.
   cache_.csvIndex = cache_.writeIndex;
   written_serial_ = cache_.sets_created();
+  lost_sets_ = 0;
   connection_lost_written_ = false;
   button_DSO_StartLogging_.set_enabled(false);
   button_DSO_StopLogging_.set_enabled(true);
@@ -66,6 +67,7 @@ bool DsoLogger::DSO_CsvStartLogging(const std::string& path) {
 }
 
 void DsoLogger::DSO_CsvStopLogging() {
+  if (file_.is_open() && lost_sets_ > 0) write_lost_line();
   if (file_.is_open() && !file_.close()) {
     form_.message_box(std::string(kDsoMessageTitle), std::string(kDsoFileNotWritable), MessageIcon::Error);
   }
@@ -121,19 +123,14 @@ void DsoLogger::DSO_CsvWriteValuesDown() {
   const std::uint64_t held = cache_.wrapped ? kDsoCacheSize : static_cast<std::uint64_t>(cache_.writeIndex);
   const std::uint64_t oldest_held = created - held + 1;
   if (written_serial_ + 1 < oldest_held) {
-    line_.clear();
-    write_time_fields(line_, local_now_());
-    line_ += std::to_string(oldest_held - written_serial_ - 1);
-    line_ += kSetsLost;
-    line_ += kDsoCsvEol;
-    file_.append(line_);
-    cache_.csvFormulaPending = false;
+    lost_sets_ += oldest_held - written_serial_ - 1;
     written_serial_ = oldest_held - 1;
     cache_.csvIndex = DsoCache::wrap(std::int64_t{cache_.writeIndex} - static_cast<std::int64_t>(held));
   }
   while (written_serial_ < created) {
     const sDSO_CachePoint& p = cache_.at(cache_.csvIndex);
     if (!p.complete() && !(p.timeSet && newer_complete_exists(p.serial))) break;
+    if (lost_sets_ > 0) write_lost_line();
     write_set(p);
     cache_.csvIndex = DsoCache::wrap(std::int64_t{cache_.csvIndex} + 1);
     ++written_serial_;
@@ -141,6 +138,17 @@ void DsoLogger::DSO_CsvWriteValuesDown() {
     cache_.csvFormulaPending = false;
   }
   flush();
+}
+
+void DsoLogger::write_lost_line() {
+  line_.clear();
+  write_time_fields(line_, local_now_());
+  line_ += std::to_string(lost_sets_);
+  line_ += kSetsLost;
+  line_ += kDsoCsvEol;
+  file_.append(line_);
+  cache_.csvFormulaPending = false;
+  lost_sets_ = 0;
 }
 
 void DsoLogger::DSO_CsvWriteConnectionLost() {

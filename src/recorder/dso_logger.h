@@ -57,6 +57,7 @@ class DsoLogger {
   // Ends logging after a failed write, keeping what reached the file.
   void fail();
   void flush();
+  void write_lost_line();
 
   FormModel& form_;
   DsoCache& cache_;
@@ -65,6 +66,9 @@ class DsoLogger {
   std::string line_;
   // Serial of the last set written (or passed over); the next one is +1.
   std::uint64_t written_serial_ = 0;
+  // Sets the ring overwrote before they were written, not yet reported: the
+  // line goes out just before the next line written, so one gap is one line.
+  std::uint64_t lost_sets_ = 0;
   bool connection_lost_written_ = false;
 
   Control& button_DSO_StartLogging_;

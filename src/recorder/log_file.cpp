@@ -49,7 +49,8 @@ bool LogFile::open(const std::string& path) {
   }
   mode_t mode = default_mode();
   if (::stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0) return false;
+    // No write bit counts even for a user whom the system would let write.
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return false;
     mode = st.st_mode & 07777;
   } else if (errno != ENOENT) {
     return false;
