@@ -98,7 +98,8 @@ std::string startup_options_help() {
          "  --log-recorder PATH start the real-time recorder logger on the CSV file PATH once the\n"
          "                      link is up; the file replaces PATH when logging stops (on exit)\n"
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
-         "  --help              show this text\n";
+         "  --help              show this text\n"
+         "  --version           show the version and exit\n";
 }
 
 }  // namespace qrm
