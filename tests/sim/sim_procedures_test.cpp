@@ -363,7 +363,7 @@ TEST(SimRecorder, CounterPatternFromAChosenStartAcrossTheWrap) {
     ASSERT_EQ(a.payload.size(), 10u + 8 * n);
     for (std::uint32_t k = 0; k < n; ++k) {
       const auto position = static_cast<std::uint16_t>(start + k);
-      EXPECT_EQ(a.payload.substr(10 + 8 * k, 8), fhex(static_cast<float>(channel * 100000 + position)))
+      EXPECT_EQ(a.payload.substr(10 + 8 * k, 8), float_hex(static_cast<float>(channel * 100000 + position)))
           << "channel " << channel << " position " << position;
     }
   }
