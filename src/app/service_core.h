@@ -154,7 +154,8 @@ class ServiceCore {
   AddressAssignment address_assignment_{form_, cycle_.flags, transactions_, usb_link_};
   // PID auto-tuning and lookup-table programs; a copy of tuning results is
   // written as a click on "Write Config" would write it.
-  AutoTuning auto_tuning_{form_, cycle_.flags, parameter_commands_, [this] { input_.click("button_WriteConfig"); }};
+  AutoTuning auto_tuning_{form_, cycle_.flags, parameter_commands_,
+                          [this] { input_.click("button_WriteConfig"); }};
   LookupTableDownload lookup_tables_{form_, cycle_.flags, parameter_commands_};
   LiveChart live_chart_{form_, link_,
                         [](std::string_view text) { return current_number_format().parse_double(text); }};

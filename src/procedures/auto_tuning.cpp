@@ -120,10 +120,10 @@ AutoTuning::AutoTuning(FormModel& form, RequestFlags& flags, ParameterCommands& 
 AutoTuning::Channel AutoTuning::make_channel(FormModel& form, int inst) {
   const std::string n = std::to_string(inst);
   const std::string temp = "textBox_PAR_TEMP" + n + "_";
-  return Channel{form.label("label_PAR_TEC_EN" + n),     form.label("label_PAR_TEC" + n + "_MODE"),
-                 form.text_box(temp + "REGUL_KP"),       form.text_box(temp + "REGUL_TI"),
-                 form.text_box(temp + "REGUL_TD"),       form.text_box(temp + "NOM_RAMP_S2"),
-                 form.text_box(temp + "NOM_RAMP_T"),     form.text_box(temp + "REGUL_D_PT1")};
+  return Channel{form.label("label_PAR_TEC_EN" + n), form.label("label_PAR_TEC" + n + "_MODE"),
+                 form.text_box(temp + "REGUL_KP"),   form.text_box(temp + "REGUL_TI"),
+                 form.text_box(temp + "REGUL_TD"),   form.text_box(temp + "NOM_RAMP_S2"),
+                 form.text_box(temp + "NOM_RAMP_T"), form.text_box(temp + "REGUL_D_PT1")};
 }
 
 bool AutoTuning::AutoTune_ReadInt(std::uint16_t ParamId, std::uint32_t ParamInst, std::int32_t& value) {

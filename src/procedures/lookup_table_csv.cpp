@@ -32,7 +32,11 @@ struct Instruction {
 
 // In the order the keywords are compared.
 constexpr Instruction kInstructions[] = {
-    {"TABLE_INFO", lut_code::kTableInfo, Field1Kind::Keywords, {{{"START", 0}, {"END", 1}}}, Field2Kind::Int32},
+    {"TABLE_INFO",
+     lut_code::kTableInfo,
+     Field1Kind::Keywords,
+     {{{"START", 0}, {"END", 1}}},
+     Field2Kind::Int32},
     {"SIN_RAMP_TO",
      lut_code::kSinRampTo,
      Field1Kind::Keywords,
@@ -45,7 +49,11 @@ constexpr Instruction kInstructions[] = {
      Field2Kind::Ignored},
     {"LIN_RAMP_TIME", lut_code::kLinRampTime, Field1Kind::RampTime, {}, Field2Kind::Float32},
     // "ENABLE" is 2: the device's own code for an enabled output.
-    {"STATUS", lut_code::kStatus, Field1Kind::Keywords, {{{"DISABLE", 0}, {"ENABLE", 2}}}, Field2Kind::Ignored},
+    {"STATUS",
+     lut_code::kStatus,
+     Field1Kind::Keywords,
+     {{{"DISABLE", 0}, {"ENABLE", 2}}},
+     Field2Kind::Ignored},
     // Field 2 of WAIT depends on Field 1 ("TIME" only); see encode().
     {"WAIT", lut_code::kWait, Field1Kind::Keywords, {{{"FOREVER", 0}, {"TIME", 1}}}, Field2Kind::WaitTime},
     {"SET_FLOAT", lut_code::kSetFloat, Field1Kind::UInt24, {}, Field2Kind::Float32},
@@ -62,6 +70,10 @@ constexpr std::uint32_t kWaitTime = 1;
 bool group_separators_well_placed(std::string_view text, const NumberFormat& format) {
   const std::string& group = format.group_separator();
   if (group.empty()) return true;
+  constexpr std::string_view kBlanks = " \t\r\n\v\f";
+  const std::size_t b = text.find_first_not_of(kBlanks);
+  if (b == std::string_view::npos) return true;
+  text = text.substr(b, text.find_last_not_of(kBlanks) - b + 1);
   // A no-break space as group separator also stands for a plain space.
   const bool space_too = group == "\u00A0" || group == "\u202F";
   const std::string& decimal = format.decimal_separator();
@@ -70,22 +82,18 @@ bool group_separators_well_placed(std::string_view text, const NumberFormat& for
   for (std::size_t i = 0; i < text.size();) {
     const std::string_view rest = text.substr(i);
     if (!decimal.empty() && rest.starts_with(decimal)) break;
-    if (rest.starts_with(group) || (space_too && rest.front() == ' ')) {
-      // Outer blanks are the parser's business, not groups.
-      if (digits == 0 && !grouped) return true;
+    const bool is_group = rest.starts_with(group);
+    if (is_group || (space_too && rest.front() == ' ')) {
       if (digits == 0 || digits > 3 || (grouped && digits != 3)) return false;
       grouped = true;
       digits = 0;
-      i += rest.starts_with(group) ? group.size() : 1;
+      i += is_group ? group.size() : 1;
       continue;
     }
     const char c = rest.front();
     if (c >= '0' && c <= '9') {
       ++digits;
     } else if (c == 'e' || c == 'E') {
-      break;
-    } else if (digits != 0 || grouped) {
-      // Trailing blanks end the number.
       break;
     }
     ++i;
@@ -266,21 +274,22 @@ LutLoadResult read_lookup_table_csv(std::string_view text, const NumberFormat& f
   while (lines.next(line)) {
     ++number;
     const std::size_t first = line.find(kFieldSeparator);
-    const std::size_t second = first == std::string_view::npos ? first : line.find(kFieldSeparator, first + 1);
+    const std::size_t second =
+        first == std::string_view::npos ? first : line.find(kFieldSeparator, first + 1);
     if (second == std::string_view::npos)
       return failure(LutLoadFailure::Read, number,
                      with_line("Line %d does not hold three fields separated by ';'.", number),
                      kLutReadErrorInfo);
     if (table.LUT_NrOfRecords >= kLutMaxRecords)
-      return failure(LutLoadFailure::TooMany, number,
-                     with_line("Too many Instructions: Line %d does not fit into the table of 8192 Records.",
-                               number),
-                     kLutEncodingErrorInfo);
+      return failure(
+          LutLoadFailure::TooMany, number,
+          with_line("Too many Instructions: Line %d does not fit into the table of 8192 Records.", number),
+          kLutEncodingErrorInfo);
     std::int32_t error = 0;
     if (LUT_EnummerateAndSave(table, line.substr(0, first), line.substr(first + 1, second - first - 1),
                               line.substr(second + 1), error, format) != 0)
-      return failure(LutLoadFailure::Encoding, number, lut_error_message(error, number), kLutEncodingErrorInfo,
-                     error);
+      return failure(LutLoadFailure::Encoding, number, lut_error_message(error, number),
+                     kLutEncodingErrorInfo, error);
   }
   if (table.LUT_NrOfRecords == 0)
     return failure(LutLoadFailure::NoRecords, number, "The CSV File holds no Instructions after its Title.",

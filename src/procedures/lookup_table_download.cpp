@@ -39,13 +39,14 @@ std::optional<int> hex_digit(char c) {
 
 std::string lut_status_text(std::int32_t status, std::int32_t index) {
   static constexpr std::string_view kTexts[] = {
-      "Not Initialized",       "Table Data not valid", "Analyzing Data Table", "Ready (Data Table OK)",
-      "Executing Line",        "Max nr of Sub Tables execeeded", "Sub Table ID not found!",
+      "Not Initialized", "Table Data not valid",           "Analyzing Data Table",    "Ready (Data Table OK)",
+      "Executing Line",  "Max nr of Sub Tables execeeded", "Sub Table ID not found!",
   };
   constexpr std::int32_t kExecuting = 4;
   if (status == kExecuting)
     return "Executing Line " + std::to_string(static_cast<std::int64_t>(index) + kIndexToLine);
-  if (status >= 0 && status < static_cast<std::int32_t>(std::size(kTexts))) return std::string(kTexts[status]);
+  if (status >= 0 && status < static_cast<std::int32_t>(std::size(kTexts)))
+    return std::string(kTexts[status]);
   return "Unknown Status Nr. " + std::to_string(status);
 }
 

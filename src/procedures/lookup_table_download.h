@@ -36,7 +36,7 @@ inline constexpr std::uint16_t kRepetitions = 52012;
 namespace lut_reply {
 inline constexpr std::int32_t kAccepted = 0;  // analysis: the table is good
 inline constexpr std::int32_t kBusy = 1;
-inline constexpr std::int32_t kStored = 2;  // page
+inline constexpr std::int32_t kStored = 2;    // page
 inline constexpr std::int32_t kNotHex = 254;  // a reply whose first character is no hex digit
 inline constexpr std::int32_t kFailed = 255;  // no valid answer
 }  // namespace lut_reply
