@@ -3,6 +3,7 @@
 #include "monitor/error_texts.h"
 #include "params/catalogue_layout.h"
 #include "app/link_settings_memory.h"
+#include "app/page_controls.h"
 #include "platform/number_format.h"
 
 namespace qrm {
@@ -38,6 +39,7 @@ void ServiceCore::build_window_controls() {
   form_.text_box(kInitialSpeedField).set_text("57600");
   form_.text_box(kHighSpeedField).set_text("1000000");
   form_.check_box("checkBox_DisableSericeCom");
+  build_page_controls(form_);
 }
 
 CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {

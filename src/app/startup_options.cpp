@@ -158,6 +158,7 @@ std::string startup_options_help() {
          "                      LC_NUMERIC, LANG)\n"
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
          "  --help              show this text\n"
+         "  --version           show the version and exit\n"
          "\n"
          "Procedure runs (without a window, as with --headless: connect, run, print progress on\n"
          "standard error and exit with 0 on success, 1 when the procedure fails, 2 for wrong\n"

@@ -28,22 +28,6 @@ constexpr char kSettingTaken = '0';
 constexpr char kSettingWrongCheck = '1';
 constexpr char kSettingNotApplied = '2';
 
-std::string hex8(std::uint32_t v) {
-  std::string s;
-  append_ul_hex(s, v);
-  return s;
-}
-std::string hex4(std::uint32_t v) {
-  std::string s;
-  append_ui_hex(s, v);
-  return s;
-}
-std::string hex2(std::uint32_t v) {
-  std::string s;
-  append_uc_hex(s, static_cast<std::uint8_t>(v));
-  return s;
-}
-
 // NTC resistance at temperature t from the three characteristic points.
 double ntc_resistance(double t, double t1, double r1, double t2, double r2, double t3, double r3) {
   const double k1 = t1 + 273.15, k2 = t2 + 273.15, k3 = t3 + 273.15, k = t + 273.15;

@@ -74,6 +74,7 @@ constexpr OptionSpec kOptions[] = {
     {"--disconnect-every", "S", "close the TCP connection (pty: a dead line for 1 s) every S real seconds"},
     {"--trace", nullptr, "print every frame in and out with a time stamp"},
     {"--help", nullptr, "show this help"},
+    {"--version", nullptr, "show the version"},
 };
 
 bool is_loopback_host(const std::string& host) { return host == "localhost" || host.rfind("127.", 0) == 0; }
@@ -208,6 +209,8 @@ std::optional<std::string> parse_sim_options(const std::vector<std::string>& arg
       out.trace = true;
     } else if (name == "--help") {
       out.help = true;
+    } else if (name == "--version") {
+      out.version = true;
     }
   }
   // A pseudo-terminal alone needs no TCP port, so that many simulators can
