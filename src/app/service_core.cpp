@@ -3,6 +3,7 @@
 #include "monitor/error_texts.h"
 #include "params/catalogue_layout.h"
 #include "app/link_settings_memory.h"
+#include "app/page_controls.h"
 #include "platform/number_format.h"
 
 namespace qrm {
@@ -32,14 +33,13 @@ void ServiceCore::build_window_controls() {
   form_.label("label_status");
   form_.panel("panel_connect").set_back(colors::kRed);
   form_.combo_box(kConnectionChoice).set_items({"USB", "Ethernet"});
-  form_.combo_box("comboBox_AutoTune_ThermalModelSpeed").set_items({"Fast Model", "Slow Model"});
-  form_.combo_box("comboBox_AutoTune_TEC_Instance").set_items({"CH 1", "CH 2"});
   form_.combo_box("comboBox_FastChartNrOfPoints").set_items({"100", "500", "1000", "2000", "4000", "10000"});
   form_.text_box(kEthernetIpField);
   form_.text_box(kDeviceAddressField).set_text("0");
   form_.text_box(kInitialSpeedField).set_text("57600");
   form_.text_box(kHighSpeedField).set_text("1000000");
   form_.check_box("checkBox_DisableSericeCom");
+  build_page_controls(form_);
 }
 
 CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
@@ -81,28 +81,12 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
 
   // Procedures this version does not have yet: a request for one is answered
   // honestly and dropped.
-  h.AutoTune_Run = [this] {
-    RequestFlags& f = cycle_.flags;
-    if (!(f.gbButton_ATune_Start || f.gbButton_ATune_Stop || f.gbButton_ATune_CopyValues)) return;
-    f.gbButton_ATune_Start = f.gbButton_ATune_Stop = f.gbButton_ATune_CopyValues = false;
-    not_available("Auto tuning");
-  };
-  h.LUT_Run = [this] {
-    RequestFlags& f = cycle_.flags;
-    if (!(f.gbButton_LUT1_Start || f.gbButton_LUT1_Cancel || f.gbButton_LUT2_Start ||
-          f.gbButton_LUT2_Cancel || f.gbButton_LUT_Download))
-      return;
-    f.gbButton_LUT1_Start = f.gbButton_LUT1_Cancel = f.gbButton_LUT2_Start = f.gbButton_LUT2_Cancel =
-        f.gbButton_LUT_Download = false;
-    not_available("Lookup table");
-  };
-  h.FastGraph_Run = [this] {
-    if (!cycle_.flags.bgButton_FastChart_GetData) return;
-    cycle_.flags.bgButton_FastChart_GetData = false;
-    not_available("Fast chart");
-  };
-  // No recorder, no history file, no remote server yet: nothing to step.
-  h.DSO_Run = [] {};
+  h.AutoTune_Run = [this] { auto_tuning_.AutoTune_Run(); };
+  h.LUT_Run = [this] { lookup_tables_.LUT_Run(); };
+  // The fast recorder and its chart.
+  h.FastGraph_Run = [this] { fast_chart_.FastGraph_Run(); };
+  h.DSO_Run = [this] { dso_.DSO_Run(); };
+  // No history file, no remote server yet: nothing to step.
   h.Debug_WriteMonitorDataToFile = [] {};
   h.RaRoTCP_Run = [] {};
 
@@ -124,6 +108,8 @@ void ServiceCore::timer_SaveMoniData_Tick() {}
 
 void ServiceCore::wire_subsystems() {
   live_chart_.bind(input_);
+  fast_chart_.bind(input_);
+  input_.on_click("button_DSO_StopLogging", [this] { dso_.logger().DSO_CsvStopLogging(); });
   // The access levels; the stored code is set again by set_access_code_hash.
   set_access_code_hash({});
 
@@ -175,6 +161,7 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   for (std::string& port : usb_ports_from_environment()) usb_ports.push_back(std::move(port));
   d2xx_.set_named_ports(std::move(usb_ports));
   link_settings_.set_program_path(args.empty() ? std::string() : args.front());
+  if (options_.log_recorder) dso_.log_when_linked(*options_.log_recorder);
   cycle_.start_after_options();
   form_.publish();
   return options_;
@@ -195,11 +182,11 @@ void ServiceCore::file_chosen(std::string_view button, const std::string& path) 
   } else if (button == "button_LoadHex") {
     firmware_update_.LoadHexFile(path);
   } else if (button == "button_LUT_LoadCSVFile") {
-    not_available("Lookup table");
+    lookup_tables_.LUT_OpenCSVFile(path);
   } else if (button == "button_ExportLoggedDataToCSV") {
     not_available("Monitor history export");
   } else if (button == "button_DSO_StartLogging") {
-    not_available("Real time data logger");
+    dso_.logger().DSO_CsvStartLogging(path);
   }
 }
 
@@ -209,6 +196,7 @@ void ServiceCore::set_access_code_hash(std::string hash) {
 }
 
 void ServiceCore::shutdown() {
+  dso_.shutdown();
   cycle_.shutdown();
   form_.publish();
 }

@@ -105,6 +105,16 @@ TEST(StartupOptions, OwnOptionsAndRepeatedUsbPorts) {
   EXPECT_EQ(options.usb_ports, (std::vector<std::string>{"/dev/pts/3", "/tmp/sim"}));
 }
 
+TEST(StartupOptions, LogRecorderTakesItsPathAndIsInTheHelp) {
+  FormModel form;
+  prepare(form);
+  EXPECT_EQ(scan_startup_options({"qrm-service", "--log-recorder", "lab run.csv"}, form).log_recorder,
+            "lab run.csv");
+  EXPECT_FALSE(scan_startup_options({"qrm-service", "--log-recorder"}, form).log_recorder)
+      << "without its value the option sets nothing";
+  EXPECT_NE(startup_options_help().find("--log-recorder PATH"), std::string::npos);
+}
+
 TEST(StartupOptions, FirmwareFileIsTakenWhole) {
   FormModel form;
   prepare(form);
@@ -113,6 +123,56 @@ TEST(StartupOptions, FirmwareFileIsTakenWhole) {
   EXPECT_FALSE(scan_startup_options({"qrm-service", "--update-firmware"}, form).update_firmware)
       << "no value: nothing to update";
   EXPECT_NE(startup_options_help().find("--update-firmware FILE.hex"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qrm
+
+namespace qrm {
+namespace {
+
+TEST(StartupOptionsProcedures, OneShotRunOptionsAndTheirMistakes) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+  };
+  const Case kCases[] = {
+      {{"--lut-download", "t.csv"}, true},
+      {{"--lut-download", "t.csv", "--lut-start", "2:7:3"}, true},
+      {{"--lut-download", "t.csv", "--lut-start", "1:-1"}, true},
+      {{"--lut-start", "1:1"}, false},
+      {{"--lut-download", "t.csv", "--lut-start", "3:1"}, false},
+      {{"--lut-download", "t.csv", "--lut-start", "1:x"}, false},
+      {{"--lut-download", "t.csv", "--lut-start", "1:1:-2"}, false},
+      {{"--lut-download", "t.csv", "--lut-start", "1"}, false},
+      {{"--lut-download"}, false},
+      {{"--auto-tune", "2", "--tune-model", "slow", "--auto-tune-copy"}, true},
+      {{"--auto-tune", "0"}, false},
+      {{"--auto-tune", "1", "--tune-model", "medium"}, false},
+      {{"--auto-tune-copy"}, false},
+      {{"--auto-tune", "1", "--lut-download", "t.csv"}, false},
+      {{"--update-firmware", "fw.hex"}, true},
+      {{"--update-firmware"}, false},
+      {{"--update-firmware", "fw.hex", "--auto-tune", "1"}, false},
+      {{"--update-firmware", "fw.hex", "--lut-download", "t.csv"}, false},
+  };
+  for (const Case& c : kCases) {
+    FormModel form;
+    std::vector<std::string> args{"qrm-service"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const StartupOptions o = scan_startup_options(args, form);
+    EXPECT_EQ(o.procedure_option_errors.empty(), c.ok) << ::testing::PrintToString(c.args);
+  }
+  FormModel form;
+  const StartupOptions o = scan_startup_options(
+      {"qrm-service", "--lut-download", "t.csv", "--lut-start", "2:7:3", "--tune-model", "slow"}, form);
+  ASSERT_TRUE(o.lut_start.has_value());
+  EXPECT_EQ(o.lut_start->channel, 2);
+  EXPECT_EQ(o.lut_start->table_id, 7);
+  EXPECT_EQ(o.lut_start->repetitions, 3);
+  EXPECT_EQ(o.lut_download, "t.csv");
+  EXPECT_EQ(o.tune_model, 1);
+  EXPECT_FALSE(parse_lut_start("1:2")->repetitions.has_value());
 }
 
 }  // namespace

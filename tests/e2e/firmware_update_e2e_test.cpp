@@ -114,10 +114,10 @@ TEST_P(FirmwareUpdateEndToEnd, RandomImageIsAcceptedAndTheNewVersionShows) {
   ASSERT_TRUE(rig.sim().ok());
   EXPECT_EQ(rig.update(hex), 0);
   ToolProcess& tool = rig.tool();
-  EXPECT_EQ(tool.count_text("firmware version: 4.26"), 1u);
+  EXPECT_EQ(tool.count_text("firmware update: firmware version 4.26"), 1u);
   EXPECT_EQ(tool.count_text("status: Firmware update done"), 1u);
   EXPECT_EQ(tool.count_text("debug: Firmware update done"), 1u);
-  EXPECT_EQ(tool.count_text("firmware update: 100%"), 1u);
+  EXPECT_EQ(tool.count_text("firmware update: progress: 100%"), 1u);
   EXPECT_EQ(tool.count_text("Communication error with Device"), 0u);
   EXPECT_EQ(tool.count_text("message:"), 0u) << "a successful update shows no box";
   // 16384 data records and four others, ten per message.
@@ -136,7 +136,7 @@ TEST_P(FirmwareUpdateEndToEnd, FromUpdateOnlyModeToNormalService) {
   EXPECT_EQ(tool.count_text("is too old. Please update the Device Firmware"), 1u);
   EXPECT_EQ(tool.count_text("panel: orange"), 1u);
   EXPECT_EQ(tool.count_text("status: Connected"), 1u) << "normal service only after the update";
-  EXPECT_EQ(tool.count_text("firmware version: 4.25"), 1u);
+  EXPECT_EQ(tool.count_text("firmware update: firmware version 4.25"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, FirmwareUpdateEndToEnd,
@@ -182,7 +182,7 @@ TEST(FirmwareUpdateEndToEndFaults, LostAnswersAreRetriedAndNoMessageIsTakenTwice
     EXPECT_EQ(rig.tool().count_text("Start Update Error"), 1u);
   } else {
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(rig.tool().count_text("firmware version: 4.26"), 1u);
+    EXPECT_EQ(rig.tool().count_text("firmware update: firmware version 4.26"), 1u);
   }
 }
 
@@ -211,7 +211,7 @@ TEST_P(FirmwareUpdateFaults, EachFailureGivesItsTextAndExitCode) {
   EXPECT_EQ(rig.update(hex, 60s), 1);
   ToolProcess& tool = rig.tool();
   EXPECT_EQ(tool.count_text("message: Bootloader Error: Firmware Update Error " + c.box), 1u);
-  EXPECT_EQ(tool.count_text("firmware update failed: Firmware Update Error " + c.box), 1u);
+  EXPECT_EQ(tool.count_text("firmware update: error: Firmware Update Error " + c.box), 1u);
   EXPECT_EQ(tool.count_text("status: Firmware update done"), 0u);
   EXPECT_EQ(rig.requests("?BC00000001") > 0, c.device_touched);
 }
@@ -252,7 +252,7 @@ class FirmwareUpdateExit : public ::testing::Test {
 TEST_F(FirmwareUpdateExit, NoDeviceAnswering) {
   ToolProcess tool;  // nothing listens at its address
   ASSERT_TRUE(tool.start({"--headless", "/IP", test::unique_loopback(), "--update-firmware", hex}));
-  EXPECT_TRUE(tool.wait_for_text("firmware update: no device answered", 45s));
+  EXPECT_TRUE(tool.wait_for_text("firmware update: error: no device answered within 30 s", 45s));
   EXPECT_EQ(tool.stop(), 3);
 }
 
@@ -260,13 +260,13 @@ TEST_F(FirmwareUpdateExit, DeviceBackWithAVersionThisToolCannotServe) {
   Rig rig(Transport{"Tcp", true}, {"--fw-after", "500"});
   ASSERT_TRUE(rig.sim().ok());
   EXPECT_EQ(rig.update(hex, 60s), 4);
-  EXPECT_EQ(rig.tool().count_text("firmware update: the device did not come back in normal service"), 1u);
+  EXPECT_EQ(rig.tool().count_text("firmware update: error: the device was not back in normal service within 30 s"), 1u);
 }
 
 TEST_F(FirmwareUpdateExit, PathTooShortToBeChosen) {
   ToolProcess tool;
   ASSERT_TRUE(tool.start({"--headless", "--update-firmware", "x"}));
-  EXPECT_TRUE(tool.wait_for_text("firmware update failed: no firmware file chosen", 10s));
+  EXPECT_TRUE(tool.wait_for_text("firmware update: error: no firmware file chosen", 10s));
   EXPECT_EQ(tool.stop(), 1);
 }
 
