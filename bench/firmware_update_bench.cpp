@@ -7,7 +7,8 @@
 // The procedure is stepped the way the service cycle steps it (its driver
 // once per tick); the raw client writes each request frame and reads up to
 // the reply's carriage return. Both run against a simulator with no erase or
-// restart time, so what is compared is the traffic. Each benchmark reports
+// restart time, so what is compared is the traffic; both make the pause the
+// device is given before the check (kCheckWaitMs). Each benchmark reports
 // "ratio": the tool's mean update time divided by the raw one.
 
 #include <arpa/inet.h>
@@ -50,6 +51,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kImageBytes = 256 * 1024;
 constexpr std::size_t kRecordBytes = 16;
 constexpr std::uint32_t kFlashBase = 0x08000000;
+constexpr std::string_view kCheckCommand = "?BC00000000";
 
 // --- the image ------------------------------------------------------------------
 
@@ -116,7 +118,7 @@ const std::vector<std::string>& update_payloads() {
       AddUlHex(message.data() + 3, n);
       if (n >= kMinDataLength) out.push_back(message);
     }
-    out.push_back("?BC00000000");
+    out.push_back(std::string(kCheckCommand));
     out.push_back("?BC00000004");
     return out;
   }();
@@ -291,6 +293,11 @@ int raw_tcp_client(const std::string& address) {
   return -1;
 }
 
+// The pause the boot loader is given after the last data message.
+void pause_before_check(std::string_view payload) {
+  if (payload == kCheckCommand) std::this_thread::sleep_for(std::chrono::milliseconds(kCheckWaitMs));
+}
+
 bool raw_tcp_update(const std::string& address, Clock::duration& total) {
   const int fd = raw_tcp_client(address);
   if (fd < 0) return false;
@@ -298,6 +305,7 @@ bool raw_tcp_update(const std::string& address, Clock::duration& total) {
   bool ok = true;
   const auto t0 = Clock::now();
   for (const std::string& payload : update_payloads()) {
+    pause_before_check(payload);
     const EncodedFrame frame = encode_frame(kServiceChannel, 0, payload, sequence++);
     ::send(fd, frame.bytes.data(), frame.bytes.size(), MSG_NOSIGNAL);
     ok = read_to_cr([&](char* b, std::size_t n) {
@@ -401,6 +409,7 @@ void BM_FirmwareUpdatePty(benchmark::State& state) {
     bool raw_ok = true;
     const auto r0 = Clock::now();
     for (const std::string& payload : update_payloads()) {
+      pause_before_check(payload);
       const EncodedFrame frame = encode_frame(kServiceChannel, 0, payload, sequence++);
       std::uint32_t sent = 0;
       d2xx.write(h, frame.bytes.data(), static_cast<std::uint32_t>(frame.bytes.size()), sent);
