@@ -104,10 +104,10 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
     cycle_.flags.bgButton_FastChart_GetData = false;
     not_available("Fast chart");
   };
-  // No recorder, no history file, no remote server yet: nothing to step.
+  // No recorder, no history file yet: nothing to step.
   h.DSO_Run = [] {};
   h.Debug_WriteMonitorDataToFile = [] {};
-  h.RaRoTCP_Run = [] {};
+  h.RaRoTCP_Run = [this] { raro_tcp_server_.RaRoTCP_Run(); };
 
   if (overrides) overrides(h);
   return h;
@@ -174,6 +174,8 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   options_ = scan_startup_options(args, form_);
   if (options_.locale) set_current_number_format(NumberFormat::from_locale_name(*options_.locale));
   link_.RaRoTCP_NoUSBDelay = options_.RaRoTCP_NoUSBDelay;
+  raro_tcp_server_.configure(
+      {options_.RaRoTCP_Enabled, options_.RaRoTCP_Host, static_cast<std::uint16_t>(options_.RaRoTCP_Port)});
   std::vector<std::string> usb_ports = options_.usb_ports;
   for (std::string& port : usb_ports_from_environment()) usb_ports.push_back(std::move(port));
   d2xx_.set_named_ports(std::move(usb_ports));

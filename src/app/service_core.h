@@ -4,6 +4,7 @@
 // the window-wide controls, and wires each subsystem into the cycle's hooks.
 // The window and headless mode both drive the core through this object.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@
 #include "platform/settings_store.h"
 #include "procedures/address_assignment.h"
 #include "procedures/direct_commands.h"
+#include "remote/raro_tcp_server.h"
+#include "remote/remote_commands.h"
 
 namespace qrm {
 
@@ -86,6 +89,7 @@ class ServiceCore {
   UsbLink& usb_link() { return usb_link_; }
   EthernetLink& eth_link() { return eth_link_; }
   LinkSettings& link_settings() { return link_settings_; }
+  RaRoTcpServer& remote_server() { return raro_tcp_server_; }
   ParConfig& par_config() { return par_config_; }
   IniConfig& ini_config() { return ini_config_; }
   SettingsDump& settings_dump() { return settings_dump_; }
@@ -152,6 +156,19 @@ class ServiceCore {
                         [](std::string_view text) { return current_number_format().parse_double(text); }};
   std::unique_ptr<AccessLevel> access_level_;
   SettingsStore* settings_ = nullptr;
+  // The TCP command server; until the recorder is part of the core its cache
+  // reads as empty.
+  EmptyDsoSource dso_source_;
+  RemoteCommands remote_commands_{RemoteContext{form_, input_, cycle_.flags, link_, transactions_,
+                                                par_config_, ini_config_, dso_source_, clock_}};
+  RaRoTcpServer raro_tcp_server_{remote_commands_, link_, clock_,
+                                 [this](std::string_view text, bool notice) {
+                                   transactions_.DebugMsg(text);
+                                   if (notice)
+                                     std::fprintf(stderr, "remote: %.*s\n", static_cast<int>(text.size()),
+                                                  text.data());
+                                 },
+                                 [this](std::function<void()> action) { loop_.post(std::move(action)); }};
 };
 
 }  // namespace qrm

@@ -20,6 +20,9 @@ struct StartupOptions {
   // Device options without a field of their own.
   bool RaRoTCP_Enabled = false;
   std::int32_t RaRoTCP_Port = 0;
+  // Where the command server listens: this machine only unless the option
+  // named an address ("/RaRoTCP_Interface HOST:PORT").
+  std::string RaRoTCP_Host = "127.0.0.1";
   bool RaRoTCP_NoUSBDelay = false;
   std::vector<std::string> usb_ports;  // "/USBPort PATH", repeatable
 
