@@ -126,10 +126,6 @@ class CapturedMessages {
   std::vector<MessageBoxRequest> boxes_;
 };
 
-bool starts_with_error(std::string_view reply) {
-  return reply.rfind("ERROR", 0) == 0 || reply.rfind("Error", 0) == 0;
-}
-
 }  // namespace
 
 RemoteCommands::RemoteCommands(RemoteContext context)
@@ -187,9 +183,9 @@ void RemoteCommands::ProcessMessage(std::string_view RxMessage, ReplyBuilder& re
       continue;
     }
     // A box means the command met something the user would have been told;
-    // the client is told the same. An error box turns the reply into an error.
+    // the client is told the same. An error box says best why it failed.
     std::string text = own.joined_texts();
-    if (boxes.any_error() && !starts_with_error(text)) {
+    if (boxes.any_error()) {
       text = "ERROR " + boxes.text();
     } else {
       text += " [" + boxes.text() + "]";
