@@ -45,6 +45,10 @@ TcpConnection::ReadResult TcpConnection::read_some(char* buffer, std::size_t n) 
   return {ReadStatus::Error, 0};
 }
 
+void TcpConnection::set_send_buffer(int bytes) {
+  if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
 bool TcpConnection::send(std::string_view bytes) {
   if (fd_ < 0) return false;
   if (queued() + bytes.size() > limit_) return false;

@@ -36,6 +36,9 @@ class TcpConnection {
   std::size_t queued() const { return queue_.size() - sent_; }
   bool open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
+  // The kernel's own send buffer; kept small, the bounded queue above it
+  // decides how much a slow reader may hold up.
+  void set_send_buffer(int bytes);
   void close();
 
  private:

@@ -36,6 +36,7 @@ void RaRoTcpServer::RaRoTCP_Run() {
       return;
     case State::Listening:
       if ((RaRoTCP_Client_ = listener_.accept(kRemoteSendQueueLimit))) {
+        RaRoTCP_Client_->set_send_buffer(kRemoteSocketSendBuffer);
         scanner_.clear();
         Status_ = State::Connected;
         ++client_generation_;

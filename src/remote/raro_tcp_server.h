@@ -27,6 +27,7 @@ inline constexpr const char* kRemoteDefaultHost = "127.0.0.1";
 inline constexpr std::int64_t kRemoteListenRetryMs = 5000;
 // Replies waiting for a client that does not read; past this it is dropped.
 inline constexpr std::size_t kRemoteSendQueueLimit = 1024 * 1024;
+inline constexpr int kRemoteSocketSendBuffer = 64 * 1024;
 // Bytes taken from the client per step at most, in reads of this size.
 inline constexpr std::size_t kRemoteReadChunk = 1024;
 inline constexpr std::size_t kRemoteReadPerStep = 64 * 1024;

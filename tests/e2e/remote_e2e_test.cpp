@@ -1,0 +1,219 @@
+// The TCP command server end to end: the real tool in headless mode against
+// the real simulator over loopback TCP, driven by a plain socket client.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/remote_client.h"
+#include "support/sim_process.h"
+#include "support/test_env.h"
+#include "support/tool_process.h"
+
+namespace qrm {
+namespace {
+
+using namespace std::chrono_literals;
+using test::RemoteClient;
+using test::SimProcess;
+using test::ToolProcess;
+
+constexpr auto kConnectWait = 20s;
+
+// The simulator on a free loopback address and the tool connected to it with
+// the command server on a port the system picks.
+class RemoteEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    address_ = test::unique_loopback();
+    start_sim();
+    ASSERT_TRUE(sim_->ok());
+    ASSERT_TRUE(tool_.start({"--headless", "--locale", "en_US", "/IP", address_, "/RaRoTCP_Interface", "0"}));
+    const std::optional<std::string> listening = tool_.wait_for_line(test::is_remote_listening, 10s);
+    ASSERT_TRUE(listening);
+    port_ = *test::remote_port_from_line(*listening);
+    ASSERT_TRUE(tool_.wait_for_line([](const std::string& l) { return test::is_status(l, "Connected"); },
+                                    kConnectWait));
+    ASSERT_TRUE(client_.connect("127.0.0.1", port_));
+  }
+
+  void start_sim() {
+    sim_.reset();
+    sim_ = std::make_unique<SimProcess>(std::vector<std::string>{"--listen", address_ + ":50000", "--trace"});
+  }
+
+  // Asks until the reply is the expected one, within the deadline.
+  bool eventually(const std::string& request, const std::string& reply, std::chrono::seconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+      if (client_.query(request) == reply) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  std::string address_;
+  std::uint16_t port_ = 0;
+  std::unique_ptr<SimProcess> sim_;
+  ToolProcess tool_;
+  RemoteClient client_;
+};
+
+struct Exchange {
+  const char* request;  // sent as is, CR added
+  const char* reply;    // without CR LF
+};
+
+TEST_F(RemoteEndToEnd, AnswersTheEdgeCases) {
+  const Exchange exchanges[] = {
+      {">Is Connected", ">OK"},
+      {"noise>Is Connected", ">OK"},
+      {">Read Config<Foo", ">OK<Command not supported"},
+      {">", ">Command not supported"},
+      {">Get Parameter", ">ERROR Exception: field 1 is missing"},
+      {">Set Parameter|Operation.General Operating Mode|x", ">Error value not available"},
+      {">Set Parameter|Operation.CH1 Output Stage.Set Current|99999<Write Config",
+       ">Error value out of Range<OK"},
+      {">Set Parameter|Operation.CH1 Output Stage.Set Current|abc", ">Error value out of Range"},
+      {">Set Parameter|Operation.CH1 Output Stage.Set Current|", ">OK"},
+      {">DSO|GET ALL DATA", ""},
+      {">IsFlashReady", ">Yes"},
+      {">Get Parameter|Device Status", ">Ready"},
+      {">Get Parameter|Monitor.Firmware and Hardware Versions.Serial Number", ">12345"},
+      {"junk\r>Is Connected", ">OK"},
+      {">G\xC3\xA4t", ">Command not supported"},
+  };
+  for (const Exchange& e : exchanges) {
+    ASSERT_TRUE(client_.send_raw(std::string(e.request) + "\r")) << e.request;
+    EXPECT_EQ(client_.read_reply(), std::optional<std::string>(e.reply)) << e.request;
+  }
+}
+
+TEST_F(RemoteEndToEnd, SetCurrentAndWriteReachTheDeviceBeforeTheReply) {
+  ASSERT_EQ(client_.query("Set Parameter|Operation.CH1 Output Stage.Set Current|1.5<Write Config"),
+            std::optional<std::string>(">OK<OK"));
+  // 1.5 as a float is 3FC00000: the set command is in the trace already.
+  EXPECT_TRUE(
+      sim_->wait_for_line([](const std::string& l) { return l.find("3FC00000") != std::string::npos; }, 1s));
+}
+
+TEST_F(RemoteEndToEnd, ServesTheNextClientAndRefusesASecondOne) {
+  RemoteClient second;
+  ASSERT_TRUE(second.connect("127.0.0.1", port_));
+  second.send_raw(">Reset TEC\r");
+  EXPECT_TRUE(second.closed_by_peer(5s));
+  EXPECT_EQ(client_.query("Is Connected"), std::optional<std::string>(">OK"));
+  // Nothing of the refused client reached the device.
+  for (const std::string& line : sim_->lines()) EXPECT_EQ(line.find("RS"), std::string::npos) << line;
+
+  for (int round = 0; round < 3; ++round) {
+    client_.close();
+    ASSERT_TRUE(tool_.wait_for_text("debug: remote client closed the connection", 5s));
+    ASSERT_TRUE(client_.connect("127.0.0.1", port_));
+    EXPECT_TRUE(eventually("Is Connected", ">OK", 5s)) << round;
+  }
+}
+
+TEST_F(RemoteEndToEnd, AMebibyteWithoutCrDoesNotStopTheServer) {
+  const std::string block(64 * 1024, 'x');
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(client_.send_raw(block));
+  ASSERT_TRUE(client_.send_raw("\r"));
+  EXPECT_EQ(client_.query("Is Connected"), std::optional<std::string>(">OK"));
+}
+
+TEST_F(RemoteEndToEnd, AClientThatStopsReadingIsDroppedAndTheNextIsServed) {
+  client_.close();
+  ASSERT_TRUE(tool_.wait_for_text("debug: remote client closed the connection", 5s));
+  RemoteClient lazy;
+  ASSERT_TRUE(lazy.connect("127.0.0.1", port_, 4096));
+  // Each request asks for about 40 KB of replies; the client never reads them.
+  std::string request = ">";
+  for (int i = 0; i < 2000; ++i) request += "Foo<";
+  request.back() = '\r';
+  std::size_t from = 0;
+  bool dropped = false;
+  for (int i = 0; i < 400 && !dropped; ++i) {
+    if (!lazy.send_raw(request)) break;
+    dropped = tool_
+                  .wait_for_line(
+                      [](const std::string& l) { return l.rfind("debug: remote client dropped", 0) == 0; },
+                      50ms, &from)
+                  .has_value();
+  }
+  EXPECT_TRUE(dropped || tool_.wait_for_text("debug: remote client dropped", 10s));
+  // The cycle went on meanwhile, and the next client is served.
+  RemoteClient next;
+  ASSERT_TRUE(next.connect("127.0.0.1", port_));
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  std::optional<std::string> reply;
+  while (std::chrono::steady_clock::now() < end && reply != ">OK") {
+    reply = next.query("Is Connected", 1s);
+    if (!reply) {
+      next.close();
+      std::this_thread::sleep_for(100ms);
+      next.connect("127.0.0.1", port_);
+    }
+  }
+  EXPECT_EQ(reply, std::optional<std::string>(">OK"));
+}
+
+TEST_F(RemoteEndToEnd, ResetIsPendingUntilTheDeviceIsBack) {
+  ASSERT_EQ(client_.query("Reset TEC"), std::optional<std::string>(">OK"));
+  EXPECT_EQ(client_.query("Is Connected"), std::optional<std::string>(">Reset is pending"));
+  EXPECT_TRUE(eventually("Is Connected", ">OK", 20s));
+}
+
+TEST_F(RemoteEndToEnd, LostDeviceLinkIsErrorComUntilItIsBack) {
+  sim_->stop();
+  EXPECT_TRUE(eventually("Is Connected", ">ERROR COM", 15s));
+  EXPECT_EQ(client_.query("Write Config"), std::optional<std::string>(">ERROR COM"));
+  EXPECT_EQ(client_.query("IsFlashReady"), std::optional<std::string>(">No"));
+  start_sim();
+  ASSERT_TRUE(sim_->ok());
+  EXPECT_TRUE(eventually("Is Connected", ">OK", 30s));
+  EXPECT_EQ(client_.query("Write Config"), std::optional<std::string>(">OK"));
+}
+
+TEST_F(RemoteEndToEnd, RefusedRecordModeKeepsTheLinkUp) {
+  const std::optional<std::string> refused = client_.query("DSO|SET RECORD MODE|1000");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->rfind(">ERROR Error Code: ", 0), 0u) << *refused;
+  EXPECT_EQ(client_.query("DSO|SET RECORD MODE|1"), std::optional<std::string>(">OK"));
+  EXPECT_EQ(client_.query("Is Connected"), std::optional<std::string>(">OK"));
+  EXPECT_EQ(tool_.count_text("status: Communication error with Device"), 0u);
+}
+
+TEST_F(RemoteEndToEnd, ExportAndImportRoundTripThroughFiles) {
+  test::TestHome home;
+  const std::string file = home.file("remote.ini");
+  ASSERT_EQ(client_.query("Export Config|" + file), std::optional<std::string>(">OK"));
+  std::string text;
+  {
+    std::ifstream in(file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_NE(text.find("[SRV_PAR]"), std::string::npos);
+  // Change one value in the file, import it, and the editor shows it.
+  const std::string key = "label_PAR_TEC1_Set_I=";
+  const std::size_t at = text.find(key);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at + key.size(), text.find("\r\n", at) - at - key.size(), "0.75");
+  std::ofstream(file, std::ios::binary) << text;
+  EXPECT_EQ(client_.query("Import Config|" + file), std::optional<std::string>(">OK"));
+  EXPECT_EQ(client_.query("Write Config"), std::optional<std::string>(">OK"));
+  // 0.75 as a float is 3F400000.
+  EXPECT_TRUE(
+      sim_->wait_for_line([](const std::string& l) { return l.find("3F400000") != std::string::npos; }, 2s));
+  EXPECT_EQ(client_.query("Import Config|" + home.file("missing.ini")),
+            std::optional<std::string>(">ERROR file does not exist"));
+  EXPECT_EQ(client_.query("Export Config|" + home.file("no/such/folder/x.ini")),
+            std::optional<std::string>(">ERROR Directory does not exist"));
+}
+
+}  // namespace
+}  // namespace qrm
