@@ -2,6 +2,7 @@
 // the real simulator over loopback TCP, driven by a plain socket client.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "support/remote_client.h"
 #include "support/sim_process.h"
 #include "support/test_env.h"
@@ -213,6 +215,29 @@ TEST_F(RemoteEndToEnd, ExportAndImportRoundTripThroughFiles) {
             std::optional<std::string>(">ERROR file does not exist"));
   EXPECT_EQ(client_.query("Export Config|" + home.file("no/such/folder/x.ini")),
             std::optional<std::string>(">ERROR Directory does not exist"));
+}
+
+// The example client of the documentation, run as a user would run it.
+TEST_F(RemoteEndToEnd, ExampleClientRuns) {
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "python3 is not installed (scripts/setup.sh adds it)";
+  client_.close();
+  ASSERT_TRUE(tool_.wait_for_text("debug: remote client closed the connection", 5s));
+  ChildProcess example;
+  ASSERT_TRUE(example.start({"/usr/bin/python3", std::string(QRM_SOURCE_DIR) + "/examples/remote_client.py",
+                             "--port", std::to_string(port_), "--seconds", "2"},
+                            {}, ChildProcess::Output::ErrorToOutput));
+  EXPECT_TRUE(example.wait_for_stdout([](const std::string& l) { return l == "connected: OK"; }, 10s));
+  EXPECT_TRUE(
+      example.wait_for_stdout([](const std::string& l) { return l == "set current and write: OK<OK"; }, 10s));
+  EXPECT_TRUE(example.wait_for_stdout(
+      [](const std::string& l) { return l.rfind("CH1 object temperature: ", 0) == 0 && l.size() > 25; },
+      10s));
+  EXPECT_TRUE(
+      example.wait_for_stdout([](const std::string& l) { return l.rfind("recorder: ", 0) == 0; }, 10s));
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (example.running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(example.stop(), 0) << "the example did not end by itself with status 0";
 }
 
 }  // namespace
