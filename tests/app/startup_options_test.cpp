@@ -107,3 +107,25 @@ TEST(StartupOptions, OwnOptionsAndRepeatedUsbPorts) {
 
 }  // namespace
 }  // namespace qrm
+
+namespace qrm {
+namespace {
+
+TEST(StartupOptionsRemote, ListensOnLoopbackUnlessAnAddressIsGiven) {
+  FormModel form;
+  const StartupOptions port_only = scan_startup_options({"qrm", "/RaRoTCP_Interface", "4000"}, form);
+  EXPECT_EQ(port_only.RaRoTCP_Host, "127.0.0.1");
+  EXPECT_EQ(port_only.RaRoTCP_Port, 4000);
+  const StartupOptions with_host = scan_startup_options({"qrm", "/RaRoTCP_Interface", "0.0.0.0:4001"}, form);
+  EXPECT_TRUE(with_host.RaRoTCP_Enabled);
+  EXPECT_EQ(with_host.RaRoTCP_Host, "0.0.0.0");
+  EXPECT_EQ(with_host.RaRoTCP_Port, 4001);
+  // A bad value keeps the server enabled on the default address and port 0.
+  const StartupOptions bad = scan_startup_options({"qrm", "/RaRoTCP_Interface", "0.0.0.0:x"}, form);
+  EXPECT_TRUE(bad.RaRoTCP_Enabled);
+  EXPECT_EQ(bad.RaRoTCP_Host, "127.0.0.1");
+  EXPECT_EQ(bad.RaRoTCP_Port, 0);
+}
+
+}  // namespace
+}  // namespace qrm
