@@ -3,6 +3,7 @@
 #include "monitor/error_texts.h"
 #include "params/catalogue_layout.h"
 #include "app/link_settings_memory.h"
+#include "app/page_controls.h"
 #include "platform/number_format.h"
 
 namespace qrm {
@@ -40,6 +41,7 @@ void ServiceCore::build_window_controls() {
   form_.text_box(kInitialSpeedField).set_text("57600");
   form_.text_box(kHighSpeedField).set_text("1000000");
   form_.check_box("checkBox_DisableSericeCom");
+  build_page_controls(form_);
 }
 
 CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
@@ -99,13 +101,10 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
         f.gbButton_LUT_Download = false;
     not_available("Lookup table");
   };
-  h.FastGraph_Run = [this] {
-    if (!cycle_.flags.bgButton_FastChart_GetData) return;
-    cycle_.flags.bgButton_FastChart_GetData = false;
-    not_available("Fast chart");
-  };
-  // No recorder, no history file yet: nothing to step.
-  h.DSO_Run = [] {};
+  // The fast recorder and its chart.
+  h.FastGraph_Run = [this] { fast_chart_.FastGraph_Run(); };
+  h.DSO_Run = [this] { dso_.DSO_Run(); };
+  // No history file yet: nothing to step.
   h.Debug_WriteMonitorDataToFile = [] {};
   h.RaRoTCP_Run = [this] { raro_tcp_server_.RaRoTCP_Run(); };
 
@@ -127,6 +126,8 @@ void ServiceCore::timer_SaveMoniData_Tick() {}
 
 void ServiceCore::wire_subsystems() {
   live_chart_.bind(input_);
+  fast_chart_.bind(input_);
+  input_.on_click("button_DSO_StopLogging", [this] { dso_.logger().DSO_CsvStopLogging(); });
   // The access levels; the stored code is set again by set_access_code_hash.
   set_access_code_hash({});
 
@@ -180,6 +181,7 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   for (std::string& port : usb_ports_from_environment()) usb_ports.push_back(std::move(port));
   d2xx_.set_named_ports(std::move(usb_ports));
   link_settings_.set_program_path(args.empty() ? std::string() : args.front());
+  if (options_.log_recorder) dso_.log_when_linked(*options_.log_recorder);
   cycle_.start_after_options();
   form_.publish();
   return options_;
@@ -204,7 +206,7 @@ void ServiceCore::file_chosen(std::string_view button, const std::string& path) 
   } else if (button == "button_ExportLoggedDataToCSV") {
     not_available("Monitor history export");
   } else if (button == "button_DSO_StartLogging") {
-    not_available("Real time data logger");
+    dso_.logger().DSO_CsvStartLogging(path);
   }
 }
 
@@ -214,6 +216,7 @@ void ServiceCore::set_access_code_hash(std::string hash) {
 }
 
 void ServiceCore::shutdown() {
+  dso_.shutdown();
   cycle_.shutdown();
   form_.publish();
 }

@@ -38,7 +38,10 @@
 #include "platform/settings_store.h"
 #include "procedures/address_assignment.h"
 #include "procedures/direct_commands.h"
+#include "recorder/dso_recorder.h"
+#include "recorder/fast_chart.h"
 #include "remote/raro_tcp_server.h"
+#include "remote/recorder_dso_source.h"
 #include "remote/remote_commands.h"
 
 namespace qrm {
@@ -98,6 +101,8 @@ class ServiceCore {
   HardwareVariant& hardware_variant() { return hardware_variant_; }
   MeasurementPresets& measurement_presets() { return measurement_presets_; }
   AccessLevel& access_level() { return *access_level_; }
+  DsoRecorder& dso() { return dso_; }
+  FastChart& fast_chart() { return fast_chart_; }
   // The maker access code as stored in the user's settings (a salted hash,
   // empty for the default); set before start().
   void set_access_code_hash(std::string hash);
@@ -154,11 +159,13 @@ class ServiceCore {
   AddressAssignment address_assignment_{form_, cycle_.flags, transactions_, usb_link_};
   LiveChart live_chart_{form_, link_,
                         [](std::string_view text) { return current_number_format().parse_double(text); }};
+  // The fast recorder with its logger, and the fast chart it feeds.
+  DsoRecorder dso_{form_, link_, transactions_};
+  FastChart fast_chart_{form_, cycle_.flags, transactions_, dso_.cache()};
   std::unique_ptr<AccessLevel> access_level_;
   SettingsStore* settings_ = nullptr;
-  // The TCP command server; until the recorder is part of the core its cache
-  // reads as empty.
-  EmptyDsoSource dso_source_;
+  // The TCP command server; it reads the fast recorder's cache.
+  RecorderDsoSource dso_source_{dso_.cache()};
   RemoteCommands remote_commands_{RemoteContext{form_, input_, cycle_.flags, link_, transactions_,
                                                 par_config_, ini_config_, dso_source_, clock_}};
   RaRoTcpServer raro_tcp_server_{remote_commands_, link_, clock_,

@@ -32,6 +32,7 @@ struct StartupOptions {
   bool help = false;
   bool set_access_code = false;
   std::optional<std::string> locale;
+  std::optional<std::string> log_recorder;  // CSV file of the real-time recorder logger
 };
 
 // The control names the scan writes into.

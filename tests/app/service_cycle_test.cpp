@@ -275,5 +275,30 @@ TEST_F(CycleFixture, EveryHandledControlExistsWithoutAWindow) {
     EXPECT_NE(core.form().find(name), nullptr) << name;
 }
 
+TEST(CycleHooks, AnEmptyHookIsRefusedWhenTheCoreIsBuilt) {
+  ManualClock clock;
+  FakeMultimediaTimer mm;
+  try {
+    ServiceCore core(clock, mm, [](CycleHooks& h) { h.LUT_Run = nullptr; });
+    ADD_FAILURE() << "a core with an empty hook was built";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("LUT_Run"), std::string::npos) << e.what();
+  }
+}
+
+TEST(CoreStartState, ButtonsThatNeedAChosenFileStartDisabledWithoutAWindow) {
+  ManualClock clock;
+  FakeMultimediaTimer mm;
+  ServiceCore core(clock, mm);
+  for (const char* name : {"button_UpdateDevice", "button_LUT_Download"}) {
+    const Control* c = core.form().find(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_FALSE(c->enabled()) << name;
+  }
+  // Page captions come from the core as well.
+  EXPECT_EQ(core.form().label("label_FastChart_PointsInCache").text(), "Points in cache: 0");
+  EXPECT_TRUE(core.form().check_box("checkBox_FastChart_ObjTemp1").checked());
+}
+
 }  // namespace
 }  // namespace qrm

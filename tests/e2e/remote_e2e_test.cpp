@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -44,9 +45,12 @@ class RemoteEndToEnd : public ::testing::Test {
     ASSERT_TRUE(client_.connect("127.0.0.1", port_));
   }
 
+  virtual std::vector<std::string> extra_sim_args() const { return {}; }
   void start_sim() {
     sim_.reset();
-    sim_ = std::make_unique<SimProcess>(std::vector<std::string>{"--listen", address_ + ":50000", "--trace"});
+    std::vector<std::string> args{"--listen", address_ + ":50000", "--trace"};
+    for (const std::string& a : extra_sim_args()) args.push_back(a);
+    sim_ = std::make_unique<SimProcess>(args);
   }
 
   // Asks until the reply is the expected one, within the deadline.
@@ -83,7 +87,6 @@ TEST_F(RemoteEndToEnd, AnswersTheEdgeCases) {
        ">Error value out of Range<OK"},
       {">Set Parameter|Operation.CH1 Output Stage.Set Current|abc", ">Error value out of Range"},
       {">Set Parameter|Operation.CH1 Output Stage.Set Current|", ">OK"},
-      {">DSO|GET ALL DATA", ""},
       {">IsFlashReady", ">Yes"},
       {">Get Parameter|Device Status", ">Ready"},
       {">Get Parameter|Monitor.Firmware and Hardware Versions.Serial Number", ">12345"},
@@ -111,7 +114,11 @@ TEST_F(RemoteEndToEnd, ServesTheNextClientAndRefusesASecondOne) {
   EXPECT_TRUE(second.closed_by_peer(5s));
   EXPECT_EQ(client_.query("Is Connected"), std::optional<std::string>(">OK"));
   // Nothing of the refused client reached the device.
-  for (const std::string& line : sim_->lines()) EXPECT_EQ(line.find("RS"), std::string::npos) << line;
+  // (The recorder's own queries are "?RS..."; the reset is "RS" alone.)
+  for (const std::string& line : sim_->lines()) {
+    for (std::size_t at = line.find("RS"); at != std::string::npos; at = line.find("RS", at + 1))
+      EXPECT_TRUE(at > 0 && line[at - 1] == '?') << line;
+  }
 
   for (int round = 0; round < 3; ++round) {
     client_.close();
@@ -215,6 +222,65 @@ TEST_F(RemoteEndToEnd, ExportAndImportRoundTripThroughFiles) {
             std::optional<std::string>(">ERROR file does not exist"));
   EXPECT_EQ(client_.query("Export Config|" + home.file("no/such/folder/x.ini")),
             std::optional<std::string>(">ERROR Directory does not exist"));
+}
+
+// Without any device the recorder's cache stays empty: that command adds no
+// reply, and the request gets CR LF alone.
+TEST(RemoteWithoutDevice, EmptyCacheAndNoLink) {
+  ToolProcess tool;
+  ASSERT_TRUE(tool.start({"--headless", "/IP", test::unique_loopback(), "/RaRoTCP_Interface", "0"}));
+  const std::optional<std::string> listening = tool.wait_for_line(test::is_remote_listening, 10s);
+  ASSERT_TRUE(listening);
+  RemoteClient client;
+  ASSERT_TRUE(client.connect("127.0.0.1", *test::remote_port_from_line(*listening)));
+  EXPECT_EQ(client.query("DSO|GET ALL DATA"), std::optional<std::string>(""));
+  EXPECT_EQ(client.query("Is Connected<IsFlashReady<Read Config"),
+            std::optional<std::string>(">ERROR COM<No<ERROR COM"));
+}
+
+// A simulator whose recorder records channel c at position p as c*100000+p.
+class RemoteRecorderEndToEnd : public RemoteEndToEnd {
+ protected:
+  std::vector<std::string> extra_sim_args() const override {
+    return {"--device-type", "7358", "--recorder-pattern", "counter"};
+  }
+};
+
+std::vector<std::string> split_text(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(separator, from)) != std::string::npos; from = at + 1)
+    parts.push_back(text.substr(from, at - from));
+  parts.push_back(text.substr(from));
+  return parts;
+}
+
+TEST_F(RemoteRecorderEndToEnd, GetAllDataReturnsTheNewestSetsBySignal) {
+  // Wait until the cache holds the most the command returns.
+  std::optional<std::string> reply;
+  const auto end = std::chrono::steady_clock::now() + 40s;
+  while (std::chrono::steady_clock::now() < end) {
+    reply = client_.query("DSO|GET ALL DATA");
+    ASSERT_TRUE(reply);
+    if (!reply->empty() && std::count(reply->begin(), reply->end(), ';') == 6 * 999) break;
+    std::this_thread::sleep_for(500ms);
+  }
+  ASSERT_FALSE(reply->empty());
+  const std::vector<std::string> groups = split_text(*reply, '|');
+  // ">OK", six groups, and the empty text after the last "|".
+  ASSERT_EQ(groups.size(), 8u) << reply->substr(0, 80);
+  EXPECT_EQ(groups[0], ">OK");
+  EXPECT_EQ(groups[7], "");
+  std::vector<std::vector<std::string>> values;
+  for (int c = 1; c <= 6; ++c) values.push_back(split_text(groups[static_cast<std::size_t>(c)], ';'));
+  ASSERT_EQ(values[0].size(), 1000u);
+  for (std::size_t i = 0; i < values[0].size(); ++i) {
+    const long p = std::stol(values[0][i]) - 100000;
+    // The same position in every signal; positions follow one another.
+    for (int c = 1; c <= 6; ++c)
+      ASSERT_EQ(std::stol(values[static_cast<std::size_t>(c - 1)][i]), c * 100000L + p) << i << " " << c;
+    if (i > 0) ASSERT_EQ((p - (std::stol(values[0][i - 1]) - 100000) + 65536) % 65536, 1) << i;
+  }
 }
 
 // The example client of the documentation, run as a user would run it.
