@@ -37,9 +37,11 @@
 #include "platform/number_format.h"
 #include "platform/settings_store.h"
 #include "procedures/address_assignment.h"
+#include "procedures/auto_tuning.h"
 #include "procedures/direct_commands.h"
 #include "recorder/dso_recorder.h"
 #include "recorder/fast_chart.h"
+#include "procedures/lookup_table_download.h"
 #include "remote/raro_tcp_server.h"
 #include "remote/recorder_dso_source.h"
 #include "remote/remote_commands.h"
@@ -100,6 +102,8 @@ class ServiceCore {
   LiveChart& live_chart() { return live_chart_; }
   HardwareVariant& hardware_variant() { return hardware_variant_; }
   MeasurementPresets& measurement_presets() { return measurement_presets_; }
+  AutoTuning& auto_tuning() { return auto_tuning_; }
+  LookupTableDownload& lookup_tables() { return lookup_tables_; }
   AccessLevel& access_level() { return *access_level_; }
   DsoRecorder& dso() { return dso_; }
   FastChart& fast_chart() { return fast_chart_; }
@@ -157,6 +161,11 @@ class ServiceCore {
   // The direct command page and the device addressing.
   DirectCommands direct_commands_{form_, cycle_.flags, parameter_commands_, settings_dump_};
   AddressAssignment address_assignment_{form_, cycle_.flags, transactions_, usb_link_};
+  // PID auto-tuning and lookup-table programs; a copy of tuning results is
+  // written as a click on "Write Config" would write it.
+  AutoTuning auto_tuning_{form_, cycle_.flags, parameter_commands_,
+                          [this] { input_.click("button_WriteConfig"); }};
+  LookupTableDownload lookup_tables_{form_, cycle_.flags, parameter_commands_};
   LiveChart live_chart_{form_, link_,
                         [](std::string_view text) { return current_number_format().parse_double(text); }};
   // The fast recorder with its logger, and the fast chart it feeds.
