@@ -92,8 +92,15 @@ int run_headless(const std::vector<std::string>& args) {
     core.loop().quit();
   });
 
-  core.start(effective);
-  core.loop().run();
+  const StartupOptions& options = core.start(effective);
+  // A lab that asked for a history log must not run for days without one.
+  const bool history_log_failed = options.log_history && !core.history_log_error().empty();
+  if (history_log_failed) {
+    std::fprintf(stderr, "qrm-service: the history log %s cannot be opened: %s\n",
+                 options.log_history->c_str(), core.history_log_error().c_str());
+  } else {
+    core.loop().run();
+  }
   core.shutdown();
 
   // The waiter may still sit in sigwait if the loop ended on its own.
@@ -101,7 +108,7 @@ int run_headless(const std::vector<std::string>& args) {
   pthread_kill(signal_waiter.native_handle(), SIGTERM);
   signal_waiter.join();
   demo.stop();
-  return 0;
+  return history_log_failed ? 1 : 0;
 }
 
 }  // namespace qrm

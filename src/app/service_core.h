@@ -25,7 +25,9 @@
 #include "monitor/hardware_variant.h"
 #include "monitor/measurement_presets.h"
 #include "monitor/unique_id.h"
+#include "monitor/debug_log_file.h"
 #include "monitor/live_chart.h"
+#include "monitor/monitor_history.h"
 #include "app/access_level.h"
 #include "params/display_format.h"
 #include "params/option_displays.h"
@@ -93,6 +95,11 @@ class ServiceCore {
   LiveChart& live_chart() { return live_chart_; }
   HardwareVariant& hardware_variant() { return hardware_variant_; }
   MeasurementPresets& measurement_presets() { return measurement_presets_; }
+  MonitorHistory& monitor_history() { return monitor_history_; }
+  DebugLogFile& debug_log_file() { return debug_log_file_; }
+  // Why the history log of --log-history could not be opened; empty when it
+  // was, or when none was asked for.
+  const std::string& history_log_error() const { return history_log_error_; }
   AccessLevel& access_level() { return *access_level_; }
   // The maker access code as stored in the user's settings (a salted hash,
   // empty for the default); set before start().
@@ -150,6 +157,12 @@ class ServiceCore {
   AddressAssignment address_assignment_{form_, cycle_.flags, transactions_, usb_link_};
   LiveChart live_chart_{form_, link_,
                         [](std::string_view text) { return current_number_format().parse_double(text); }};
+  // The monitor history and the debug log file.
+  MonitorHistory monitor_history_{form_, link_, par_config_, system_wall_clock(),
+                                  [this](std::string_view text) { transactions_.DebugMsg(text); }};
+  DebugLogFile debug_log_file_{form_, system_wall_clock(),
+                               [this](std::string_view text) { transactions_.DebugMsg(text); }};
+  std::string history_log_error_;
   std::unique_ptr<AccessLevel> access_level_;
   SettingsStore* settings_ = nullptr;
 };

@@ -64,6 +64,10 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.set_access_code = true;
       } else if (arg == "--locale") {
         out.locale = value_after(args, i);
+      } else if (arg == "--log-history") {
+        out.log_history = value_after(args, i);
+      } else if (arg == "--history-interval") {
+        out.history_interval = value_after(args, i);
       }
     } catch (const std::exception&) {
       // One bad argument never stops the scan; what it set before stays set.
@@ -93,6 +97,10 @@ std::string startup_options_help() {
          "  --demo              start the built-in simulator and connect to it\n"
          "  --locale NAME       number format to use, e.g. de_DE or en_US (default: from LC_ALL,\n"
          "                      LC_NUMERIC, LANG)\n"
+         "  --log-history PATH  append every monitor history row to the CSV file PATH as it is\n"
+         "                      taken (normal-export columns; a new file starts with the header\n"
+         "                      line); headless mode then keeps no rows in memory\n"
+         "  --history-interval SECONDS  monitor history interval in whole seconds (default 1)\n"
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
          "  --help              show this text\n";
 }

@@ -29,6 +29,8 @@ struct StartupOptions {
   bool help = false;
   bool set_access_code = false;
   std::optional<std::string> locale;
+  std::optional<std::string> log_history;       // --log-history PATH
+  std::optional<std::string> history_interval;  // --history-interval SECONDS
 };
 
 // The control names the scan writes into.
