@@ -70,8 +70,13 @@ TEST_F(DebugLogFileTest, LinesCarryMillisecondsSinceUtcMidnightAndBothAdcTexts) 
   } lines[] = {
       {{2024, 3, 7, 9, 5, 3, 250}, "NA", "NA", "32703250 NA NA\r\n"},
       {{2024, 3, 7, 0, 0, 0, 0}, "8388607", "-12", "0 8388607 -12\r\n"},
-      {{2024, 3, 7, 23, 59, 59, 999}, std::string(60, '7'), "1", "86399999 " + std::string(49, '7') + " 1\r\n"},
-      {{2024, 3, 7, 12, 0, 0, 5}, std::string(48, 'x') + "\xC3\xA9\xC3\xA9", "2",
+      {{2024, 3, 7, 23, 59, 59, 999},
+       std::string(60, '7'),
+       "1",
+       "86399999 " + std::string(49, '7') + " 1\r\n"},
+      {{2024, 3, 7, 12, 0, 0, 5},
+       std::string(48, 'x') + "\xC3\xA9\xC3\xA9",
+       "2",
        "43200005 " + std::string(48, 'x') + "\xC3\xA9 2\r\n"},
   };
   std::string expected(kDebugLogHeader);

@@ -27,23 +27,38 @@ TEST(MonitorTable, CellsReadBackAsTheTextTableWouldHoldThem) {
     const NumberFormat* format;
     const char* cell;
   } cases[] = {
-      {"25.0125", &kEnglish, "25.0125"},   {"0", &kEnglish, "0"},
-      {"125", &kEnglish, "125"},           {"126", &kEnglish, "126"},
-      {"-0", &kEnglish, "-0"},             {"0.0", &kEnglish, "0.0"},
-      {"0.05", &kEnglish, "0.05"},         {"-0.000001", &kEnglish, "-0.000001"},
-      {"10.50", &kEnglish, "10.50"},       {"4294967295", &kEnglish, "4294967295"},
-      {"4294967296", &kEnglish, "4294967296"}, {"-2147483648", &kEnglish, "-2147483648"},
-      {"1.5E-05", &kEnglish, "1.5E-05"},   {"-1.234568E+07", &kEnglish, "-1.234568E+07"},
-      {"NaN", &kEnglish, "NaN"},           {"1,500", &kEnglish, "1,500"},
-      {"007", &kEnglish, "007"},           {".5", &kEnglish, ".5"},
-      {" 7", &kEnglish, " 7"},             {"+3", &kEnglish, "+3"},
+      {"25.0125", &kEnglish, "25.0125"},
+      {"0", &kEnglish, "0"},
+      {"125", &kEnglish, "125"},
+      {"126", &kEnglish, "126"},
+      {"-0", &kEnglish, "-0"},
+      {"0.0", &kEnglish, "0.0"},
+      {"0.05", &kEnglish, "0.05"},
+      {"-0.000001", &kEnglish, "-0.000001"},
+      {"10.50", &kEnglish, "10.50"},
+      {"4294967295", &kEnglish, "4294967295"},
+      {"4294967296", &kEnglish, "4294967296"},
+      {"-2147483648", &kEnglish, "-2147483648"},
+      {"1.5E-05", &kEnglish, "1.5E-05"},
+      {"-1.234568E+07", &kEnglish, "-1.234568E+07"},
+      {"NaN", &kEnglish, "NaN"},
+      {"1,500", &kEnglish, "1,500"},
+      {"007", &kEnglish, "007"},
+      {".5", &kEnglish, ".5"},
+      {" 7", &kEnglish, " 7"},
+      {"+3", &kEnglish, "+3"},
       {"0.1234567890123456", &kEnglish, "0.1234567890123456"},
       {"12345678901234567890123", &kEnglish, "12345678901234567890123"},
-      {"Typ Err", &kEnglish, ""},          {"NA", &kEnglish, ""},
-      {"", &kEnglish, ""},                 {"?", &kEnglish, ""},
-      {"1.", &kEnglish, "1."},             {"-", &kEnglish, ""},
-      {"25,0125", &kGerman, "25,0125"},    {"25.0125", &kGerman, "25.0125"},
-      {"-0,5", &kGerman, "-0,5"},          {"1,5E-05", &kGerman, "1,5E-05"},
+      {"Typ Err", &kEnglish, ""},
+      {"NA", &kEnglish, ""},
+      {"", &kEnglish, ""},
+      {"?", &kEnglish, ""},
+      {"1.", &kEnglish, "1."},
+      {"-", &kEnglish, ""},
+      {"25,0125", &kGerman, "25,0125"},
+      {"25.0125", &kGerman, "25.0125"},
+      {"-0,5", &kGerman, "-0,5"},
+      {"1,5E-05", &kGerman, "1,5E-05"},
       {"abc", &kGerman, ""},
   };
   for (const Case& c : cases) {
@@ -74,12 +89,25 @@ TEST(MonitorTable, ExportEqualsATextTableForManyTags) {
       for (int c = 1; c < kColumns; ++c) {
         std::string text;
         switch (random() % 6) {
-          case 0: text = format->format_general(std::uniform_real_distribution<float>(-1e4f, 1e4f)(random)); break;
-          case 1: text = format->format_general(std::uniform_real_distribution<double>(-1e-6, 1e-6)(random)); break;
-          case 2: text = format->format_fixed(std::uniform_real_distribution<double>(-300, 300)(random), random() % 5); break;
-          case 3: text = std::to_string(static_cast<std::int32_t>(random())); break;
-          case 4: text = format->format_general(std::ldexp(1.0, static_cast<int>(random() % 200) - 100)); break;
-          default: text = std::string("Typ Err").substr(0, random() % 8); break;
+          case 0:
+            text = format->format_general(std::uniform_real_distribution<float>(-1e4f, 1e4f)(random));
+            break;
+          case 1:
+            text = format->format_general(std::uniform_real_distribution<double>(-1e-6, 1e-6)(random));
+            break;
+          case 2:
+            text =
+                format->format_fixed(std::uniform_real_distribution<double>(-300, 300)(random), random() % 5);
+            break;
+          case 3:
+            text = std::to_string(static_cast<std::int32_t>(random()));
+            break;
+          case 4:
+            text = format->format_general(std::ldexp(1.0, static_cast<int>(random() % 200) - 100));
+            break;
+          default:
+            text = std::string("Typ Err").substr(0, random() % 8);
+            break;
         }
         table.set_cell(static_cast<std::size_t>(c), text);
         row[c] = text_table_cell(text, *format);
@@ -90,7 +118,8 @@ TEST(MonitorTable, ExportEqualsATextTableForManyTags) {
     for (bool all : {false, true}) {
       const std::vector<bool> mask = table.export_mask(all);
       for (std::size_t r = 0; r < texts.size(); ++r) {
-        std::string expected = "2024-01-02 03:04:" + std::string(r % 60 < 10 ? "0" : "") + std::to_string(r % 60);
+        std::string expected =
+            "2024-01-02 03:04:" + std::string(r % 60 < 10 ? "0" : "") + std::to_string(r % 60);
         for (int c = 1; c < kColumns; ++c)
           if (mask[c]) expected += ";" + texts[r][c];
         expected += "\r\n";
