@@ -108,7 +108,7 @@ class MonitorHistory {
   bool keep_rows_ = true;
   bool log_failing_ = false;
   std::uint64_t rows_logged_ = 0;
-  std::vector<bool> log_columns_;
+  ExportColumns log_columns_;
   std::string log_line_;
 };
 

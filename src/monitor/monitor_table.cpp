@@ -1,7 +1,10 @@
 #include "monitor/monitor_table.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace qrm {
@@ -33,26 +36,45 @@ constexpr std::uint64_t pack_time(const CivilTime& t) {
          field(t.hour, 0xFF) << 16 | field(t.minute, 0xFF) << 8 | field(t.second, 0xFF);
 }
 
-void append_digits(std::string& out, std::uint64_t value, int min_width) {
+// Writers into a buffer the caller has made large enough (row_text_bound).
+char* write_digits(char* out, std::uint64_t value, int min_width) {
   char buffer[24];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   (void)ec;
-  for (int pad = min_width - static_cast<int>(end - buffer); pad > 0; --pad) out.push_back('0');
-  out.append(buffer, end);
+  for (int pad = min_width - static_cast<int>(end - buffer); pad > 0; --pad) *out++ = '0';
+  const auto length = static_cast<std::size_t>(end - buffer);
+  std::memcpy(out, buffer, length);
+  return out + length;
 }
 
-void append_packed_time(std::string& out, std::uint64_t packed) {
-  append_digits(out, packed >> 40 & 0xFFFF, 4);
-  out.push_back('-');
-  append_digits(out, packed >> 32 & 0xFF, 2);
-  out.push_back('-');
-  append_digits(out, packed >> 24 & 0xFF, 2);
-  out.push_back(' ');
-  append_digits(out, packed >> 16 & 0xFF, 2);
-  out.push_back(':');
-  append_digits(out, packed >> 8 & 0xFF, 2);
-  out.push_back(':');
-  append_digits(out, packed & 0xFF, 2);
+char* write_two(char* out, std::uint64_t v) {
+  out[0] = static_cast<char>('0' + v / 10 % 10);
+  out[1] = static_cast<char>('0' + v % 10);
+  return out + 2;
+}
+
+char* write_text(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+constexpr std::size_t kTimeTextMax = 24;
+// The longest text of a decimal token besides its separator: a sign, ten
+// digits of the whole part and fifteen decimals, with room to spare.
+constexpr std::size_t kDecimalTextMax = 28;  // a year of up to five digits, and room to spare
+
+char* write_packed_time(char* out, std::uint64_t packed) {
+  out = write_digits(out, packed >> 40 & 0xFFFF, 4);
+  *out++ = '-';
+  out = write_two(out, packed >> 32 & 0xFF);
+  *out++ = '-';
+  out = write_two(out, packed >> 24 & 0xFF);
+  *out++ = ' ';
+  out = write_two(out, packed >> 16 & 0xFF);
+  *out++ = ':';
+  out = write_two(out, packed >> 8 & 0xFF);
+  *out++ = ':';
+  return write_two(out, packed & 0xFF);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -97,9 +119,82 @@ std::optional<PlainDecimal> plain_decimal(std::string_view text, std::string_vie
   return d;
 }
 
-// Reads one token; appends its text when `emit`. Returns the next token.
-const std::uint8_t* read_token(const std::uint8_t* p, std::string_view separator, std::string& out,
-                               bool emit) {
+// 10^0 to 10^19, every power a 64-bit number holds.
+constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> p{};
+  p[0] = 1;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the last `width` digits of v at out and returns what is left of v.
+// Four digits per step, so the chain of divisions stays short: digits are
+// most of what an export does.
+inline std::uint32_t write_low_digits(char* out, std::uint32_t v, int width) {
+  char* p = out + width;
+  while (p - out >= 4) {
+    const std::uint32_t low = v % 10000;
+    v /= 10000;
+    p -= 4;
+    std::memcpy(p, kDigitPairs + 2 * (low / 100), 2);
+    std::memcpy(p + 2, kDigitPairs + 2 * (low % 100), 2);
+  }
+  if (p - out >= 2) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (p != out) {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return v;
+}
+
+inline int digit_count(std::uint32_t v) {
+  // log10 from log2; 0 counts as one digit, like 1.
+  const std::uint32_t w = v | 1u;
+  const int guess = std::bit_width(w) * 1233 >> 12;
+  return guess + 1 - (w < kPowersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+inline char* write_number(char* out, std::uint32_t v) {
+  const int width = digit_count(v);
+  write_low_digits(out, v, width);
+  return out + width;
+}
+
+inline char* write_separator(char* out, std::string_view separator) {
+  if (separator.size() == 1) {
+    *out = separator.front();
+    return out + 1;
+  }
+  return write_text(out, separator);
+}
+
+// The token after this one.
+inline const std::uint8_t* skip_token(const std::uint8_t* p) {
+  const std::uint8_t token = *p++;
+  if (token <= kTokenSmallLast) {
+    if (token != kTokenText) return p;
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+      const std::uint8_t b = *p++;
+      length |= static_cast<std::size_t>(b & 0x7F) << shift;
+      if ((b & 0x80) == 0) break;
+    }
+    return p + length;
+  }
+  return p + ((token & kDecimalBytesMask) >> kDecimalBytesShift) + 1;
+}
+
+// Writes the token's text; returns the token after it.
+inline const std::uint8_t* write_token(const std::uint8_t* p, std::string_view separator, char*& out) {
   const std::uint8_t token = *p++;
   if (token == kTokenEmpty) return p;
   if (token == kTokenText) {
@@ -109,34 +204,27 @@ const std::uint8_t* read_token(const std::uint8_t* p, std::string_view separator
       length |= static_cast<std::size_t>(b & 0x7F) << shift;
       if ((b & 0x80) == 0) break;
     }
-    if (emit) out.append(reinterpret_cast<const char*>(p), length);
+    out = write_text(out, {reinterpret_cast<const char*>(p), length});
     return p + length;
   }
   if (token <= kTokenSmallLast) {
-    if (emit) append_digits(out, token - kTokenSmallFirst, 1);
+    out = write_number(out, static_cast<std::uint32_t>(token - kTokenSmallFirst));
     return p;
   }
   const int bytes = ((token & kDecimalBytesMask) >> kDecimalBytesShift) + 1;
-  if (!emit) return p + bytes;
-  std::uint64_t magnitude = 0;
-  for (int b = 0; b < bytes; ++b) magnitude |= static_cast<std::uint64_t>(p[b]) << (8 * b);
+  std::uint32_t magnitude = 0;
+  for (int b = 0; b < bytes; ++b) magnitude |= static_cast<std::uint32_t>(p[b]) << (8 * b);
   const int decimals = token & kDecimalCountMask;
-  if (token & kDecimalNegative) out.push_back('-');
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, magnitude);
-  (void)ec;
-  const int length = static_cast<int>(end - buffer);
+  if (token & kDecimalNegative) *out++ = '-';
   if (decimals == 0) {
-    out.append(buffer, end);
-  } else if (length <= decimals) {
-    out.push_back('0');
-    out.append(separator);
-    out.append(static_cast<std::size_t>(decimals - length), '0');
-    out.append(buffer, end);
+    out = write_number(out, magnitude);
   } else {
-    out.append(buffer, static_cast<std::size_t>(length - decimals));
-    out.append(separator);
-    out.append(end - decimals, end);
+    // The whole part ("0" when the text began "0"), then exactly the decimals
+    // that were typed, leading zeros included.
+    const int whole_width = std::max(digit_count(magnitude) - decimals, 1);
+    char* fraction = write_separator(out + whole_width, separator);
+    write_low_digits(out, write_low_digits(fraction, magnitude, decimals), whole_width);
+    out = fraction + decimals;
   }
   return p + bytes;
 }
@@ -144,9 +232,8 @@ const std::uint8_t* read_token(const std::uint8_t* p, std::string_view separator
 }  // namespace
 
 std::string format_row_time(const CivilTime& time) {
-  std::string out;
-  append_packed_time(out, pack_time(time));
-  return out;
+  char buffer[kTimeTextMax];
+  return std::string(buffer, write_packed_time(buffer, pack_time(time)));
 }
 
 MonitorTable::MonitorTable(std::size_t max_rows) : max_rows_(std::max<std::size_t>(max_rows, 1)) {}
@@ -160,6 +247,9 @@ std::optional<std::size_t> MonitorTable::find_column(std::string_view name) cons
 std::size_t MonitorTable::add_column(std::string_view name) {
   if (auto found = find_column(name)) return *found;
   columns_.emplace_back(name);
+  debug_.push_back(columns_.size() > 1 && is_debug_column(name));
+  if (normal_upto_.empty()) normal_upto_.push_back(0);
+  normal_upto_.push_back(normal_upto_.back() + (columns_.size() > 1 && !debug_.back() ? 1 : 0));
   column_index_.emplace(columns_.back(), columns_.size() - 1);
   pending_.resize(columns_.size());
   pending_set_.resize(columns_.size(), false);
@@ -226,21 +316,26 @@ void MonitorTable::encode_cell(std::string_view text, const NumberFormat& format
 }
 
 bool MonitorTable::end_row(const NumberFormat& format) {
-  Row row{pack_time(pending_time_), 0, 0, 0, separator_index(format.decimal_separator())};
+  Row row{pack_time(pending_time_), 0, 0, 0, 0, separator_index(format.decimal_separator())};
   // A separator beyond the table's room still reads back: its cells are kept
   // as texts.
   const bool plain_decimals = row.separator < separators_.size();
   const std::string_view separator = plain_decimals ? std::string_view(separators_[row.separator]) : "";
   row_bytes_.clear();
-  // Trailing cells never set are left out; they read back empty.
-  std::size_t cells = pending_set_.size();
-  while (cells > 1 && !pending_set_[cells - 1]) --cells;
-  cells = std::min<std::size_t>(cells, std::numeric_limits<std::uint16_t>::max());
-  for (std::size_t c = 1; c < cells; ++c) {
-    encode_cell(pending_set_[c] ? std::string_view(pending_[c]) : std::string_view(), format, separator,
-                plain_decimals);
+  // A row with no value at all (the link was down) stores no tokens; it
+  // reads back as empty cells.
+  const bool any_set = std::find(pending_set_.begin(), pending_set_.end(), true) != pending_set_.end();
+  const std::size_t cells =
+      any_set ? std::min<std::size_t>(pending_set_.size(), std::numeric_limits<std::uint16_t>::max()) : 1;
+  for (bool debug_pass : {false, true}) {
+    if (debug_pass) row.debug_offset = static_cast<std::uint32_t>(row_bytes_.size());
+    for (std::size_t c = 1; c < cells; ++c) {
+      if ((debug_[c] != 0) != debug_pass) continue;
+      encode_cell(pending_set_[c] ? std::string_view(pending_[c]) : std::string_view(), format, separator,
+                  plain_decimals);
+    }
   }
-  row.cells = static_cast<std::uint16_t>(cells > 0 ? cells - 1 : 0);
+  row.cells = static_cast<std::uint16_t>(cells - 1);
   store_row_bytes(row);
   rows_.push_back(row);
   bool dropped = false;
@@ -284,15 +379,22 @@ const std::uint8_t* MonitorTable::row_tokens(const Row& row) const {
   return chunks_[row.chunk - chunks_.front().id].bytes.data() + row.offset;
 }
 
-std::vector<bool> MonitorTable::export_mask(bool export_all) const {
-  std::vector<bool> mask(columns_.size());
-  for (std::size_t c = 0; c < columns_.size(); ++c) mask[c] = export_all || !is_debug_column(columns_[c]);
+ExportColumns MonitorTable::export_mask(bool export_all) const {
+  ExportColumns mask;
+  mask.all_normal = true;
+  mask.flags.resize(columns_.size());
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    mask.flags[c] = export_all || !debug_[c];
+    if (mask.flags[c]) mask.end = c + 1;
+    if (mask.flags[c] && debug_[c]) mask.any_debug = true;
+    if (!mask.flags[c] && c > 0 && !debug_[c]) mask.all_normal = false;
+  }
   return mask;
 }
 
-void MonitorTable::append_header(std::string& out, const std::vector<bool>& exported) const {
+void MonitorTable::append_header(std::string& out, const ExportColumns& exported) const {
   bool first = true;
-  for (std::size_t c = 0; c < columns_.size(); ++c) {
+  for (std::size_t c = 0; c < std::min(columns_.size(), exported.size()); ++c) {
     if (!exported[c]) continue;
     if (!first) out.push_back(';');
     out.append(columns_[c]);
@@ -301,29 +403,86 @@ void MonitorTable::append_header(std::string& out, const std::vector<bool>& expo
   out.append("\r\n");
 }
 
-void MonitorTable::append_row(std::string& out, std::size_t index, const std::vector<bool>& exported) const {
+std::size_t MonitorTable::row_bytes(std::size_t index) const {
+  const Row& row = rows_[index];
+  if (index + 1 < rows_.size() && rows_[index + 1].chunk == row.chunk)
+    return rows_[index + 1].offset - row.offset;
+  return chunks_[row.chunk - chunks_.front().id].bytes.size() - row.offset;
+}
+
+std::size_t MonitorTable::row_text_bound(std::size_t index) const {
+  const Row& row = rows_[index];
+  const std::size_t separator = row.separator < separators_.size() ? separators_[row.separator].size() : 0;
+  // Every field with its ";", a decimal token at its longest, a text token
+  // no longer than its bytes, and the line end.
+  return kTimeTextMax + columns_.size() * (1 + kDecimalTextMax + separator) + row_bytes(index) + 2;
+}
+
+char* MonitorTable::write_row(char* out, std::size_t index, const ExportColumns& exported) const {
   const Row& row = rows_[index];
   const std::string_view separator =
       row.separator < separators_.size() ? std::string_view(separators_[row.separator]) : "";
   const std::uint8_t* p = row_tokens(row);
-  bool first = true;
-  for (std::size_t c = 0; c < columns_.size(); ++c) {
-    const bool emit = exported[c];
-    if (emit && !first) out.push_back(';');
-    if (c == 0) {
-      if (emit) append_packed_time(out, row.time);
-    } else if (c <= row.cells) {
-      p = read_token(p, separator, out, emit);
-    }
-    first = first && !emit;
+  const std::uint8_t* emit = exported.flags.data();
+  // Tokens are read up to the last exported column; a row stored before
+  // later columns existed has empty fields there.
+  const std::size_t stored_end = std::min<std::size_t>(exported.end, std::size_t{row.cells} + 1);
+  bool separate = false;
+  if (exported.end > 0 && emit[0]) {
+    out = write_packed_time(out, row.time);
+    separate = true;
   }
-  out.append("\r\n");
+  if (!exported.any_debug && exported.all_normal && (exported.end == 0 || emit[0])) {
+    // The normal export: the normal columns' tokens lie side by side at the
+    // front of the row, in column order, and every one is written.
+    const std::size_t stored = normal_upto_[stored_end];
+    const std::size_t wanted = normal_upto_[exported.end];
+    for (std::size_t k = 0; k < stored; ++k) {
+      *out++ = ';';
+      p = write_token(p, separator, out);
+    }
+    for (std::size_t k = stored; k < wanted; ++k) *out++ = ';';
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+  }
+  const std::uint8_t* debug = p + row.debug_offset;
+  for (std::size_t c = 1; c < stored_end; ++c) {
+    const std::uint8_t*& tokens = debug_[c] ? debug : p;
+    // Without debug columns in the export, their tokens are never read.
+    if (debug_[c] && !exported.any_debug) continue;
+    if (emit[c]) {
+      if (separate) *out++ = ';';
+      separate = true;
+      tokens = write_token(tokens, separator, out);
+    } else {
+      tokens = skip_token(tokens);
+    }
+  }
+  for (std::size_t c = std::max<std::size_t>(stored_end, 1); c < exported.end; ++c) {
+    if (!emit[c]) continue;
+    if (separate) *out++ = ';';
+    separate = true;
+  }
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+void MonitorTable::append_row(std::string& out, std::size_t index, const ExportColumns& exported) const {
+  const std::size_t at = out.size();
+  out.resize(at + row_text_bound(index));
+  char* end = write_row(out.data() + at, index, exported);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string MonitorTable::cell_text(std::size_t index, std::size_t column) const {
-  std::vector<bool> only(columns_.size(), false);
-  if (column >= only.size()) return {};
-  only[column] = true;
+  if (column >= columns_.size()) return {};
+  ExportColumns only;
+  only.flags.assign(columns_.size(), 0);
+  only.flags[column] = 1;
+  only.end = column + 1;
+  only.any_debug = debug_[column] != 0;
   std::string line;
   append_row(line, index, only);
   line.resize(line.size() - 2);

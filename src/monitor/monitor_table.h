@@ -9,8 +9,10 @@
 // a plain decimal text ("-12.345" with the row's decimal separator) becomes
 // its sign, digits and decimal count, at most five bytes, and reads back
 // byte for byte as it came in; any other number text is kept as it stands.
-// The time is kept as its calendar fields. Rows beyond the row limit drop
-// the oldest ones.
+// The time is kept as its calendar fields. A row keeps the tokens of the
+// normal columns first and those of the debug columns after them, so the
+// normal export reads only what it writes. Rows beyond the row limit drop the
+// oldest ones.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +39,18 @@ inline bool is_debug_column(std::string_view name) { return !name.empty() && nam
 
 // "2024-03-07 14:05:09".
 std::string format_row_time(const CivilTime& time);
+
+// Which columns an export writes: one flag per column, and the end of the
+// last one written.
+struct ExportColumns {
+  std::vector<std::uint8_t> flags;
+  std::size_t end = 0;
+  bool any_debug = false;   // a debug column is among them
+  bool all_normal = false;  // every normal column is among them
+
+  bool operator[](std::size_t column) const { return flags[column] != 0; }
+  std::size_t size() const { return flags.size(); }
+};
 
 class MonitorTable {
  public:
@@ -69,9 +83,13 @@ class MonitorTable {
   // Appends the header line or one row as a CSV line (";" between fields,
   // CR LF at the end). `exported` holds one flag per column (see
   // export_mask); a row stored before a column existed has that cell empty.
-  void append_header(std::string& out, const std::vector<bool>& exported) const;
-  void append_row(std::string& out, std::size_t row, const std::vector<bool>& exported) const;
-  std::vector<bool> export_mask(bool export_all) const;
+  void append_header(std::string& out, const ExportColumns& exported) const;
+  void append_row(std::string& out, std::size_t row, const ExportColumns& exported) const;
+  ExportColumns export_mask(bool export_all) const;
+  // The same into a raw buffer of at least row_text_bound(row) bytes;
+  // returns the end of what was written.
+  char* write_row(char* out, std::size_t row, const ExportColumns& exported) const;
+  std::size_t row_text_bound(std::size_t row) const;
   // One cell of one row as text (tests; export uses append_row).
   std::string cell_text(std::size_t row, std::size_t column) const;
 
@@ -80,11 +98,12 @@ class MonitorTable {
 
  private:
   struct Row {
-    std::uint64_t time;      // packed calendar fields
-    std::uint32_t chunk;     // arena chunk id
-    std::uint32_t offset;    // first token in the chunk
-    std::uint16_t cells;     // cells stored (columns 1 to cells)
-    std::uint8_t separator;  // index into separators_
+    std::uint64_t time;          // packed calendar fields
+    std::uint32_t chunk;         // arena chunk id
+    std::uint32_t offset;        // first token in the chunk
+    std::uint32_t debug_offset;  // where the debug columns' tokens begin
+    std::uint16_t cells;         // cells stored (columns 1 to cells)
+    std::uint8_t separator;      // index into separators_
   };
   struct Chunk {
     std::uint32_t id;
@@ -97,8 +116,11 @@ class MonitorTable {
   void store_row_bytes(Row& row);
   void drop_oldest();
   const std::uint8_t* row_tokens(const Row& row) const;
+  std::size_t row_bytes(std::size_t row) const;
 
   std::vector<std::string> columns_;
+  std::vector<std::uint8_t> debug_;       // per column: a debug column
+  std::vector<std::size_t> normal_upto_;  // normal columns among 1 to c-1, for c = 0 to count
   std::unordered_map<std::string, std::size_t> column_index_;
   std::size_t max_rows_;
 

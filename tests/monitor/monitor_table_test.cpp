@@ -116,7 +116,7 @@ TEST(MonitorTable, ExportEqualsATextTableForManyTags) {
       texts.push_back(std::move(row));
     }
     for (bool all : {false, true}) {
-      const std::vector<bool> mask = table.export_mask(all);
+      const ExportColumns mask = table.export_mask(all);
       for (std::size_t r = 0; r < texts.size(); ++r) {
         std::string expected =
             "2024-01-02 03:04:" + std::string(r % 60 < 10 ? "0" : "") + std::to_string(r % 60);
