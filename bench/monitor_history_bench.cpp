@@ -108,7 +108,11 @@ struct HistoryRig {
   std::vector<std::vector<std::string>> tags;
 };
 
-double heap_mb() { return static_cast<double>(mallinfo2().uordblks) / 1e6; }
+// Heap in use, small blocks and the large ones the allocator maps apart.
+double heap_mb() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
+}
 
 double rss_mb() {
   long pages = 0, resident = 0;
