@@ -101,14 +101,11 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
         f.gbButton_LUT_Download = false;
     not_available("Lookup table");
   };
-  h.FastGraph_Run = [this] {
-    if (!cycle_.flags.bgButton_FastChart_GetData) return;
-    cycle_.flags.bgButton_FastChart_GetData = false;
-    not_available("Fast chart");
-  };
-  // No recorder, no remote server yet: nothing to step.
-  h.DSO_Run = [] {};
+  // The fast recorder and its chart.
+  h.FastGraph_Run = [this] { fast_chart_.FastGraph_Run(); };
+  h.DSO_Run = [this] { dso_.DSO_Run(); };
   h.Debug_WriteMonitorDataToFile = [this] { debug_log_file_.Debug_WriteMonitorDataToFile(); };
+  // No remote server yet: nothing to step.
   h.RaRoTCP_Run = [] {};
 
   if (overrides) overrides(h);
@@ -129,6 +126,8 @@ void ServiceCore::timer_SaveMoniData_Tick() { monitor_history_.CSV_SaveMonitorDa
 
 void ServiceCore::wire_subsystems() {
   live_chart_.bind(input_);
+  fast_chart_.bind(input_);
+  input_.on_click("button_DSO_StopLogging", [this] { dso_.logger().DSO_CsvStopLogging(); });
   // The access levels; the stored code is set again by set_access_code_hash.
   set_access_code_hash({});
 
@@ -185,6 +184,7 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   for (std::string& port : usb_ports_from_environment()) usb_ports.push_back(std::move(port));
   d2xx_.set_named_ports(std::move(usb_ports));
   link_settings_.set_program_path(args.empty() ? std::string() : args.front());
+  if (options_.log_recorder) dso_.log_when_linked(*options_.log_recorder);
   cycle_.start_after_options();
   if (options_.history_interval) monitor_history_.set_logging_interval_text(*options_.history_interval);
   // Headless mode has no export, so rows logged to a file are not kept too.
@@ -218,7 +218,7 @@ void ServiceCore::file_chosen(std::string_view button, const std::string& path) 
   } else if (button == "button_ExportLoggedDataToCSV") {
     monitor_history_.ExportCSV(path);
   } else if (button == "button_DSO_StartLogging") {
-    not_available("Real time data logger");
+    dso_.logger().DSO_CsvStartLogging(path);
   }
 }
 
@@ -228,6 +228,7 @@ void ServiceCore::set_access_code_hash(std::string hash) {
 }
 
 void ServiceCore::shutdown() {
+  dso_.shutdown();
   cycle_.shutdown();
   form_.publish();
 }

@@ -39,6 +39,8 @@
 #include "platform/settings_store.h"
 #include "procedures/address_assignment.h"
 #include "procedures/direct_commands.h"
+#include "recorder/dso_recorder.h"
+#include "recorder/fast_chart.h"
 
 namespace qrm {
 
@@ -101,6 +103,8 @@ class ServiceCore {
   // was, or when none was asked for.
   const std::string& history_log_error() const { return history_log_error_; }
   AccessLevel& access_level() { return *access_level_; }
+  DsoRecorder& dso() { return dso_; }
+  FastChart& fast_chart() { return fast_chart_; }
   // The maker access code as stored in the user's settings (a salted hash,
   // empty for the default); set before start().
   void set_access_code_hash(std::string hash);
@@ -157,6 +161,9 @@ class ServiceCore {
   AddressAssignment address_assignment_{form_, cycle_.flags, transactions_, usb_link_};
   LiveChart live_chart_{form_, link_,
                         [](std::string_view text) { return current_number_format().parse_double(text); }};
+  // The fast recorder with its logger, and the fast chart it feeds.
+  DsoRecorder dso_{form_, link_, transactions_};
+  FastChart fast_chart_{form_, cycle_.flags, transactions_, dso_.cache()};
   // The monitor history and the debug log file.
   MonitorHistory monitor_history_{form_, link_, par_config_, system_wall_clock(),
                                   [this](std::string_view text) { transactions_.DebugMsg(text); }};

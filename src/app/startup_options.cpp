@@ -64,6 +64,8 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.set_access_code = true;
       } else if (arg == "--locale") {
         out.locale = value_after(args, i);
+      } else if (arg == "--log-recorder") {
+        out.log_recorder = value_after(args, i);
       } else if (arg == "--log-history") {
         out.log_history = value_after(args, i);
       } else if (arg == "--history-interval") {
@@ -97,12 +99,15 @@ std::string startup_options_help() {
          "  --demo              start the built-in simulator and connect to it\n"
          "  --locale NAME       number format to use, e.g. de_DE or en_US (default: from LC_ALL,\n"
          "                      LC_NUMERIC, LANG)\n"
+         "  --log-recorder PATH start the real-time recorder logger on the CSV file PATH once the\n"
+         "                      link is up; the file replaces PATH when logging stops (on exit)\n"
          "  --log-history PATH  append every monitor history row to the CSV file PATH as it is\n"
          "                      taken (normal-export columns; a new file starts with the header\n"
          "                      line); headless mode then keeps no rows in memory\n"
          "  --history-interval SECONDS  monitor history interval in whole seconds (default 1)\n"
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
-         "  --help              show this text\n";
+         "  --help              show this text\n"
+         "  --version           show the version and exit\n";
 }
 
 }  // namespace qrm
