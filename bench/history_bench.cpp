@@ -1,9 +1,9 @@
 // The monitor history over a long run, against its budgets:
 //  - memory: a day at one row per second (86,400 rows of 106 values) adds at
-//    most 50 MB to the process ("heap_MB" from the allocator, "rss_MB" from
-//    the kernel);
+//    most 50 MB to the process ("mb_added", the larger of "heap_MB" from the
+//    allocator and "rss_MB" from the kernel);
 //  - export of those rows, 24 columns, to a file: at most 3 times writing the
-//    same bytes with one buffered write ("ratio_to_one_write"; both flush the
+//    same bytes with one buffered write ("ratio_to_write"; both flush the
 //    file to the disk), and under 2 s ("export_s");
 //  - one history tick with 106 values (the record walk and storing the row):
 //    at most 20 us of CPU per row ("us_per_row").
@@ -17,6 +17,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -123,21 +124,23 @@ double rss_mb() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-void BM_HistoryMemory_Day(benchmark::State& state) {
+void BM_History24Hours(benchmark::State& state) {
   for (auto _ : state) {
     auto rig = std::make_unique<HistoryRig>();
     rig->take_row(0);  // columns and first allocations
     ::malloc_trim(0);
     const double heap_before = heap_mb(), rss_before = rss_mb();
     for (std::size_t n = 1; n < kDayRows; ++n) rig->take_row(n);
-    state.counters["heap_MB"] = heap_mb() - heap_before;
-    state.counters["rss_MB"] = rss_mb() - rss_before;
+    const double heap = heap_mb() - heap_before, rss = rss_mb() - rss_before;
+    state.counters["heap_MB"] = heap;
+    state.counters["rss_MB"] = rss;
+    state.counters["mb_added"] = std::max(heap, rss);
     state.counters["table_MB"] = static_cast<double>(rig->history.table().memory_bytes()) / 1e6;
     state.counters["rows"] = static_cast<double>(rig->history.table().row_count());
     state.counters["budget_MB"] = 50;
   }
 }
-BENCHMARK(BM_HistoryMemory_Day)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_History24Hours)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 class StringSink final : public ByteSink {
  public:
@@ -162,7 +165,7 @@ void one_buffered_write(const std::string& path, const std::string& bytes) {
   ::close(fd);
 }
 
-void BM_HistoryExport_Day(benchmark::State& state) {
+void BM_HistoryExport(benchmark::State& state) {
   HistoryRig rig;
   for (std::size_t n = 0; n < kDayRows; ++n) rig.take_row(n);
   StringSink same;
@@ -187,16 +190,16 @@ void BM_HistoryExport_Day(benchmark::State& state) {
   const double baseline_s = std::chrono::duration<double>(baseline).count() / n;
   state.counters["export_s"] = ours_s;
   state.counters["one_write_s"] = baseline_s;
-  state.counters["ratio_to_one_write"] = baseline_s > 0 ? ours_s / baseline_s : 0;
+  state.counters["ratio_to_write"] = baseline_s > 0 ? ours_s / baseline_s : 0;
   state.counters["file_MB"] = static_cast<double>(same.text.size()) / 1e6;
   state.counters["budget_ratio"] = 3;
   if (!ok) state.SkipWithError("the export failed");
 }
-BENCHMARK(BM_HistoryExport_Day)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HistoryExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Making the export's bytes alone, with nothing written: where the export's
 // own time goes.
-void BM_HistoryRender_Day(benchmark::State& state) {
+void BM_HistoryExportBytesOnly(benchmark::State& state) {
   HistoryRig rig;
   for (std::size_t n = 0; n < kDayRows; ++n) rig.take_row(n);
   class Discard final : public ByteSink {
@@ -215,7 +218,7 @@ void BM_HistoryRender_Day(benchmark::State& state) {
   state.counters["ns_per_row"] = std::chrono::duration<double, std::nano>(spent).count() /
                                  static_cast<double>(state.iterations()) / static_cast<double>(kDayRows);
 }
-BENCHMARK(BM_HistoryRender_Day)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryExportBytesOnly)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryTick_106Values(benchmark::State& state) {
   HistoryRig rig;
@@ -227,6 +230,8 @@ void BM_HistoryTick_106Values(benchmark::State& state) {
     rig.history.CSV_SaveMonitorData_Run();
   }
   state.counters["values"] = static_cast<double>(rig.value_labels.size());
+  state.counters["us_per_row"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["budget_us"] = 20;
   state.SetItemsProcessed(state.iterations());
 }
