@@ -6,12 +6,16 @@
 #include <thread>
 
 #include "app/demo_simulator.h"
+#include "app/headless_job.h"
 #include "app/service_core.h"
 #include "platform/settings_store.h"
 
 namespace qrm {
 
 namespace {
+
+// The exit status when the history log of --log-history cannot be opened.
+constexpr int kHistoryLogFailed = 1;
 
 std::string one_line(std::string text) {
   for (char& c : text)
@@ -92,15 +96,36 @@ int run_headless(const std::vector<std::string>& args) {
     core.loop().quit();
   });
 
-  const StartupOptions& options = core.start(effective);
-  // A lab that asked for a history log must not run for days without one.
-  const bool history_log_failed = options.log_history && !core.history_log_error().empty();
-  if (history_log_failed) {
+  int exit_code = 0;
+  core.start(effective);
+  // A one-shot run is stepped on the core's thread and ends the loop itself.
+  std::string job_error;
+  std::unique_ptr<HeadlessJob> job = make_headless_job(core.options(), job_error);
+  if (core.options().log_history && !core.history_log_error().empty()) {
+    // A lab that asked for a history log must not run for days without one.
     std::fprintf(stderr, "qrm-service: the history log %s cannot be opened: %s\n",
-                 options.log_history->c_str(), core.history_log_error().c_str());
-  } else {
-    core.loop().run();
+                 core.options().log_history->c_str(), core.history_log_error().c_str());
+    exit_code = kHistoryLogFailed;
+    core.loop().quit();
+  } else if (!job_error.empty()) {
+    std::fprintf(stderr, "error: %s\n", job_error.c_str());
+    exit_code = kJobBadOptions;
+    core.loop().quit();
+  } else if (job) {
+    // Stopped by a signal before it finished, the run has failed.
+    exit_code = kJobFailed;
+    core.loop()
+        .add_timer("headless_job", kJobStepPeriodMs,
+                   [&core, &job, &exit_code] {
+                     if (core.loop().quitting()) return;
+                     if (const std::optional<int> code = job->step(core)) {
+                       exit_code = *code;
+                       core.loop().quit();
+                     }
+                   })
+        .start();
   }
+  core.loop().run();
   core.shutdown();
 
   // The waiter may still sit in sigwait if the loop ended on its own.
@@ -108,7 +133,7 @@ int run_headless(const std::vector<std::string>& args) {
   pthread_kill(signal_waiter.native_handle(), SIGTERM);
   signal_waiter.join();
   demo.stop();
-  return history_log_failed ? 1 : 0;
+  return exit_code;
 }
 
 }  // namespace qrm

@@ -33,8 +33,6 @@ void ServiceCore::build_window_controls() {
   form_.label("label_status");
   form_.panel("panel_connect").set_back(colors::kRed);
   form_.combo_box(kConnectionChoice).set_items({"USB", "Ethernet"});
-  form_.combo_box("comboBox_AutoTune_ThermalModelSpeed").set_items({"Fast Model", "Slow Model"});
-  form_.combo_box("comboBox_AutoTune_TEC_Instance").set_items({"CH 1", "CH 2"});
   form_.combo_box("comboBox_FastChartNrOfPoints").set_items({"100", "500", "1000", "2000", "4000", "10000"});
   form_.text_box(kEthernetIpField);
   form_.text_box(kDeviceAddressField).set_text("0");
@@ -86,21 +84,8 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
     cycle_.flags.gbButton_Bootloader = false;
     not_available("Firmware update");
   };
-  h.AutoTune_Run = [this] {
-    RequestFlags& f = cycle_.flags;
-    if (!(f.gbButton_ATune_Start || f.gbButton_ATune_Stop || f.gbButton_ATune_CopyValues)) return;
-    f.gbButton_ATune_Start = f.gbButton_ATune_Stop = f.gbButton_ATune_CopyValues = false;
-    not_available("Auto tuning");
-  };
-  h.LUT_Run = [this] {
-    RequestFlags& f = cycle_.flags;
-    if (!(f.gbButton_LUT1_Start || f.gbButton_LUT1_Cancel || f.gbButton_LUT2_Start ||
-          f.gbButton_LUT2_Cancel || f.gbButton_LUT_Download))
-      return;
-    f.gbButton_LUT1_Start = f.gbButton_LUT1_Cancel = f.gbButton_LUT2_Start = f.gbButton_LUT2_Cancel =
-        f.gbButton_LUT_Download = false;
-    not_available("Lookup table");
-  };
+  h.AutoTune_Run = [this] { auto_tuning_.AutoTune_Run(); };
+  h.LUT_Run = [this] { lookup_tables_.LUT_Run(); };
   // The fast recorder and its chart.
   h.FastGraph_Run = [this] { fast_chart_.FastGraph_Run(); };
   h.DSO_Run = [this] { dso_.DSO_Run(); };
@@ -214,7 +199,7 @@ void ServiceCore::file_chosen(std::string_view button, const std::string& path) 
   } else if (button == "button_LoadHex") {
     not_available("Firmware update");
   } else if (button == "button_LUT_LoadCSVFile") {
-    not_available("Lookup table");
+    lookup_tables_.LUT_OpenCSVFile(path);
   } else if (button == "button_ExportLoggedDataToCSV") {
     monitor_history_.ExportCSV(path);
   } else if (button == "button_DSO_StartLogging") {

@@ -38,9 +38,11 @@
 #include "platform/number_format.h"
 #include "platform/settings_store.h"
 #include "procedures/address_assignment.h"
+#include "procedures/auto_tuning.h"
 #include "procedures/direct_commands.h"
 #include "recorder/dso_recorder.h"
 #include "recorder/fast_chart.h"
+#include "procedures/lookup_table_download.h"
 
 namespace qrm {
 
@@ -102,6 +104,8 @@ class ServiceCore {
   // Why the history log of --log-history could not be opened; empty when it
   // was, or when none was asked for.
   const std::string& history_log_error() const { return history_log_error_; }
+  AutoTuning& auto_tuning() { return auto_tuning_; }
+  LookupTableDownload& lookup_tables() { return lookup_tables_; }
   AccessLevel& access_level() { return *access_level_; }
   DsoRecorder& dso() { return dso_; }
   FastChart& fast_chart() { return fast_chart_; }
@@ -159,6 +163,11 @@ class ServiceCore {
   // The direct command page and the device addressing.
   DirectCommands direct_commands_{form_, cycle_.flags, parameter_commands_, settings_dump_};
   AddressAssignment address_assignment_{form_, cycle_.flags, transactions_, usb_link_};
+  // PID auto-tuning and lookup-table programs; a copy of tuning results is
+  // written as a click on "Write Config" would write it.
+  AutoTuning auto_tuning_{form_, cycle_.flags, parameter_commands_,
+                          [this] { input_.click("button_WriteConfig"); }};
+  LookupTableDownload lookup_tables_{form_, cycle_.flags, parameter_commands_};
   LiveChart live_chart_{form_, link_,
                         [](std::string_view text) { return current_number_format().parse_double(text); }};
   // The fast recorder with its logger, and the fast chart it feeds.

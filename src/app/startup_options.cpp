@@ -27,7 +27,41 @@ const std::string& value_after(const std::vector<std::string>& args, std::size_t
   return args[i + 1];
 }
 
+std::optional<std::int32_t> to_int32(std::string_view text) {
+  std::int32_t value = 0;
+  const char* end = text.data() + text.size();
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::optional<int> to_channel(std::string_view text) {
+  if (text == "1") return 1;
+  if (text == "2") return 2;
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<StartupOptions::LutStart> parse_lut_start(std::string_view text) {
+  const std::size_t first = text.find(':');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t second = text.find(':', first + 1);
+  StartupOptions::LutStart out;
+  const auto channel = to_channel(text.substr(0, first));
+  const auto table =
+      to_int32(text.substr(first + 1, second == std::string_view::npos ? second : second - first - 1));
+  if (!channel || !table) return std::nullopt;
+  out.channel = *channel;
+  out.table_id = *table;
+  if (second != std::string_view::npos) {
+    const auto repetitions = to_int32(text.substr(second + 1));
+    if (!repetitions || *repetitions < 0) return std::nullopt;
+    out.repetitions = *repetitions;
+  }
+  return out;
+}
 
 StartupOptions scan_startup_options(const std::vector<std::string>& args, FormModel& form) {
   StartupOptions out;
@@ -70,11 +104,40 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.log_history = value_after(args, i);
       } else if (arg == "--history-interval") {
         out.history_interval = value_after(args, i);
+      } else if (arg == "--lut-download") {
+        out.lut_download = value_after(args, i);
+      } else if (arg == "--lut-start") {
+        const std::string& value = value_after(args, i);
+        out.lut_start = parse_lut_start(value);
+        if (!out.lut_start)
+          out.procedure_option_errors.push_back("--lut-start wants CH:TABLE[:REPETITIONS], not '" + value +
+                                                "'");
+      } else if (arg == "--auto-tune") {
+        const std::string& value = value_after(args, i);
+        out.auto_tune_channel = to_channel(value);
+        if (!out.auto_tune_channel)
+          out.procedure_option_errors.push_back("--auto-tune wants channel 1 or 2, not '" + value + "'");
+      } else if (arg == "--tune-model") {
+        const std::string& value = value_after(args, i);
+        if (value == "fast" || value == "slow")
+          out.tune_model = value == "slow" ? 1 : 0;
+        else
+          out.procedure_option_errors.push_back("--tune-model wants fast or slow, not '" + value + "'");
+      } else if (arg == "--auto-tune-copy") {
+        out.auto_tune_copy = true;
       }
     } catch (const std::exception&) {
       // One bad argument never stops the scan; what it set before stays set.
+      if (arg.starts_with("--lut-") || arg.starts_with("--auto-tune") || arg == "--tune-model")
+        out.procedure_option_errors.push_back(arg + " wants a value");
     }
   }
+  if (out.lut_start && !out.lut_download)
+    out.procedure_option_errors.push_back("--lut-start needs --lut-download FILE");
+  if (out.auto_tune_copy && !out.auto_tune_channel)
+    out.procedure_option_errors.push_back("--auto-tune-copy needs --auto-tune CH");
+  if (out.lut_download && out.auto_tune_channel)
+    out.procedure_option_errors.push_back("--lut-download and --auto-tune are separate runs");
   return out;
 }
 
@@ -107,7 +170,20 @@ std::string startup_options_help() {
          "  --history-interval SECONDS  monitor history interval in whole seconds (default 1)\n"
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
          "  --help              show this text\n"
-         "  --version           show the version and exit\n";
+         "  --version           show the version and exit\n"
+         "\n"
+         "Procedure runs (without a window, as with --headless: connect, run, print progress on\n"
+         "standard error and exit with 0 on success, 1 when the procedure fails, 2 for wrong\n"
+         "options, 3 when no device answers within 30 s):\n"
+         "  --lut-download FILE load a lookup-table CSV file and download it; exits 0 on\n"
+         "                      \"Download Successful\"\n"
+         "  --lut-start CH:TABLE[:REPETITIONS]  after the download, start sub table TABLE on\n"
+         "                      channel CH (1 or 2), its repetition field REPETITIONS times\n"
+         "  --auto-tune CH      run a PID auto-tuning on channel CH (1 or 2); exits 0 on\n"
+         "                      \"Success. Tuning Complete!\" and prints the results\n"
+         "  --tune-model fast|slow  thermal model speed of the tuning run (default fast)\n"
+         "  --auto-tune-copy    then copy the recommended values into the channel's settings and\n"
+         "                      write them to the device\n";
 }
 
 }  // namespace qrm

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "form/form_model.h"
@@ -32,7 +33,25 @@ struct StartupOptions {
   std::optional<std::string> log_recorder;      // CSV file of the real-time recorder logger
   std::optional<std::string> log_history;       // --log-history PATH
   std::optional<std::string> history_interval;  // --history-interval SECONDS
+
+  // One-shot procedure runs of headless mode (they connect, run, and exit).
+  struct LutStart {
+    int channel = 1;
+    std::int32_t table_id = 0;
+    std::optional<std::int32_t> repetitions;
+  };
+  std::optional<std::string> lut_download;  // --lut-download FILE
+  std::optional<LutStart> lut_start;        // --lut-start CH:TABLE[:REPETITIONS]
+  std::optional<int> auto_tune_channel;     // --auto-tune CH
+  int tune_model = 0;                       // --tune-model fast|slow: 0 fast, 1 slow
+  bool auto_tune_copy = false;              // --auto-tune-copy
+  // What was wrong with the values of these options, one text each; a run
+  // with any of them does not start.
+  std::vector<std::string> procedure_option_errors;
 };
+
+// "CH:TABLE[:REPETITIONS]": channel 1 or 2, a table id, a count of at least 0.
+std::optional<StartupOptions::LutStart> parse_lut_start(std::string_view text);
 
 // The control names the scan writes into.
 inline constexpr const char* kEthernetIpField = "textBox_Ethernet_IP";

@@ -48,6 +48,19 @@ bool LogFile::open(const std::string& path) {
     target = resolved;
   }
   mode_t mode = default_mode();
+  if (::stat(target.c_str(), &st) != 0 && errno == ENOENT) {
+    // A new file is written under its own name from the first line on, so it
+    // can be followed while it grows and a crash loses at most the last
+    // unflushed lines; there is no older file to protect.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    fd_ = fd;
+    target_ = std::move(target);
+    temp_.clear();
+    mode_ = mode;
+    buffer_.clear();
+    return true;
+  }
   if (::stat(target.c_str(), &st) == 0) {
     // No write bit counts even for a user whom the system would let write.
     if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return false;
@@ -97,7 +110,7 @@ bool LogFile::close() {
   fd_ = -1;
   // Should the rename fail, the lines stay in the temporary file rather than
   // being thrown away.
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) ok = false;
+  if (!temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) ok = false;
   temp_.clear();
   return ok;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// A log file written while something runs, which replaces its target only
-// when it is closed: the lines go to a temporary file in the target's folder
-// and the temporary file is renamed over the target on close, so an older
-// file of the same name stays whole until the new log is complete. A failed
-// write ends the log; close() still puts what was written in place.
+// A log file written while something runs. A new file is written under its
+// own name as the lines come, so it can be followed while it grows. An
+// existing file is replaced only when the log is closed: the lines go to a
+// temporary file in the target's folder, renamed over the target on close, so
+// the older file stays whole until the new log is complete. A failed write
+// ends the log; close() still puts what was written in place.
 //
 // A target that exists but is not a regular file, or may not be written, is
 // refused and left alone. A replaced file keeps its permission bits.

@@ -137,3 +137,49 @@ TEST(StartupOptions, HistoryLogAndIntervalTakeTheirValues) {
 
 }  // namespace
 }  // namespace qrm
+
+namespace qrm {
+namespace {
+
+TEST(StartupOptionsProcedures, OneShotRunOptionsAndTheirMistakes) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+  };
+  const Case kCases[] = {
+      {{"--lut-download", "t.csv"}, true},
+      {{"--lut-download", "t.csv", "--lut-start", "2:7:3"}, true},
+      {{"--lut-download", "t.csv", "--lut-start", "1:-1"}, true},
+      {{"--lut-start", "1:1"}, false},
+      {{"--lut-download", "t.csv", "--lut-start", "3:1"}, false},
+      {{"--lut-download", "t.csv", "--lut-start", "1:x"}, false},
+      {{"--lut-download", "t.csv", "--lut-start", "1:1:-2"}, false},
+      {{"--lut-download", "t.csv", "--lut-start", "1"}, false},
+      {{"--lut-download"}, false},
+      {{"--auto-tune", "2", "--tune-model", "slow", "--auto-tune-copy"}, true},
+      {{"--auto-tune", "0"}, false},
+      {{"--auto-tune", "1", "--tune-model", "medium"}, false},
+      {{"--auto-tune-copy"}, false},
+      {{"--auto-tune", "1", "--lut-download", "t.csv"}, false},
+  };
+  for (const Case& c : kCases) {
+    FormModel form;
+    std::vector<std::string> args{"qrm-service"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const StartupOptions o = scan_startup_options(args, form);
+    EXPECT_EQ(o.procedure_option_errors.empty(), c.ok) << ::testing::PrintToString(c.args);
+  }
+  FormModel form;
+  const StartupOptions o = scan_startup_options(
+      {"qrm-service", "--lut-download", "t.csv", "--lut-start", "2:7:3", "--tune-model", "slow"}, form);
+  ASSERT_TRUE(o.lut_start.has_value());
+  EXPECT_EQ(o.lut_start->channel, 2);
+  EXPECT_EQ(o.lut_start->table_id, 7);
+  EXPECT_EQ(o.lut_start->repetitions, 3);
+  EXPECT_EQ(o.lut_download, "t.csv");
+  EXPECT_EQ(o.tune_model, 1);
+  EXPECT_FALSE(parse_lut_start("1:2")->repetitions.has_value());
+}
+
+}  // namespace
+}  // namespace qrm

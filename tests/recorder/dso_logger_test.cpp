@@ -205,25 +205,47 @@ TEST_F(LoggerTest, AnOlderFileStaysWholeUntilTheNewLogIsStopped) {
   EXPECT_EQ(stop_and_read().size(), 11u);
 }
 
-TEST_F(LoggerTest, AFileRemovedWhileLoggingStopsTheLoggerWithAMessage) {
+TEST_F(LoggerTest, ANewFileGrowsUnderItsOwnNameWhileLogging) {
   ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
   r.tick(10, 1000);
-  // The lines so far sit in the hidden file beside the target; remove it.
-  DIR* d = ::opendir(home.path().c_str());
-  ASSERT_NE(d, nullptr);
-  int removed = 0;
-  while (dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.rfind(".Real Time Log.csv.", 0) == 0) removed += ::unlink(home.file(name).c_str()) == 0;
+  // Lines reach the file as they are taken, so a lab can follow it.
+  EXPECT_GT(lines_of(read_file(path)).size(), 1u);
+  EXPECT_EQ(stop_and_read().size(), 11u);
+}
+
+TEST_F(LoggerTest, AFileRemovedWhileLoggingStopsTheLoggerWithAMessage) {
+  struct Case {
+    const char* what;
+    bool older_file;  // an older file is replaced through a hidden file beside it
+  };
+  for (const Case c : {Case{"new file", false}, Case{"replacing an older file", true}}) {
+    SCOPED_TRACE(c.what);
+    ::unlink(path.c_str());
+    if (c.older_file) std::ofstream(path) << "old log";
+    ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
+    r.tick(10, 1000);
+    // Remove the file the lines go to.
+    int removed = 0;
+    if (c.older_file) {
+      DIR* d = ::opendir(home.path().c_str());
+      ASSERT_NE(d, nullptr);
+      while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.rfind(".Real Time Log.csv.", 0) == 0) removed += ::unlink(home.file(name).c_str()) == 0;
+      }
+      ::closedir(d);
+    } else {
+      removed = ::unlink(path.c_str()) == 0;
+    }
+    ASSERT_EQ(removed, 1);
+    const std::size_t boxes = r.form.message_log().size();
+    r.tick(10, 1000);
+    EXPECT_FALSE(r.dso.logger().logging());
+    EXPECT_TRUE(r.form.button("button_DSO_StartLogging").enabled());
+    EXPECT_FALSE(r.form.button("button_DSO_StopLogging").enabled());
+    ASSERT_GT(r.form.message_log().size(), boxes);
+    EXPECT_EQ(r.form.message_log().back().text, "File is not writable.");
   }
-  ::closedir(d);
-  ASSERT_EQ(removed, 1);
-  r.tick(10, 1000);
-  EXPECT_FALSE(r.dso.logger().logging());
-  EXPECT_TRUE(r.form.button("button_DSO_StartLogging").enabled());
-  EXPECT_FALSE(r.form.button("button_DSO_StopLogging").enabled());
-  ASSERT_FALSE(r.form.message_log().empty());
-  EXPECT_EQ(r.form.message_log().back().text, "File is not writable.");
 }
 
 TEST(DsoTime, DateAndMillisecondsFields) {
