@@ -89,8 +89,7 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
   // The fast recorder and its chart.
   h.FastGraph_Run = [this] { fast_chart_.FastGraph_Run(); };
   h.DSO_Run = [this] { dso_.DSO_Run(); };
-  // No history file yet: nothing to step.
-  h.Debug_WriteMonitorDataToFile = [] {};
+  h.Debug_WriteMonitorDataToFile = [this] { debug_log_file_.Debug_WriteMonitorDataToFile(); };
   h.RaRoTCP_Run = [this] { raro_tcp_server_.RaRoTCP_Run(); };
 
   if (overrides) overrides(h);
@@ -107,7 +106,7 @@ void ServiceCore::timer_ChartRun_Tick() {
   live_chart_.publish();
 }
 
-void ServiceCore::timer_SaveMoniData_Tick() {}
+void ServiceCore::timer_SaveMoniData_Tick() { monitor_history_.CSV_SaveMonitorData_Run(); }
 
 void ServiceCore::wire_subsystems() {
   live_chart_.bind(input_);
@@ -125,6 +124,9 @@ void ServiceCore::wire_subsystems() {
 
   // What the walk calls.
   par_config_.GetErrorText = GetErrorText;
+  par_config_.MonitorHistory_Add = [this](std::string_view column, std::string_view value) {
+    monitor_history_.CSV_SaveMonitorValueToMonitorTable(column, value);
+  };
   par_config_.IsSerialNumberEqual = [this] { return option_displays_.IsSerialNumberEqual(); };
   par_config_.ServiceCom_UpdatePbcResxPins = [this] { option_displays_.ServiceCom_UpdatePbcResxPins(); };
   par_config_.ChekAdsSelfTestTriggerButtons = [this] { option_displays_.ChekAdsSelfTestTriggerButtons(); };
@@ -148,6 +150,8 @@ void ServiceCore::wire_subsystems() {
   });
 
   usb_link_.SetAddressFeature = [this] { address_assignment_.SetAddressFeature(); };
+  monitor_history_.bind(input_);
+  debug_log_file_.bind(input_);
   input_.on_click("button_ExpertTempLoadDefault",
                   [this] { measurement_presets_.ExpTempLoadDefault_CopySettings(); });
 }
@@ -168,6 +172,12 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   link_settings_.set_program_path(args.empty() ? std::string() : args.front());
   if (options_.log_recorder) dso_.log_when_linked(*options_.log_recorder);
   cycle_.start_after_options();
+  if (options_.history_interval) monitor_history_.set_logging_interval_text(*options_.history_interval);
+  // Headless mode has no export, so rows logged to a file are not kept too.
+  if (options_.log_history) {
+    (void)monitor_history_.open_history_log(*options_.log_history, !options_.headless, &history_log_error_);
+  }
+  timer_SaveMoniData_.start();
   form_.publish();
   return options_;
 }
@@ -175,6 +185,9 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
 void ServiceCore::use_settings(SettingsStore& settings) {
   settings_ = &settings;
   set_access_code_hash(settings.get(kAccessSection, kAccessCodeKey, ""));
+  if (auto rows = settings.get_int(kHistorySection, kHistoryMaxRowsKey); rows && *rows > 0) {
+    monitor_history_.set_max_rows(static_cast<std::size_t>(*rows));
+  }
 }
 
 void ServiceCore::file_chosen(std::string_view button, const std::string& path) {
@@ -189,7 +202,7 @@ void ServiceCore::file_chosen(std::string_view button, const std::string& path) 
   } else if (button == "button_LUT_LoadCSVFile") {
     lookup_tables_.LUT_OpenCSVFile(path);
   } else if (button == "button_ExportLoggedDataToCSV") {
-    not_available("Monitor history export");
+    monitor_history_.ExportCSV(path);
   } else if (button == "button_DSO_StartLogging") {
     dso_.logger().DSO_CsvStartLogging(path);
   }

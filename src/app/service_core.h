@@ -26,7 +26,9 @@
 #include "monitor/hardware_variant.h"
 #include "monitor/measurement_presets.h"
 #include "monitor/unique_id.h"
+#include "monitor/debug_log_file.h"
 #include "monitor/live_chart.h"
+#include "monitor/monitor_history.h"
 #include "app/access_level.h"
 #include "params/display_format.h"
 #include "params/option_displays.h"
@@ -102,6 +104,11 @@ class ServiceCore {
   LiveChart& live_chart() { return live_chart_; }
   HardwareVariant& hardware_variant() { return hardware_variant_; }
   MeasurementPresets& measurement_presets() { return measurement_presets_; }
+  MonitorHistory& monitor_history() { return monitor_history_; }
+  DebugLogFile& debug_log_file() { return debug_log_file_; }
+  // Why the history log of --log-history could not be opened; empty when it
+  // was, or when none was asked for.
+  const std::string& history_log_error() const { return history_log_error_; }
   AutoTuning& auto_tuning() { return auto_tuning_; }
   LookupTableDownload& lookup_tables() { return lookup_tables_; }
   AccessLevel& access_level() { return *access_level_; }
@@ -171,6 +178,12 @@ class ServiceCore {
   // The fast recorder with its logger, and the fast chart it feeds.
   DsoRecorder dso_{form_, link_, transactions_};
   FastChart fast_chart_{form_, cycle_.flags, transactions_, dso_.cache()};
+  // The monitor history and the debug log file.
+  MonitorHistory monitor_history_{form_, link_, par_config_, system_wall_clock(),
+                                  [this](std::string_view text) { transactions_.DebugMsg(text); }};
+  DebugLogFile debug_log_file_{form_, system_wall_clock(),
+                               [this](std::string_view text) { transactions_.DebugMsg(text); }};
+  std::string history_log_error_;
   std::unique_ptr<AccessLevel> access_level_;
   SettingsStore* settings_ = nullptr;
   // The TCP command server; it reads the fast recorder's cache.

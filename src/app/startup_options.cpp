@@ -90,6 +90,10 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.locale = value_after(args, i);
       } else if (arg == "--log-recorder") {
         out.log_recorder = value_after(args, i);
+      } else if (arg == "--log-history") {
+        out.log_history = value_after(args, i);
+      } else if (arg == "--history-interval") {
+        out.history_interval = value_after(args, i);
       } else if (arg == "--lut-download") {
         out.lut_download = value_after(args, i);
       } else if (arg == "--lut-start") {
@@ -152,6 +156,10 @@ std::string startup_options_help() {
          "                      LC_NUMERIC, LANG)\n"
          "  --log-recorder PATH start the real-time recorder logger on the CSV file PATH once the\n"
          "                      link is up; the file replaces PATH when logging stops (on exit)\n"
+         "  --log-history PATH  append every monitor history row to the CSV file PATH as it is\n"
+         "                      taken (normal-export columns; a new file starts with the header\n"
+         "                      line); headless mode then keeps no rows in memory\n"
+         "  --history-interval SECONDS  monitor history interval in whole seconds (default 1)\n"
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
          "  --help              show this text\n"
          "  --version           show the version and exit\n"

@@ -33,7 +33,9 @@ struct StartupOptions {
   bool help = false;
   bool set_access_code = false;
   std::optional<std::string> locale;
-  std::optional<std::string> log_recorder;  // CSV file of the real-time recorder logger
+  std::optional<std::string> log_recorder;      // CSV file of the real-time recorder logger
+  std::optional<std::string> log_history;       // --log-history PATH
+  std::optional<std::string> history_interval;  // --history-interval SECONDS
 
   // One-shot procedure runs of headless mode (they connect, run, and exit).
   struct LutStart {

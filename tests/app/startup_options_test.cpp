@@ -115,6 +115,26 @@ TEST(StartupOptions, LogRecorderTakesItsPathAndIsInTheHelp) {
   EXPECT_NE(startup_options_help().find("--log-recorder PATH"), std::string::npos);
 }
 
+TEST(StartupOptions, HistoryLogAndIntervalTakeTheirValues) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> log, interval;
+  } cases[] = {
+      {{"qrm-service", "--log-history", "/data/run.csv", "--history-interval", "5"}, "/data/run.csv", "5"},
+      {{"qrm-service", "--history-interval", "abc"}, std::nullopt, "abc"},
+      {{"qrm-service", "--log-history"}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    FormModel form;
+    prepare(form);
+    const StartupOptions options = scan_startup_options(c.args, form);
+    EXPECT_EQ(options.log_history, c.log) << c.args.back();
+    EXPECT_EQ(options.history_interval, c.interval) << c.args.back();
+  }
+  for (const char* option : {"--log-history PATH", "--history-interval SECONDS"})
+    EXPECT_NE(startup_options_help().find(option), std::string::npos) << option;
+}
+
 }  // namespace
 }  // namespace qrm
 
