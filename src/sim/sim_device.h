@@ -44,7 +44,16 @@ struct SimConfig {
   double lut_busy_rate = 0.0;                          // chance that a lookup-table message is answered busy
   double tune_fail_at = 1000.0;  // progress [%] at which auto-tuning fails; above 100 never
   std::uint64_t seed = 1;
+  // What the device holds when it starts, beyond the factory defaults.
+  enum class Profile : std::uint8_t {
+    Factory,  // every output off: nothing moves until a client switches one on
+    Demo,     // channel 1 holds its object above ambient with its output on
+  } profile = Profile::Factory;
 };
+
+// The demo profile's channel 1 target: far enough above ambient that the
+// object visibly warms up for the first minutes of a demo.
+inline constexpr float kDemoTargetTemperature = 40.0f;
 
 enum class LinkAction : std::uint8_t {
   None,
