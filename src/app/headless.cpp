@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/demo_simulator.h"
+#include "app/headless_watch.h"
 #include "app/service_core.h"
 #include "platform/settings_store.h"
 
@@ -93,6 +94,10 @@ int run_headless(const std::vector<std::string>& args) {
   });
 
   core.start(effective);
+  HeadlessWatch watch(core.form());
+  if (core.options().watch) {
+    core.loop().add_timer("watch", kWatchPeriodMs, [&watch] { watch.print(stderr); }).start();
+  }
   core.loop().run();
   core.shutdown();
 

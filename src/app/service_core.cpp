@@ -159,7 +159,8 @@ void ServiceCore::wire_subsystems() {
   // next start.
   form_.button("button_SetDeviceAddressForServiceCom");
   input_.on_click("button_SetDeviceAddressForServiceCom", [this] {
-    if (settings_) save_link_settings(form_, *settings_);
+    // The demo's simulator address is no setting to come back to.
+    if (settings_ && !options_.demo) save_link_settings(form_, *settings_);
     link_settings_.ChangeServiceCommunication();
   });
 
