@@ -72,7 +72,10 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
     return address_assignment_.AskIfDeviceAddressShouldBeChangedInHXBSituation();
   };
   // The state displays.
-  h.SetStateInfo = [this] { device_state_.SetStateInfo(); };
+  h.SetStateInfo = [this] {
+    device_state_.SetStateInfo();
+    stale_values_.follow_link(link_.gbServiceComOK);
+  };
   h.ServiceSpecialFunctions = [this] { device_state_.ServiceSpecialFunctions(); };
   h.CalculateMonitorCHxActualOutputPower = [this] { device_state_.CalculateMonitorCHxActualOutputPower(); };
   // The hardware variant and its presets, decided anew on every connection.
