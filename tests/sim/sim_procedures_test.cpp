@@ -346,6 +346,35 @@ TEST(SimRecorder, RateFollowsControlSpeedAndDeviceType) {
   }
 }
 
+TEST(SimRecorder, CounterPatternFromAChosenStartAcrossTheWrap) {
+  SimConfig config;
+  config.hardware.device_type = 7358;
+  config.recorder_start = 65530;
+  config.recorder_counter_pattern = true;
+  DeviceDriver d(config);
+  d.service("PS000200BC01" + hex8(1));  // "80Hz/90Hz"
+  const std::uint32_t start = HexToUi(d.control("?RSCC560100").payload.c_str());
+  ASSERT_LE(start, 65535u);
+  d.run_for(0.5);
+  for (std::uint32_t channel = 1; channel <= 6; ++channel) {
+    const test::Answer a = d.control("?RSCC56" + hex2(channel) + "01" + hex4(start) + "0032");
+    const std::uint32_t n = HexToUi(a.payload.c_str() + 6);
+    ASSERT_GE(n, 20u);
+    ASSERT_EQ(a.payload.size(), 10u + 8 * n);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const auto position = static_cast<std::uint16_t>(start + k);
+      EXPECT_EQ(a.payload.substr(10 + 8 * k, 8), float_hex(static_cast<float>(channel * 100000 + position)))
+          << "channel " << channel << " position " << position;
+    }
+  }
+}
+
+TEST(SimRecorder, RecordModeValueCanBeWritten) {
+  DeviceDriver d;
+  EXPECT_TRUE(d.control("VSCC5501" + hex8(1)).is_ack);
+  EXPECT_EQ(d.control("?VRCC5501").payload, hex8(1));
+}
+
 TEST(SimRecorder, PositionWrapsAt65536) {
   Recorder r(1024);
   for (int i = 0; i < 65536 + 10; ++i) r.record({static_cast<float>(i), 0, 0, 0, 0, 0});
