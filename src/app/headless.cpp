@@ -7,6 +7,7 @@
 
 #include "app/demo_simulator.h"
 #include "app/headless_job.h"
+#include "app/headless_watch.h"
 #include "app/service_core.h"
 #include "platform/settings_store.h"
 
@@ -98,6 +99,10 @@ int run_headless(const std::vector<std::string>& args) {
 
   int exit_code = 0;
   core.start(effective);
+  HeadlessWatch watch(core.form());
+  if (core.options().watch) {
+    core.loop().add_timer("watch", kWatchPeriodMs, [&watch] { watch.print(stderr); }).start();
+  }
   // A one-shot run is stepped on the core's thread and ends the loop itself.
   std::string job_error;
   std::unique_ptr<HeadlessJob> job = make_headless_job(core.options(), job_error);

@@ -70,7 +70,10 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
     return address_assignment_.AskIfDeviceAddressShouldBeChangedInHXBSituation();
   };
   // The state displays.
-  h.SetStateInfo = [this] { device_state_.SetStateInfo(); };
+  h.SetStateInfo = [this] {
+    device_state_.SetStateInfo();
+    stale_values_.follow_link(link_.gbServiceComOK);
+  };
   h.ServiceSpecialFunctions = [this] { device_state_.ServiceSpecialFunctions(); };
   h.CalculateMonitorCHxActualOutputPower = [this] { device_state_.CalculateMonitorCHxActualOutputPower(); };
   // The hardware variant and its presets, decided anew on every connection.
@@ -145,7 +148,8 @@ void ServiceCore::wire_subsystems() {
   // next start.
   form_.button("button_SetDeviceAddressForServiceCom");
   input_.on_click("button_SetDeviceAddressForServiceCom", [this] {
-    if (settings_) save_link_settings(form_, *settings_);
+    // The demo's simulator address is no setting to come back to.
+    if (settings_ && !options_.demo) save_link_settings(form_, *settings_);
     link_settings_.ChangeServiceCommunication();
   });
 

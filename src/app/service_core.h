@@ -29,6 +29,7 @@
 #include "monitor/debug_log_file.h"
 #include "monitor/live_chart.h"
 #include "monitor/monitor_history.h"
+#include "monitor/stale_values.h"
 #include "app/access_level.h"
 #include "params/display_format.h"
 #include "params/option_displays.h"
@@ -161,6 +162,7 @@ class ServiceCore {
   OptionDisplays option_displays_{form_, cycle_.flags, parameter_commands_};
   DisplayCopyButtons display_copy_buttons_{form_};
   DeviceState device_state_{form_, link_, parameter_commands_};
+  StaleValues stale_values_{form_};
   // The converter variant, its presets and the unique id, read per connection.
   HardwareVariant hardware_variant_{form_, parameter_commands_};
   MeasurementPresets measurement_presets_{form_, hardware_variant_.flags()};

@@ -82,6 +82,8 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.headless = true;
       } else if (arg == "--demo") {
         out.demo = true;
+      } else if (arg == "--watch") {
+        out.watch = true;
       } else if (arg == "--help" || arg == "-h") {
         out.help = true;
       } else if (arg == "--set-access-code") {
@@ -152,6 +154,8 @@ std::string startup_options_help() {
          "  --headless          run without a window; status, message boxes and debug output go\n"
          "                      to standard error; stops on SIGINT, SIGTERM or SIGHUP\n"
          "  --demo              start the built-in simulator and connect to it\n"
+         "  --watch             headless: print one line a second with the device status and both\n"
+         "                      channels' object temperature, current and voltage\n"
          "  --locale NAME       number format to use, e.g. de_DE or en_US (default: from LC_ALL,\n"
          "                      LC_NUMERIC, LANG)\n"
          "  --log-recorder PATH start the real-time recorder logger on the CSV file PATH once the\n"

@@ -30,6 +30,7 @@ struct StartupOptions {
   // Options of this build.
   bool headless = false;
   bool demo = false;
+  bool watch = false;  // headless: one line a second with the live values
   bool help = false;
   bool set_access_code = false;
   std::optional<std::string> locale;
