@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev libqcustomplot-dev
   fonts-dejavu-core
   dpkg-dev
+  python3  # runs examples/remote_client.py in its end-to-end test
   binutils  # objcopy makes the firmware images of the end-to-end tests
 )
 

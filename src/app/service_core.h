@@ -4,6 +4,7 @@
 // the window-wide controls, and wires each subsystem into the cycle's hooks.
 // The window and headless mode both drive the core through this object.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,10 @@
 #include "monitor/hardware_variant.h"
 #include "monitor/measurement_presets.h"
 #include "monitor/unique_id.h"
+#include "monitor/debug_log_file.h"
 #include "monitor/live_chart.h"
+#include "monitor/monitor_history.h"
+#include "monitor/stale_values.h"
 #include "app/access_level.h"
 #include "params/display_format.h"
 #include "params/option_displays.h"
@@ -42,6 +46,9 @@
 #include "recorder/fast_chart.h"
 #include "procedures/lookup_table_download.h"
 #include "procedures/firmware_update.h"
+#include "remote/raro_tcp_server.h"
+#include "remote/recorder_dso_source.h"
+#include "remote/remote_commands.h"
 
 namespace qrm {
 
@@ -91,6 +98,7 @@ class ServiceCore {
   UsbLink& usb_link() { return usb_link_; }
   EthernetLink& eth_link() { return eth_link_; }
   LinkSettings& link_settings() { return link_settings_; }
+  RaRoTcpServer& remote_server() { return raro_tcp_server_; }
   ParConfig& par_config() { return par_config_; }
   IniConfig& ini_config() { return ini_config_; }
   SettingsDump& settings_dump() { return settings_dump_; }
@@ -98,6 +106,11 @@ class ServiceCore {
   LiveChart& live_chart() { return live_chart_; }
   HardwareVariant& hardware_variant() { return hardware_variant_; }
   MeasurementPresets& measurement_presets() { return measurement_presets_; }
+  MonitorHistory& monitor_history() { return monitor_history_; }
+  DebugLogFile& debug_log_file() { return debug_log_file_; }
+  // Why the history log of --log-history could not be opened; empty when it
+  // was, or when none was asked for.
+  const std::string& history_log_error() const { return history_log_error_; }
   AutoTuning& auto_tuning() { return auto_tuning_; }
   LookupTableDownload& lookup_tables() { return lookup_tables_; }
   AccessLevel& access_level() { return *access_level_; }
@@ -151,6 +164,7 @@ class ServiceCore {
   OptionDisplays option_displays_{form_, cycle_.flags, parameter_commands_};
   DisplayCopyButtons display_copy_buttons_{form_};
   DeviceState device_state_{form_, link_, parameter_commands_};
+  StaleValues stale_values_{form_};
   // The converter variant, its presets and the unique id, read per connection.
   HardwareVariant hardware_variant_{form_, parameter_commands_};
   MeasurementPresets measurement_presets_{form_, hardware_variant_.flags()};
@@ -169,8 +183,26 @@ class ServiceCore {
   // The fast recorder with its logger, and the fast chart it feeds.
   DsoRecorder dso_{form_, link_, transactions_};
   FastChart fast_chart_{form_, cycle_.flags, transactions_, dso_.cache()};
+  // The monitor history and the debug log file.
+  MonitorHistory monitor_history_{form_, link_, par_config_, system_wall_clock(),
+                                  [this](std::string_view text) { transactions_.DebugMsg(text); }};
+  DebugLogFile debug_log_file_{form_, system_wall_clock(),
+                               [this](std::string_view text) { transactions_.DebugMsg(text); }};
+  std::string history_log_error_;
   std::unique_ptr<AccessLevel> access_level_;
   SettingsStore* settings_ = nullptr;
+  // The TCP command server; it reads the fast recorder's cache.
+  RecorderDsoSource dso_source_{dso_.cache()};
+  RemoteCommands remote_commands_{RemoteContext{form_, input_, cycle_.flags, link_, transactions_,
+                                                par_config_, ini_config_, dso_source_, clock_}};
+  RaRoTcpServer raro_tcp_server_{remote_commands_, link_, clock_,
+                                 [this](std::string_view text, bool notice) {
+                                   transactions_.DebugMsg(text);
+                                   if (notice)
+                                     std::fprintf(stderr, "remote: %.*s\n", static_cast<int>(text.size()),
+                                                  text.data());
+                                 },
+                                 [this](std::function<void()> action) { loop_.post(std::move(action)); }};
 };
 
 }  // namespace qrm

@@ -1,26 +1,13 @@
 #include "app/startup_options.h"
 
 #include <charconv>
-#include <cctype>
 #include <stdexcept>
+
+#include "remote/listen_endpoint.h"
 
 namespace qrm {
 
 namespace {
-
-// A value that is not a 16-bit unsigned number, as the port conversion of the
-// tool refuses it: optional blanks and a sign around decimal digits, nothing else.
-std::optional<std::uint16_t> to_uint16(const std::string& text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  if (b < e && text[b] == '+') ++b;
-  if (b == e) return std::nullopt;
-  unsigned value = 0;
-  auto [ptr, ec] = std::from_chars(text.data() + b, text.data() + e, value);
-  if (ec != std::errc() || ptr != text.data() + e || value > 0xFFFF) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
 
 const std::string& value_after(const std::vector<std::string>& args, std::size_t i) {
   if (i + 1 >= args.size()) throw std::out_of_range("option without value");
@@ -83,7 +70,10 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         form.text_box(kHighSpeedField).set_text(speed);
       } else if (arg == "/RaRoTCP_Interface") {
         out.RaRoTCP_Enabled = true;
-        if (auto port = to_uint16(value_after(args, i))) out.RaRoTCP_Port = *port;
+        if (auto endpoint = parse_listen_endpoint(value_after(args, i))) {
+          out.RaRoTCP_Port = endpoint->port;
+          if (!endpoint->host.empty()) out.RaRoTCP_Host = endpoint->host;
+        }
       } else if (arg == "/NoUSBDelay") {
         out.RaRoTCP_NoUSBDelay = true;
       } else if (arg == "/USBPort") {
@@ -92,6 +82,8 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.headless = true;
       } else if (arg == "--demo") {
         out.demo = true;
+      } else if (arg == "--watch") {
+        out.watch = true;
       } else if (arg == "--help" || arg == "-h") {
         out.help = true;
       } else if (arg == "--set-access-code") {
@@ -100,6 +92,10 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.locale = value_after(args, i);
       } else if (arg == "--log-recorder") {
         out.log_recorder = value_after(args, i);
+      } else if (arg == "--log-history") {
+        out.log_history = value_after(args, i);
+      } else if (arg == "--history-interval") {
+        out.history_interval = value_after(args, i);
       } else if (arg == "--lut-download") {
         out.lut_download = value_after(args, i);
       } else if (arg == "--lut-start") {
@@ -151,8 +147,10 @@ std::string startup_options_help() {
          "  /LoSpeed BAUD       initial USB baud rate (default 57600)\n"
          "  /HiSpeed BAUD       USB baud rate after the switch (default 1000000)\n"
          "  /Speed BAUD         both USB baud rates (no switch)\n"
-         "  /RaRoTCP_Interface PORT  run the TCP command server on PORT (accepted; the server\n"
-         "                      itself is not part of this version yet)\n"
+         "  /RaRoTCP_Interface PORT  run the TCP command server on 127.0.0.1:PORT (this machine only;\n"
+         "                      see docs/remote-protocol.md)\n"
+         "  /RaRoTCP_Interface HOST:PORT  the same on the address HOST ([V6]:PORT for IPv6); whoever\n"
+         "                      reaches it can control the device\n"
          "  /NoUSBDelay         USB scan and error waits of 1 ms\n"
          "  /USBPort PATH       treat the serial port PATH as an attached USB bridge (repeatable;\n"
          "                      also QRM_USB_PORTS=PATH:PATH...)\n"
@@ -161,10 +159,16 @@ std::string startup_options_help() {
          "  --headless          run without a window; status, message boxes and debug output go\n"
          "                      to standard error; stops on SIGINT, SIGTERM or SIGHUP\n"
          "  --demo              start the built-in simulator and connect to it\n"
+         "  --watch             headless: print one line a second with the device status and both\n"
+         "                      channels' object temperature, current and voltage\n"
          "  --locale NAME       number format to use, e.g. de_DE or en_US (default: from LC_ALL,\n"
          "                      LC_NUMERIC, LANG)\n"
          "  --log-recorder PATH start the real-time recorder logger on the CSV file PATH once the\n"
          "                      link is up; the file replaces PATH when logging stops (on exit)\n"
+         "  --log-history PATH  append every monitor history row to the CSV file PATH as it is\n"
+         "                      taken (normal-export columns; a new file starts with the header\n"
+         "                      line); headless mode then keeps no rows in memory\n"
+         "  --history-interval SECONDS  monitor history interval in whole seconds (default 1)\n"
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
          "  --help              show this text\n"
          "  --version           show the version and exit\n"

@@ -21,16 +21,22 @@ struct StartupOptions {
   // Device options without a field of their own.
   bool RaRoTCP_Enabled = false;
   std::int32_t RaRoTCP_Port = 0;
+  // Where the command server listens: this machine only unless the option
+  // named an address ("/RaRoTCP_Interface HOST:PORT").
+  std::string RaRoTCP_Host = "127.0.0.1";
   bool RaRoTCP_NoUSBDelay = false;
   std::vector<std::string> usb_ports;  // "/USBPort PATH", repeatable
 
   // Options of this build.
   bool headless = false;
   bool demo = false;
+  bool watch = false;  // headless: one line a second with the live values
   bool help = false;
   bool set_access_code = false;
   std::optional<std::string> locale;
-  std::optional<std::string> log_recorder;  // CSV file of the real-time recorder logger
+  std::optional<std::string> log_recorder;      // CSV file of the real-time recorder logger
+  std::optional<std::string> log_history;       // --log-history PATH
+  std::optional<std::string> history_interval;  // --history-interval SECONDS
 
   // One-shot procedure runs of headless mode (they connect, run, and exit).
   struct LutStart {

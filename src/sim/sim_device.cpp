@@ -87,6 +87,12 @@ SimDevice::SimDevice(SimConfig config)
       prng_(config_.seed) {
   config_.identification.resize(20, ' ');
   for (auto& t : tuners_) t.set_failure(config_.tune_fail_at);
+  if (config_.profile == SimConfig::Profile::Demo) {
+    // Static on, under the temperature controller (the factory input selection).
+    constexpr std::int32_t kStaticOn = 1;
+    db_.set_int(pid::kTecEnable, 1, kStaticOn);
+    db_.set_float(pid::kTargetTemp, 1, kDemoTargetTemperature);
+  }
   refresh_settings();
   update_live_values();
 }

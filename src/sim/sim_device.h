@@ -50,7 +50,16 @@ struct SimConfig {
   // plant, so that a lost, doubled or swapped sample shows.
   std::uint16_t recorder_start = 0;
   bool recorder_counter_pattern = false;
+  // What the device holds when it starts, beyond the factory defaults.
+  enum class Profile : std::uint8_t {
+    Factory,  // every output off: nothing moves until a client switches one on
+    Demo,     // channel 1 holds its object above ambient with its output on
+  } profile = Profile::Factory;
 };
+
+// The demo profile's channel 1 target: far enough above ambient that the
+// object visibly warms up for the first minutes of a demo.
+inline constexpr float kDemoTargetTemperature = 40.0f;
 
 enum class LinkAction : std::uint8_t {
   None,

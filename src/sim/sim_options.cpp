@@ -76,6 +76,8 @@ constexpr OptionSpec kOptions[] = {
     {"--split-rate", "RATE", "chance 0..1 that an answer is written in pieces"},
     {"--garbage-rate", "RATE", "chance 0..1 that junk bytes precede an answer"},
     {"--disconnect-every", "S", "close the TCP connection (pty: a dead line for 1 s) every S real seconds"},
+    {"--profile", "NAME",
+     "start-up settings: factory (default, outputs off) or demo (channel 1 warms its object to 40 C)"},
     {"--trace", nullptr, "print every frame in and out with a time stamp"},
     {"--help", nullptr, "show this help"},
     {"--version", nullptr, "show the version"},
@@ -230,6 +232,13 @@ std::optional<std::string> parse_sim_options(const std::vector<std::string>& arg
     } else if (name == "--disconnect-every") {
       if (!parse_double(value, 0, 1e7, d)) return bad;
       out.faults.disconnect_every_s = d;
+    } else if (name == "--profile") {
+      if (value == "factory")
+        out.device.profile = SimConfig::Profile::Factory;
+      else if (value == "demo")
+        out.device.profile = SimConfig::Profile::Demo;
+      else
+        return bad;
     } else if (name == "--trace") {
       out.trace = true;
     } else if (name == "--help") {

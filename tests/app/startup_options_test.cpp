@@ -125,11 +125,47 @@ TEST(StartupOptions, FirmwareFileIsTakenWhole) {
   EXPECT_NE(startup_options_help().find("--update-firmware FILE.hex"), std::string::npos);
 }
 
+TEST(StartupOptions, HistoryLogAndIntervalTakeTheirValues) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> log, interval;
+  } cases[] = {
+      {{"qrm-service", "--log-history", "/data/run.csv", "--history-interval", "5"}, "/data/run.csv", "5"},
+      {{"qrm-service", "--history-interval", "abc"}, std::nullopt, "abc"},
+      {{"qrm-service", "--log-history"}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    FormModel form;
+    prepare(form);
+    const StartupOptions options = scan_startup_options(c.args, form);
+    EXPECT_EQ(options.log_history, c.log) << c.args.back();
+    EXPECT_EQ(options.history_interval, c.interval) << c.args.back();
+  }
+  for (const char* option : {"--log-history PATH", "--history-interval SECONDS"})
+    EXPECT_NE(startup_options_help().find(option), std::string::npos) << option;
+}
+
 }  // namespace
 }  // namespace qrm
 
 namespace qrm {
 namespace {
+
+TEST(StartupOptionsRemote, ListensOnLoopbackUnlessAnAddressIsGiven) {
+  FormModel form;
+  const StartupOptions port_only = scan_startup_options({"qrm", "/RaRoTCP_Interface", "4000"}, form);
+  EXPECT_EQ(port_only.RaRoTCP_Host, "127.0.0.1");
+  EXPECT_EQ(port_only.RaRoTCP_Port, 4000);
+  const StartupOptions with_host = scan_startup_options({"qrm", "/RaRoTCP_Interface", "0.0.0.0:4001"}, form);
+  EXPECT_TRUE(with_host.RaRoTCP_Enabled);
+  EXPECT_EQ(with_host.RaRoTCP_Host, "0.0.0.0");
+  EXPECT_EQ(with_host.RaRoTCP_Port, 4001);
+  // A bad value keeps the server enabled on the default address and port 0.
+  const StartupOptions bad = scan_startup_options({"qrm", "/RaRoTCP_Interface", "0.0.0.0:x"}, form);
+  EXPECT_TRUE(bad.RaRoTCP_Enabled);
+  EXPECT_EQ(bad.RaRoTCP_Host, "127.0.0.1");
+  EXPECT_EQ(bad.RaRoTCP_Port, 0);
+}
 
 TEST(StartupOptionsProcedures, OneShotRunOptionsAndTheirMistakes) {
   struct Case {
