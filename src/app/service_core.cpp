@@ -96,11 +96,6 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
   return h;
 }
 
-void ServiceCore::not_available(std::string_view feature) {
-  form_.message_box(std::string(feature), std::string(feature) + " is not available in this version.",
-                    MessageIcon::Information);
-}
-
 void ServiceCore::timer_ChartRun_Tick() {
   live_chart_.GraphFunctions_Run();
   live_chart_.publish();

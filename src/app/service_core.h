@@ -134,8 +134,6 @@ class ServiceCore {
   // What the two other timers do on a tick.
   void timer_ChartRun_Tick();
   void timer_SaveMoniData_Tick();
-  // The honest answer of a feature this version does not have yet.
-  void not_available(std::string_view feature);
 
   Clock& clock_;
   EventLoop loop_;
