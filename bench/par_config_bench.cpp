@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/manual_timer.h"
+#include "app/link_presenter.h"
 #include "form/form_model.h"
 #include "protocol/frame_codec.h"
 #include "link/link_port.h"
@@ -31,9 +32,9 @@ class InstantDevice final : public LinkPort {
  public:
   explicit InstantDevice(FrameDecoder& decoder) : decoder_(decoder) {}
 
-  std::uint16_t send_frame(char typ, std::uint8_t adress, std::string_view payload,
-                           std::uint16_t sequence) override {
-    const EncodedFrame frame = encode_frame(typ, adress, payload, sequence);
+  SendResult send_frame(char typ, std::uint8_t address, std::string_view payload,
+                        std::uint16_t sequence) override {
+    const EncodedFrame frame = encode_frame(typ, address, payload, sequence);
     std::string reply;
     if (payload.starts_with("?PX")) {
       const std::uint8_t n = HexToUc(payload.data() + 3);
@@ -49,24 +50,23 @@ class InstantDevice final : public LinkPort {
         }
       }
       reply = values;
-      pending_ = encode_reply(adress, sequence, reply);
+      pending_ = encode_reply(address, sequence, reply);
     } else if (payload.starts_with("?PL")) {
       append_uc_hex(reply, kLimitTypeFloat);
       append_ul_hex(reply, float_bits(-1000.0f));
       append_ul_hex(reply, float_bits(1000.0f));
-      pending_ = encode_reply(adress, sequence, reply);
+      pending_ = encode_reply(address, sequence, reply);
     } else {
-      pending_ = encode_ack(adress, sequence, frame.crc);
+      pending_ = encode_ack(address, sequence, frame.crc);
     }
-    return frame.crc;
+    return {frame.crc, true};
   }
-  void receive_frame() override {
-    for (char c : pending_) {
-      if (decoder_.decode_data_frame(static_cast<std::uint8_t>(c))) break;
-    }
+  ReceiveStatus receive_frame() override {
+    decoder_.feed(pending_);
     pending_.clear();
+    return decoder_.frame_done() ? ReceiveStatus::Frame : ReceiveStatus::NoFrame;
   }
-  void wait_for_input(int) override {}
+  WaitStatus wait_for_input(int) override { return WaitStatus::Timeout; }
   void close_after_error() override {}
 
   bool vary = false;
@@ -89,9 +89,10 @@ struct Core {
   FormModel form;
   LinkState link;
   test::ManualTimer timer;
-  Transactions tx{form, link, system_clock(), timer};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, system_clock(), timer};
   InstantDevice device{tx.decoder()};
-  ParameterCommands par{tx};
+  ParameterCommands par{form, tx};
   ParConfig walk{form, link, par};
 };
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "support/manual_timer.h"
+#include "app/link_presenter.h"
 #include "form/form_model.h"
 #include "protocol/frame_codec.h"
 #include "link/link_port.h"
@@ -58,32 +59,38 @@ class SocketLinkPort final : public LinkPort {
     }
   }
 
-  std::uint16_t send_frame(char typ, std::uint8_t adress, std::string_view payload,
-                           std::uint16_t sequenceNumber) override {
-    const EncodedFrame f = encode_frame(typ, adress, payload, sequenceNumber);
-    if (f.ok) write_all(fd_, f.bytes.data(), f.bytes.size());
-    return f.crc;
+  SendResult send_frame(char typ, std::uint8_t address, std::string_view payload,
+                        std::uint16_t sequenceNumber) override {
+    const EncodedFrame f = encode_frame(typ, address, payload, sequenceNumber);
+    return {f.crc, f.ok && write_all(fd_, f.bytes.data(), f.bytes.size())};
   }
 
-  void receive_frame() override {
-    if (pending_.empty()) {
+  ReceiveStatus receive_frame() override {
+    if (pending_.empty() && readable_) {
+      readable_ = false;
       char buf[4096];
       const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
       if (n > 0) pending_.append(buf, static_cast<std::size_t>(n));
+      if (n == 0) return ReceiveStatus::Lost;
     }
     pending_.erase(0, decoder_.feed(pending_));
+    return decoder_.frame_done() ? ReceiveStatus::Frame : ReceiveStatus::NoFrame;
   }
 
-  void wait_for_input(int ms) override {
-    if (!pending_.empty()) return;
+  WaitStatus wait_for_input(int ms) override {
+    if (!pending_.empty()) return WaitStatus::Input;
     if (wait_by_ == WaitBy::Poll) {
       pollfd p{fd_, POLLIN, 0};
-      ::poll(&p, 1, ms);
-      return;
+      if (::poll(&p, 1, ms) <= 0) return WaitStatus::Timeout;
+      readable_ = true;
+      return WaitStatus::Input;
     }
     char buf[4096];
     const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-    if (n > 0) pending_.append(buf, static_cast<std::size_t>(n));
+    if (n == 0) return WaitStatus::Lost;
+    if (n < 0) return WaitStatus::Timeout;
+    pending_.append(buf, static_cast<std::size_t>(n));
+    return WaitStatus::Input;
   }
 
   void close_after_error() override {}
@@ -92,6 +99,7 @@ class SocketLinkPort final : public LinkPort {
   int fd_;
   FrameDecoder& decoder_;
   WaitBy wait_by_;
+  bool readable_ = false;
   std::string pending_;
 };
 
@@ -146,7 +154,8 @@ void query_transaction(benchmark::State& state, WaitBy wait_by) {
   LinkState link;
   link.FTDI_Connected = true;
   test::ManualTimer timer;
-  Transactions tx(form, link, system_clock(), timer);
+  LinkPresenter tx_view{form};
+  Transactions tx(tx_view, tx_view, link, system_clock(), timer);
   SocketLinkPort port(sockets.host, tx.decoder(), wait_by);
   tx.set_usb_port(&port);
   tx.CommSetTimeout(STimeout_Normal);

@@ -126,10 +126,8 @@ std::size_t parse_big_par_reply(std::string_view reply, std::span<std::uint8_t> 
 
 // --- commands ----------------------------------------------------------------------
 
-ParameterCommands::ParameterCommands(Transactions& tx)
-    : tx_(tx),
-      limits_(tx.form()),
-      checkBox_DisableSericeCom_(tx.form().check_box("checkBox_DisableSericeCom")) {}
+ParameterCommands::ParameterCommands(FormModel& form, Transactions& tx)
+    : tx_(tx), limits_(form), checkBox_DisableSericeCom_(form.check_box("checkBox_DisableSericeCom")) {}
 
 bool ParameterCommands::query_word(char channel, const std::string& payload, std::uint32_t& value) {
   const bool failed = channel == kControlChannel ? tx_.Control_Query(kAnyAddress, payload)

@@ -58,7 +58,7 @@ std::size_t parse_big_par_reply(std::string_view reply, std::span<std::uint8_t> 
 
 class ParameterCommands {
  public:
-  explicit ParameterCommands(Transactions& tx);
+  ParameterCommands(FormModel& form, Transactions& tx);
 
   // --- parameter commands (service channel) --------------------------------
   // The device's 32-bit word read as a signed integer, or as a float's bits.

@@ -227,4 +227,21 @@ void SerialPort::wait_readable(int ms) {
   if (spent < ms) sleep_ms(ms - static_cast<int>(spent));
 }
 
+SerialWait SerialPort::wait_input(int ms) {
+  if (fd_ < 0) return SerialWait::Lost;
+  pollfd p{fd_, POLLIN, 0};
+  for (;;) {
+    const int r = ::poll(&p, 1, ms < 0 ? 0 : ms);
+    if (r > 0) {
+      if (p.revents & POLLIN) return SerialWait::Input;
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return SerialWait::Lost;
+      return SerialWait::Timeout;
+    }
+    if (r == 0) return SerialWait::Timeout;
+    if (errno != EINTR) return SerialWait::Lost;
+    // A signal cut the wait short; the caller's deadline decides what is left.
+    return SerialWait::Timeout;
+  }
+}
+
 }  // namespace qrm

@@ -2,6 +2,7 @@
 // its receive step against a real loopback peer.
 
 #include "link/ethernet_link.h"
+#include "app/link_presenter.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -81,6 +82,8 @@ class ScriptedClient final : public TcpClient {
   ReadResult read(void* buffer, std::size_t n) override {
     if (!connected()) return {ReadStatus::Error, 0};
     if (peer_->flood) {
+      // No read is instant; a flood of garbage still lets time pass.
+      clock_.advance(1);
       ++peer_->flood_reads;
       const std::size_t k = std::min(n, kFloodChunk);
       std::memset(buffer, 'x', k);
@@ -142,7 +145,8 @@ struct EthFixture : ::testing::Test {
   FormModel form;
   LinkState link;
   test::ManualTimer timer_com{500};
-  Transactions tx{form, link, clock, timer_com};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer_com};
   std::shared_ptr<ScriptedPeer> peer = std::make_shared<ScriptedPeer>();
   EthernetLink eth{tx, [this] {
                      *peer = fresh(*peer);
@@ -314,7 +318,8 @@ TEST_F(EthFixture, VersionDecidesTheMode) {
     LinkState l;
     l.ConETH = true;
     test::ManualTimer t{500};
-    Transactions x{f, l, clk, t};
+    LinkPresenter x_view{f};
+    Transactions x{x_view, x_view, l, clk, t};
     auto p = std::make_shared<ScriptedPeer>();
     p->version = c.version;
     EthernetLink e{x, [&] { return std::make_unique<ScriptedClient>(p, clk); }};
@@ -370,18 +375,23 @@ TEST_F(EthFixture, VersionReplyTooShortIsNoAnswerNotAVersion) {
 TEST_F(EthFixture, PeerFloodingBytesWithoutAFrameCannotHoldTheCycle) {
   ASSERT_TRUE(tick_until(ETH_Service));
   peer->flood = true;
+  const auto before = clock.now_ms();
   EXPECT_TRUE(tx.Service_Query(0, "?PR010100A601"));
   EXPECT_FALSE(link.FTDI_Connected);
   EXPECT_EQ(status(), "Communication error with Device");
-  EXPECT_LE(peer->flood_reads, 100 + 300);
+  // Bytes that never make a frame neither shorten nor stretch the receive
+  // timeout: the query ends when its 3000 ms are over.
+  EXPECT_EQ(clock.now_ms() - before, 3000);
+  EXPECT_LE(peer->flood_reads, 3000);
 }
 
-TEST_F(EthFixture, PeerClosingMidQueryIsNoticedAfter300Rounds) {
+TEST_F(EthFixture, PeerClosingMidQueryIsNoticedAtOnce) {
   ASSERT_TRUE(tick_until(ETH_Service));
   peer->close_on_request = true;
   const auto before = clock.now_ms();
   EXPECT_TRUE(tx.Service_Query(0, "?PR010100A601"));
-  EXPECT_EQ(clock.now_ms() - before, 300);
+  // The read that returns no bytes is the hang-up; nothing is waited for.
+  EXPECT_EQ(clock.now_ms() - before, 0);
   EXPECT_EQ(status(), "Communication error with Device");
   EXPECT_FALSE(link.FTDI_Connected);
 }
@@ -393,7 +403,8 @@ TEST_F(EthFixture, IdentificationOrVersionWithoutAnswerReconnects) {
     LinkState l;
     l.ConETH = true;
     test::ManualTimer t{500};
-    Transactions x{f, l, clk, t};
+    LinkPresenter x_view{f};
+    Transactions x{x_view, x_view, l, clk, t};
     auto p = std::make_shared<ScriptedPeer>();
     EthernetLink e{x, [&] { return std::make_unique<ScriptedClient>(p, clk); }};
     x.set_eth_port(&e);
@@ -435,9 +446,13 @@ TEST_F(EthFixture, ServiceOrUpdateOnlyLostGoesBackToConnect) {
   EXPECT_EQ(timer_com.interval(), 500);
 }
 
-TEST_F(EthFixture, SendWithoutConnectionCallsCommError) {
+TEST_F(EthFixture, SendWithoutConnectionDropsTheLinkThroughTheTransaction) {
   link.FTDI_Connected = true;  // flags say open, but no connection exists
-  eth.ETH_SendFrame('%', 0, "?IF", 1);
+  link.ConETH = true;
+  // The port only reports the failed write; the transaction decides.
+  EXPECT_FALSE(eth.ETH_SendFrame('%', 0, "?IF", 1).ok);
+  EXPECT_TRUE(link.FTDI_Connected);
+  EXPECT_TRUE(tx.Service_Query(0, "?IF"));
   EXPECT_FALSE(link.FTDI_Connected);
   EXPECT_EQ(status(), "Communication error with Device");
 }
@@ -516,7 +531,8 @@ TEST(EthernetLoopback, RealPeerClosingMidQueryDropsTheLinkWithinAFewHundredRound
   LinkState link;
   link.ConETH = true;
   test::ManualTimer timer_com{500};
-  Transactions tx{form, link, system_clock(), timer_com};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, system_clock(), timer_com};
   EthernetLink eth{tx};
   tx.set_eth_port(&eth);
   form.label("label_Ethernet_IP").set_text("127.0.0.34:" + std::to_string(peer.port()));

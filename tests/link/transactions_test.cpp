@@ -1,4 +1,5 @@
 #include "link/transactions.h"
+#include "app/link_presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ class TransactionsTest : public ::testing::Test {
     tx.set_usb_port(&usb);
     tx.set_eth_port(&eth);
     usb.set_clock(&clock);
-    eth.set_on_receive_timeout([this] { tx.CommError(); });
+    eth.set_clock(&clock);
   }
 
   const std::vector<std::string>& debug() { return form.text_box("textBox_debug").lines(); }
@@ -43,7 +44,8 @@ class TransactionsTest : public ::testing::Test {
   LinkState link;
   ManualClock clock;
   ManualTimer timer{500};
-  Transactions tx{form, link, clock, timer};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer};
   FakeLink usb{tx.decoder(), FakeLink::Kind::Usb};
   FakeLink eth{tx.decoder(), FakeLink::Kind::Ethernet};
 };
@@ -57,7 +59,8 @@ TEST(TransactionsStart, SequenceNumberIsTheUnseededGeneratorsFirstValue) {
   LinkState link;
   ManualClock clock;
   ManualTimer timer;
-  Transactions tx(form, link, clock, timer);
+  LinkPresenter tx_view{form};
+  Transactions tx(tx_view, tx_view, link, clock, timer);
   EXPECT_EQ(tx.communicationSequenceNumber, expected);
   EXPECT_EQ(tx.FTDI_NrOfTries, 3u);
   EXPECT_EQ(tx.FTDI_QueryTimeout, 0u);
@@ -70,7 +73,8 @@ TEST(TransactionsStart, DebugOutputIsOnUnlessTheWindowSaidOtherwise) {
   ManualClock clock;
   ManualTimer timer;
   {
-    Transactions tx(form, link, clock, timer);
+    LinkPresenter tx_view{form};
+    Transactions tx(tx_view, tx_view, link, clock, timer);
     EXPECT_TRUE(form.check_box("checkBox_EnableDebugOutput").checked());
     tx.DebugMsg("one");
     form.check_box("checkBox_EnableDebugOutput").set_checked(false);
@@ -78,7 +82,8 @@ TEST(TransactionsStart, DebugOutputIsOnUnlessTheWindowSaidOtherwise) {
   }
   EXPECT_EQ(form.text_box("textBox_debug").lines(), std::vector<std::string>{"one"});
   // A check box that already exists keeps its state.
-  Transactions again(form, link, clock, timer);
+  LinkPresenter again_view{form};
+  Transactions again(again_view, again_view, link, clock, timer);
   EXPECT_FALSE(form.check_box("checkBox_EnableDebugOutput").checked());
 }
 
@@ -137,6 +142,7 @@ TEST_F(TransactionsTest, UsbQueryMismatchesKeepWaitingInTheSameTry) {
     SCOPED_TRACE(c.name);
     form.text_box("textBox_debug").clear_lines();
     FakeLink link_port(tx.decoder());
+    link_port.set_clock(&clock);
     tx.set_usb_port(&link_port);
     link_port.push(test::all_of({test::reply_from("BAD", c.address_delta, c.sequence_delta),
                                  test::after_rounds(2, test::reply(kValue))}));
@@ -207,6 +213,7 @@ TEST_F(TransactionsTest, UsbSetOutcomes) {
     SCOPED_TRACE(c.name);
     form.text_box("textBox_debug").clear_lines();
     FakeLink port(tx.decoder());
+    port.set_clock(&clock);
     tx.set_usb_port(&port);
     port.script(c.script);
     EXPECT_EQ(tx.Service_Set(0, "PS010100A60100000001"), c.result);
@@ -231,7 +238,7 @@ TEST_F(TransactionsTest, AckDuringAQueryStaysPending) {
 TEST_F(TransactionsTest, BroadcastSetWaitsAndReadsNothing) {
   EXPECT_EQ(tx.Service_Set(255, "CS000F4240"), kSetOk);
   ASSERT_EQ(usb.sent().size(), 1u);
-  EXPECT_EQ(usb.sent()[0].adress, 255);
+  EXPECT_EQ(usb.sent()[0].address, 255);
   EXPECT_EQ(usb.receives(), 0);
   EXPECT_EQ(clock.sleeps(), std::vector<int>{30});
 }
@@ -252,6 +259,7 @@ TEST_F(TransactionsTest, AddressRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeLink port(tx.decoder());
+    port.set_clock(&clock);
     port.set_fallback(c.is_set ? test::ack() : test::reply(kValue));
     tx.set_usb_port(&port);
     if (c.is_set) {
@@ -260,7 +268,7 @@ TEST_F(TransactionsTest, AddressRule) {
       EXPECT_FALSE(tx.Service_Query(c.passed, kPayload));
     }
     ASSERT_EQ(port.sent().size(), 1u);
-    EXPECT_EQ(port.sent()[0].adress, c.sent);
+    EXPECT_EQ(port.sent()[0].address, c.sent);
     tx.set_usb_port(&usb);
   }
 }
@@ -282,7 +290,7 @@ TEST_F(TransactionsTest, ChannelsUseTheirStartCharacter) {
   std::string starts;
   for (const auto& s : usb.sent()) starts += s.typ;
   EXPECT_EQ(starts, "%#%#%%##");
-  for (const auto& s : usb.sent()) EXPECT_EQ(s.adress, 3);
+  for (const auto& s : usb.sent()) EXPECT_EQ(s.address, 3);
 }
 
 TEST_F(TransactionsTest, NothingIsSentWithoutALink) {
@@ -291,11 +299,11 @@ TEST_F(TransactionsTest, NothingIsSentWithoutALink) {
   EXPECT_TRUE(tx.Control_Query(0, kPayload));
   EXPECT_TRUE(tx.VU_Query(0, kPayload));
   EXPECT_TRUE(tx.BL_Query(0, kPayload));
-  EXPECT_TRUE(tx._Query('%', 0, kPayload));
+  EXPECT_TRUE(tx.channel_query('%', 0, kPayload));
   EXPECT_EQ(tx.Service_Set(0, "RS"), kSetNoAnswer);
   EXPECT_EQ(tx.Control_Set(0, "RS"), kSetNoAnswer);
   EXPECT_EQ(tx.Service_Set(255, "RS"), kSetNoAnswer);
-  EXPECT_EQ(tx._Set('#', 0, "RS"), kSetNoAnswer);
+  EXPECT_EQ(tx.channel_set('#', 0, "RS"), kSetNoAnswer);
   EXPECT_TRUE(usb.sent().empty());
   EXPECT_TRUE(debug().empty());
 }
@@ -412,7 +420,7 @@ TEST_F(TransactionsTest, EthernetQuery) {
     form.text_box("textBox_debug").clear_lines();
     link.FTDI_Connected = true;
     FakeLink port(tx.decoder(), FakeLink::Kind::Ethernet);
-    port.set_on_receive_timeout([this] { tx.CommError(); });
+    port.set_clock(&clock);
     tx.set_eth_port(&port);
     port.push(c.reaction);
     EXPECT_EQ(tx.Service_Query(0, kPayload), c.failed);
@@ -448,6 +456,7 @@ TEST_F(TransactionsTest, EthernetSet) {
     form.text_box("textBox_debug").clear_lines();
     link.FTDI_Connected = true;
     FakeLink port(tx.decoder(), FakeLink::Kind::Ethernet);
+    port.set_clock(&clock);
     tx.set_eth_port(&port);
     port.push(c.reaction);
     EXPECT_EQ(tx.Service_Set(0, "PS010100A60100000001"), c.result);
@@ -461,7 +470,7 @@ TEST_F(TransactionsTest, EthernetBroadcastIsAnOrdinarySet) {
   use_ethernet();
   eth.push(test::ack());
   EXPECT_EQ(tx.Service_Set(255, "SA"), kSetOk);
-  EXPECT_EQ(eth.sent()[0].adress, 255);
+  EXPECT_EQ(eth.sent()[0].address, 255);
   EXPECT_TRUE(clock.sleeps().empty());
 }
 
@@ -485,8 +494,12 @@ TEST_F(TransactionsTest, CommErrorDropsAndClosesTheLink) {
     LinkState l;
     ManualClock ck;
     ManualTimer t{500};
-    Transactions x(f, l, ck, t);
+    LinkPresenter x_view{f};
+    Transactions x(x_view, x_view, l, ck, t);
     FakeLink u(x.decoder()), e(x.decoder(), FakeLink::Kind::Ethernet);
+    u.set_clock(&ck);
+    e.set_clock(&ck);
+    u.set_clock(&clock);
     x.set_usb_port(&u);
     x.set_eth_port(&e);
     l.FTDI_Connected = l.gbServiceComOK = l.gbBootloaderComOK = true;
@@ -535,7 +548,6 @@ TEST_F(TransactionsTest, CommErrorWithResetPendingOnlyClearsTheFlags) {
 }
 
 TEST_F(TransactionsTest, LinkDroppedMidCycleFailsTheNextTransactionsAtOnce) {
-  eth.set_on_receive_timeout([this] { tx.CommError(); });
   use_ethernet();
   EXPECT_TRUE(tx.Service_Query(0, kPayload));  // silence: the receive drops the link
   EXPECT_FALSE(link.FTDI_Connected);

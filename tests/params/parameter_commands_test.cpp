@@ -1,4 +1,5 @@
 #include "params/parameter_commands.h"
+#include "app/link_presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ class ParameterCommandsTest : public ::testing::Test {
     link.ServiceSWAddress = 7;
     tx.CommSetTimeout(STimeout_Normal);
     tx.set_usb_port(&usb);
+    usb.set_clock(&clock);
   }
 
   void connect() { link.FTDI_Connected = link.gbServiceComOK = link.gbBootloaderComOK = true; }
@@ -46,9 +48,10 @@ class ParameterCommandsTest : public ::testing::Test {
   LinkState link;
   test::ManualClock clock;
   test::ManualTimer timer;
-  Transactions tx{form, link, clock, timer};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer};
   FakeLink usb{tx.decoder()};
-  ParameterCommands par{tx};
+  ParameterCommands par{form, tx};
 };
 
 TEST_F(ParameterCommandsTest, RequestsCarryTheExactPayload) {
@@ -123,7 +126,7 @@ TEST_F(ParameterCommandsTest, RequestsCarryTheExactPayload) {
     ASSERT_EQ(usb.sent().size(), before + 1);
     EXPECT_EQ(last_sent().typ, c.channel);
     EXPECT_EQ(last_sent().payload, c.payload);
-    EXPECT_EQ(last_sent().adress, 7);
+    EXPECT_EQ(last_sent().address, 7);
   }
   EXPECT_TRUE(link.FTDI_Connected);
 }
@@ -257,6 +260,7 @@ TEST_F(ParameterCommandsTest, FailuresDropTheLinkAndKeepTheOutput) {
     SCOPED_TRACE(c.name);
     connect();
     FakeLink port(tx.decoder());
+    port.set_clock(&clock);
     tx.set_usb_port(&port);
     port.push(c.reaction);
     EXPECT_TRUE(c.failed_untouched(par));
@@ -354,6 +358,7 @@ TEST_F(ParameterCommandsTest, TextWriteRetriesErrorReplies) {
     SCOPED_TRACE(c.name);
     connect();
     FakeLink port(tx.decoder());
+    port.set_clock(&clock);
     tx.set_usb_port(&port);
     test::ManualClock& ck = clock;
     const std::size_t sleeps_before = ck.sleeps().size();

@@ -1,4 +1,5 @@
 #include "procedures/direct_commands.h"
+#include "app/link_presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +53,10 @@ class DirectCommandsTest : public ::testing::Test {
   LinkState link;
   test::ManualClock clock;
   test::ManualTimer timer{500};
-  Transactions tx{form, link, clock, timer};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer};
   FakeLink usb{tx.decoder()};
-  ParameterCommands par{tx};
+  ParameterCommands par{form, tx};
   ParConfig walk{form, link, par, std::span<const CatalogueRow>{}};
   SettingsDump dump{form, tx, walk};
   RequestFlags flags;
@@ -191,7 +193,7 @@ TEST_F(DirectCommandsTest, EachRequestSendsItsCommandAndShowsItsResult) {
     ASSERT_EQ(usb.sent().size(), before + 1);
     const SentFrame& f = usb.sent().back();
     EXPECT_EQ(f.typ, kControlChannel);
-    EXPECT_EQ(f.adress, kServiceAddress);
+    EXPECT_EQ(f.address, kServiceAddress);
     EXPECT_EQ(f.payload, c.payload);
     EXPECT_EQ(lines(), c.lines);
     EXPECT_TRUE(link.gbServiceComOK);
