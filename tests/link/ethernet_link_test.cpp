@@ -2,6 +2,7 @@
 // its receive step against a real loopback peer.
 
 #include "link/ethernet_link.h"
+#include "link/firmware_identity.h"
 #include "app/link_presenter.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ struct ScriptedPeer {
   std::string identification = "6270-QRM SW G01     ";
   std::uint32_t version = 425;
   bool empty_version_reply = false;
+  std::string version_reply;  // when set, the "?VI" reply payload as it stands
   bool answers = true;
   bool close_on_request = false;  // the peer goes away when asked anything
   bool flood = false;             // endless bytes that never complete a frame
@@ -120,6 +122,8 @@ class ScriptedClient final : public TcpClient {
     if (!peer_->answers) return;
     if (r.payload == "?IF") {
       peer_->inbox += encode_reply(r.address, r.sequence, peer_->identification);
+    } else if (r.payload == "?VI" && !peer_->version_reply.empty()) {
+      peer_->inbox += encode_reply(r.address, r.sequence, peer_->version_reply);
     } else if (r.payload == "?VI" && peer_->empty_version_reply) {
       peer_->inbox += encode_reply(r.address, r.sequence, "");
     } else if (r.payload == "?VI") {
@@ -361,7 +365,8 @@ TEST_F(EthFixture, SilentPeerDropsTheLinkThroughCommErrorAndReconnects) {
 
 TEST_F(EthFixture, VersionReplyTooShortIsNoAnswerNotAVersion) {
   // The identification reply before it leaves its characters in the frame
-  // buffer; they must not be read as a version.
+  // buffer; they must not be read as a version. An empty payload makes an
+  // 11-character frame, which the frame rules take as an acknowledgement.
   peer->empty_version_reply = true;
   tick(6);
   EXPECT_EQ(initialised, 0);
@@ -370,6 +375,30 @@ TEST_F(EthFixture, VersionReplyTooShortIsNoAnswerNotAVersion) {
   peer->empty_version_reply = false;
   ASSERT_TRUE(tick_until(ETH_Service));
   EXPECT_EQ(initialised, 1);
+}
+
+TEST_F(EthFixture, ShortVersionReplyReadsItsMissingDigitAsZero) {
+  // "01A" is the version 0x01A0 (4.16): update-only, not a lost link.
+  peer->version_reply = "01A";
+  ASSERT_TRUE(tick_until(ETH_UpdateOnly));
+  EXPECT_TRUE(link.FTDI_Connected);
+  EXPECT_TRUE(link.gbBootloaderComOK);
+  EXPECT_EQ(panel(), colors::kOrange);
+  EXPECT_EQ(status(),
+            "The Device Firmware V 4.16 is too old. Please update the Device Firmware by using this "
+            "Software or use an older Service Software version!");
+}
+
+TEST(FirmwareVersionReply, MissingOrOddDigitsReadAsZero) {
+  struct Case {
+    const char* reply;
+    std::uint32_t version;
+  };
+  const Case cases[] = {
+      {"01A40001", 0x01A4}, {"01A4", 0x01A4}, {"01A", 0x01A0}, {"1", 0x1000},
+      {"", 0},              {"01a4", 0x01A4}, {"0X1A", 0x001A},
+  };
+  for (const Case& c : cases) EXPECT_EQ(firmware_version_from_reply(c.reply), c.version) << c.reply;
 }
 
 TEST_F(EthFixture, PeerFloodingBytesWithoutAFrameCannotHoldTheCycle) {
