@@ -144,7 +144,9 @@ bool DirectCommands::Control_SetAsintParameter() {
   return set_value(a->number, a->instance, static_cast<std::uint32_t>(*value));
 }
 
-bool DirectCommands::Control_SendReset() { return failed(tx_.Control_Set(kAnyAddress, kResetPayload) != kSetOk); }
+bool DirectCommands::Control_SendReset() {
+  return failed(tx_.Control_Set(kAnyAddress, kResetPayload) != kSetOk);
+}
 
 bool DirectCommands::Control_ReadLimit() {
   const std::optional<Address> a = typed_address();

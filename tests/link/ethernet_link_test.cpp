@@ -395,8 +395,8 @@ TEST(FirmwareVersionReply, MissingOrOddDigitsReadAsZero) {
     std::uint32_t version;
   };
   const Case cases[] = {
-      {"01A40001", 0x01A4}, {"01A4", 0x01A4}, {"01A", 0x01A0}, {"1", 0x1000},
-      {"", 0},              {"01a4", 0x01A4}, {"0X1A", 0x001A},
+      {"01A40001", 0x01A4}, {"01A4", 0x01A4}, {"01A", 0x01A0}, {"1", 0x1000}, {"", 0},
+      {"01a4", 0x01A4},     {"0X1A", 0x001A},
   };
   for (const Case& c : cases) EXPECT_EQ(firmware_version_from_reply(c.reply), c.version) << c.reply;
 }

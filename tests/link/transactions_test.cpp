@@ -558,3 +558,92 @@ TEST_F(TransactionsTest, LinkDroppedMidCycleFailsTheNextTransactionsAtOnce) {
 
 }  // namespace
 }  // namespace qrm
+
+namespace qrm {
+namespace {
+
+// A peer that sends one byte every 5 ms and never completes a frame: each
+// byte ends a wait early, but the timeout is a budget from the send, so it
+// keeps its length.
+test::Reaction trickle(int every_ms, int count) {
+  return [=](const test::SentFrame&) {
+    std::vector<test::Chunk> chunks;
+    chunks.push_back({0, "!"});  // a frame begins and never ends
+    for (int i = 1; i <= count; ++i) chunks.push_back({i * every_ms, "0"});
+    return chunks;
+  };
+}
+
+TEST_F(TransactionsTest, TrickleKeepsEveryTimeoutItsLength) {
+  struct Case {
+    const char* name;
+    bool ethernet;
+    STimeout profile;
+    bool set;
+    std::int64_t expected_ms;
+  };
+  const Case cases[] = {
+      {"USB query, normal: 3 tries of 300 ms", false, STimeout_Normal, false, 900},
+      {"USB set, short: 3 tries of 100 ms", false, STimeout_Short, true, 300},
+      {"USB query, long: 3 tries of 10 s", false, STimeout_Long, false, 30000},
+      {"Ethernet query, normal: 3000 ms", true, STimeout_Normal, false, 3000},
+      {"Ethernet set, long: 32000 ms", true, STimeout_Long, true, 32000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManualClock ck;
+    ManualTimer t{500};
+    LinkState l;
+    FormModel f;
+    LinkPresenter view{f};
+    Transactions x(view, view, l, ck, t);
+    FakeLink u(x.decoder()), e(x.decoder(), FakeLink::Kind::Ethernet);
+    u.set_clock(&ck);
+    e.set_clock(&ck);
+    x.set_usb_port(&u);
+    x.set_eth_port(&e);
+    l.FTDI_Connected = true;
+    l.ConETH = c.ethernet;
+    x.CommSetTimeout(c.profile);
+    // On Ethernet the fake delivers everything at once; a trickle there is
+    // the same as silence after a partial frame, which must not end early
+    // either.
+    u.set_fallback(trickle(5, 20000));
+    e.set_fallback(trickle(5, 20000));
+    const bool failed =
+        c.set ? x.Service_Set(0, "PS010100A60100000001") != kSetOk : x.Service_Query(0, kPayload);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(ck.now_ms(), c.expected_ms);
+  }
+}
+
+TEST_F(TransactionsTest, AnswerAfterATrickleIsTakenWithinTheSameBudget) {
+  // Garbage every 5 ms, then the reply at 295 ms: still within the first try.
+  usb.push(test::all_of({trickle(5, 58), test::after_rounds(295, test::reply(kValue))}));
+  EXPECT_FALSE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(usb.sent().size(), 1u);
+  EXPECT_EQ(clock.now_ms(), 295);
+}
+
+TEST_F(TransactionsTest, StopRequestEndsAWaitAndTheTriesAtOnce) {
+  int asked = 0;
+  tx.set_stop_request([&] { return ++asked > 3; });
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(usb.sent().size(), 1u);
+  // A few slices of at most kStopCheckPeriodMs, not the 900 ms of three tries.
+  EXPECT_LE(clock.now_ms(), 3 * kStopCheckPeriodMs);
+  for (int ms : usb.waits()) EXPECT_LE(ms, kStopCheckPeriodMs);
+}
+
+TEST_F(TransactionsTest, ErrorReplyIsRememberedUntilTheNextTransaction) {
+  usb.script({test::error_reply("02"), test::reply(kValue)});
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(tx.last_error_reply(), std::optional<std::uint8_t>(2));
+  EXPECT_FALSE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(tx.last_error_reply(), std::nullopt);
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));  // silence
+  EXPECT_EQ(tx.last_error_reply(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qrm
