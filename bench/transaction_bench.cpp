@@ -1,5 +1,6 @@
 // A query transaction against a responder over a socket pair, next to a raw
-// ping-pong of the same frame sizes over the same kind of socket. The budget:
+// ping-pong of the same frames over the same kind of socket and against the
+// same responder. The budget:
 // the transaction takes at most 1.5 times the raw round trip. Read the ratio
 // from the two rows of one run with the same arguments (request payload,
 // reply payload).
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -173,33 +175,23 @@ void BM_QueryTransactionTimedReceive(benchmark::State& state) {
   query_transaction(state, WaitBy::TimedReceive);
 }
 
-// The same frame sizes moved with plain blocking reads and writes.
+// The same frames with plain blocking reads and writes, against the same
+// responder: the device's work (decoding the request, building the reply) is
+// in both rows alike, so the ratio of the rows is the tool's own share.
 void BM_RawPingPong(benchmark::State& state) {
   SocketPair sockets;
-  const std::size_t request_size = 12 + static_cast<std::size_t>(state.range(0));
-  const std::size_t reply_size = 12 + static_cast<std::size_t>(state.range(1));
-  std::thread device([&] {
-    const std::string reply(reply_size, 'R');
-    std::string buf(request_size, '\0');
-    for (;;) {
-      std::size_t got = 0;
-      while (got < request_size) {
-        const ssize_t n = ::read(sockets.device, buf.data() + got, request_size - got);
-        if (n <= 0) return;
-        got += static_cast<std::size_t>(n);
-      }
-      if (!write_all(sockets.device, reply.data(), reply.size())) return;
-    }
-  });
-  const std::string request(request_size, 'Q');
-  std::string buf(reply_size, '\0');
+  std::thread device(run_responder, sockets.device, static_cast<std::size_t>(state.range(1)));
+  const std::string request = payload_of(state.range(0));
+  std::uint16_t sequence = 0;
+  char buf[4096];
   for (auto _ : state) {
-    write_all(sockets.host, request.data(), request.size());
-    std::size_t got = 0;
-    while (got < reply_size) {
-      const ssize_t n = ::read(sockets.host, buf.data() + got, reply_size - got);
+    const EncodedFrame frame = encode_frame(kServiceChannel, 0, request, ++sequence);
+    write_all(sockets.host, frame.bytes.data(), frame.bytes.size());
+    bool done = false;
+    while (!done) {
+      const ssize_t n = ::read(sockets.host, buf, sizeof buf);
       if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
+      done = std::memchr(buf, '\r', static_cast<std::size_t>(n)) != nullptr;
     }
     benchmark::DoNotOptimize(buf[0]);
   }

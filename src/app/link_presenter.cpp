@@ -20,8 +20,6 @@ Color colour_of(LinkColour colour) {
   return colors::kRed;
 }
 
-MessageIcon error_icon() { return MessageIcon::Error; }
-
 }  // namespace
 
 LinkPresenter::LinkPresenter(FormModel& form)
@@ -58,7 +56,7 @@ void LinkPresenter::link_lost() {
 }
 
 void LinkPresenter::error_message(std::string_view title, std::string_view text) {
-  form_.message_box(std::string(title), std::string(text), error_icon(), MessageButtons::Ok);
+  form_.message_box(std::string(title), std::string(text), MessageIcon::Error, MessageButtons::Ok);
 }
 
 void LinkPresenter::still_waiting() {

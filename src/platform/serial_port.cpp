@@ -230,18 +230,16 @@ void SerialPort::wait_readable(int ms) {
 SerialWait SerialPort::wait_input(int ms) {
   if (fd_ < 0) return SerialWait::Lost;
   pollfd p{fd_, POLLIN, 0};
-  for (;;) {
-    const int r = ::poll(&p, 1, ms < 0 ? 0 : ms);
-    if (r > 0) {
-      if (p.revents & POLLIN) return SerialWait::Input;
-      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return SerialWait::Lost;
-      return SerialWait::Timeout;
-    }
-    if (r == 0) return SerialWait::Timeout;
-    if (errno != EINTR) return SerialWait::Lost;
-    // A signal cut the wait short; the caller's deadline decides what is left.
+  const int r = ::poll(&p, 1, ms < 0 ? 0 : ms);
+  if (r > 0) {
+    if (p.revents & POLLIN) return SerialWait::Input;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return SerialWait::Lost;
     return SerialWait::Timeout;
   }
+  // A signal that cut the wait short is no failure: the caller's deadline
+  // decides what is left.
+  if (r < 0 && errno != EINTR) return SerialWait::Lost;
+  return SerialWait::Timeout;
 }
 
 }  // namespace qrm
