@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libqcustomplot-dev
   fonts-dejavu-core
+  dpkg-dev
+  python3  # runs examples/remote_client.py in its end-to-end test
 )
 
 missing=()

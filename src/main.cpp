@@ -24,7 +24,12 @@ int main(int argc, char** argv) {
       std::fputs(qrm::startup_options_help().c_str(), stdout);
       return 0;
     }
-    if (arg == "--headless") headless = true;
+    if (arg == "--version") {
+      std::printf("qrm-service %s\n", QRM_VERSION);
+      return 0;
+    }
+    // The one-shot procedure runs have no window.
+    if (arg == "--headless" || arg == "--lut-download" || arg == "--auto-tune") headless = true;
     if (arg == "--set-access-code") {
       qrm::SettingsStore settings;
       return qrm::run_set_access_code(std::cin, std::cout, settings);

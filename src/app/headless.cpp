@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/demo_simulator.h"
+#include "app/headless_job.h"
 #include "app/service_core.h"
 #include "platform/settings_store.h"
 
@@ -92,7 +93,29 @@ int run_headless(const std::vector<std::string>& args) {
     core.loop().quit();
   });
 
+  int exit_code = 0;
   core.start(effective);
+  // A one-shot run is stepped on the core's thread and ends the loop itself.
+  std::string job_error;
+  std::unique_ptr<HeadlessJob> job = make_headless_job(core.options(), job_error);
+  if (!job_error.empty()) {
+    std::fprintf(stderr, "error: %s\n", job_error.c_str());
+    exit_code = kJobBadOptions;
+    core.loop().quit();
+  } else if (job) {
+    // Stopped by a signal before it finished, the run has failed.
+    exit_code = kJobFailed;
+    core.loop()
+        .add_timer("headless_job", kJobStepPeriodMs,
+                   [&core, &job, &exit_code] {
+                     if (core.loop().quitting()) return;
+                     if (const std::optional<int> code = job->step(core)) {
+                       exit_code = *code;
+                       core.loop().quit();
+                     }
+                   })
+        .start();
+  }
   core.loop().run();
   core.shutdown();
 
@@ -101,7 +124,7 @@ int run_headless(const std::vector<std::string>& args) {
   pthread_kill(signal_waiter.native_handle(), SIGTERM);
   signal_waiter.join();
   demo.stop();
-  return 0;
+  return exit_code;
 }
 
 }  // namespace qrm

@@ -33,8 +33,6 @@ void ServiceCore::build_window_controls() {
   form_.label("label_status");
   form_.panel("panel_connect").set_back(colors::kRed);
   form_.combo_box(kConnectionChoice).set_items({"USB", "Ethernet"});
-  form_.combo_box("comboBox_AutoTune_ThermalModelSpeed").set_items({"Fast Model", "Slow Model"});
-  form_.combo_box("comboBox_AutoTune_TEC_Instance").set_items({"CH 1", "CH 2"});
   form_.combo_box("comboBox_FastChartNrOfPoints").set_items({"100", "500", "1000", "2000", "4000", "10000"});
   form_.text_box(kEthernetIpField);
   form_.text_box(kDeviceAddressField).set_text("0");
@@ -86,30 +84,14 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
     cycle_.flags.gbButton_Bootloader = false;
     not_available("Firmware update");
   };
-  h.AutoTune_Run = [this] {
-    RequestFlags& f = cycle_.flags;
-    if (!(f.gbButton_ATune_Start || f.gbButton_ATune_Stop || f.gbButton_ATune_CopyValues)) return;
-    f.gbButton_ATune_Start = f.gbButton_ATune_Stop = f.gbButton_ATune_CopyValues = false;
-    not_available("Auto tuning");
-  };
-  h.LUT_Run = [this] {
-    RequestFlags& f = cycle_.flags;
-    if (!(f.gbButton_LUT1_Start || f.gbButton_LUT1_Cancel || f.gbButton_LUT2_Start ||
-          f.gbButton_LUT2_Cancel || f.gbButton_LUT_Download))
-      return;
-    f.gbButton_LUT1_Start = f.gbButton_LUT1_Cancel = f.gbButton_LUT2_Start = f.gbButton_LUT2_Cancel =
-        f.gbButton_LUT_Download = false;
-    not_available("Lookup table");
-  };
-  h.FastGraph_Run = [this] {
-    if (!cycle_.flags.bgButton_FastChart_GetData) return;
-    cycle_.flags.bgButton_FastChart_GetData = false;
-    not_available("Fast chart");
-  };
-  // No recorder, no history file, no remote server yet: nothing to step.
-  h.DSO_Run = [] {};
+  h.AutoTune_Run = [this] { auto_tuning_.AutoTune_Run(); };
+  h.LUT_Run = [this] { lookup_tables_.LUT_Run(); };
+  // The fast recorder and its chart.
+  h.FastGraph_Run = [this] { fast_chart_.FastGraph_Run(); };
+  h.DSO_Run = [this] { dso_.DSO_Run(); };
+  // No history file yet: nothing to step.
   h.Debug_WriteMonitorDataToFile = [] {};
-  h.RaRoTCP_Run = [] {};
+  h.RaRoTCP_Run = [this] { raro_tcp_server_.RaRoTCP_Run(); };
 
   if (overrides) overrides(h);
   return h;
@@ -129,6 +111,8 @@ void ServiceCore::timer_SaveMoniData_Tick() {}
 
 void ServiceCore::wire_subsystems() {
   live_chart_.bind(input_);
+  fast_chart_.bind(input_);
+  input_.on_click("button_DSO_StopLogging", [this] { dso_.logger().DSO_CsvStopLogging(); });
   // The access levels; the stored code is set again by set_access_code_hash.
   set_access_code_hash({});
 
@@ -180,10 +164,13 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   options_ = scan_startup_options(args, form_);
   if (options_.locale) set_current_number_format(NumberFormat::from_locale_name(*options_.locale));
   link_.RaRoTCP_NoUSBDelay = options_.RaRoTCP_NoUSBDelay;
+  raro_tcp_server_.configure(
+      {options_.RaRoTCP_Enabled, options_.RaRoTCP_Host, static_cast<std::uint16_t>(options_.RaRoTCP_Port)});
   std::vector<std::string> usb_ports = options_.usb_ports;
   for (std::string& port : usb_ports_from_environment()) usb_ports.push_back(std::move(port));
   d2xx_.set_named_ports(std::move(usb_ports));
   link_settings_.set_program_path(args.empty() ? std::string() : args.front());
+  if (options_.log_recorder) dso_.log_when_linked(*options_.log_recorder);
   cycle_.start_after_options();
   form_.publish();
   return options_;
@@ -204,11 +191,11 @@ void ServiceCore::file_chosen(std::string_view button, const std::string& path) 
   } else if (button == "button_LoadHex") {
     not_available("Firmware update");
   } else if (button == "button_LUT_LoadCSVFile") {
-    not_available("Lookup table");
+    lookup_tables_.LUT_OpenCSVFile(path);
   } else if (button == "button_ExportLoggedDataToCSV") {
     not_available("Monitor history export");
   } else if (button == "button_DSO_StartLogging") {
-    not_available("Real time data logger");
+    dso_.logger().DSO_CsvStartLogging(path);
   }
 }
 
@@ -218,6 +205,7 @@ void ServiceCore::set_access_code_hash(std::string hash) {
 }
 
 void ServiceCore::shutdown() {
+  dso_.shutdown();
   cycle_.shutdown();
   form_.publish();
 }

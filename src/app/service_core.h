@@ -4,6 +4,7 @@
 // the window-wide controls, and wires each subsystem into the cycle's hooks.
 // The window and headless mode both drive the core through this object.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,14 @@
 #include "platform/number_format.h"
 #include "platform/settings_store.h"
 #include "procedures/address_assignment.h"
+#include "procedures/auto_tuning.h"
 #include "procedures/direct_commands.h"
+#include "recorder/dso_recorder.h"
+#include "recorder/fast_chart.h"
+#include "procedures/lookup_table_download.h"
+#include "remote/raro_tcp_server.h"
+#include "remote/recorder_dso_source.h"
+#include "remote/remote_commands.h"
 
 namespace qrm {
 
@@ -87,6 +95,7 @@ class ServiceCore {
   UsbLink& usb_link() { return usb_link_; }
   EthernetLink& eth_link() { return eth_link_; }
   LinkSettings& link_settings() { return link_settings_; }
+  RaRoTcpServer& remote_server() { return raro_tcp_server_; }
   ParConfig& par_config() { return par_config_; }
   IniConfig& ini_config() { return ini_config_; }
   SettingsDump& settings_dump() { return settings_dump_; }
@@ -94,7 +103,11 @@ class ServiceCore {
   LiveChart& live_chart() { return live_chart_; }
   HardwareVariant& hardware_variant() { return hardware_variant_; }
   MeasurementPresets& measurement_presets() { return measurement_presets_; }
+  AutoTuning& auto_tuning() { return auto_tuning_; }
+  LookupTableDownload& lookup_tables() { return lookup_tables_; }
   AccessLevel& access_level() { return *access_level_; }
+  DsoRecorder& dso() { return dso_; }
+  FastChart& fast_chart() { return fast_chart_; }
   // The maker access code as stored in the user's settings (a salted hash,
   // empty for the default); set before start().
   void set_access_code_hash(std::string hash);
@@ -151,10 +164,30 @@ class ServiceCore {
   // The direct command page and the device addressing.
   DirectCommands direct_commands_{form_, cycle_.flags, parameter_commands_, settings_dump_};
   AddressAssignment address_assignment_{form_, cycle_.flags, transactions_, usb_link_};
+  // PID auto-tuning and lookup-table programs; a copy of tuning results is
+  // written as a click on "Write Config" would write it.
+  AutoTuning auto_tuning_{form_, cycle_.flags, parameter_commands_,
+                          [this] { input_.click("button_WriteConfig"); }};
+  LookupTableDownload lookup_tables_{form_, cycle_.flags, parameter_commands_};
   LiveChart live_chart_{form_, link_,
                         [](std::string_view text) { return current_number_format().parse_double(text); }};
+  // The fast recorder with its logger, and the fast chart it feeds.
+  DsoRecorder dso_{form_, link_, transactions_};
+  FastChart fast_chart_{form_, cycle_.flags, transactions_, dso_.cache()};
   std::unique_ptr<AccessLevel> access_level_;
   SettingsStore* settings_ = nullptr;
+  // The TCP command server; it reads the fast recorder's cache.
+  RecorderDsoSource dso_source_{dso_.cache()};
+  RemoteCommands remote_commands_{RemoteContext{form_, input_, cycle_.flags, link_, transactions_,
+                                                par_config_, ini_config_, dso_source_, clock_}};
+  RaRoTcpServer raro_tcp_server_{remote_commands_, link_, clock_,
+                                 [this](std::string_view text, bool notice) {
+                                   transactions_.DebugMsg(text);
+                                   if (notice)
+                                     std::fprintf(stderr, "remote: %.*s\n", static_cast<int>(text.size()),
+                                                  text.data());
+                                 },
+                                 [this](std::function<void()> action) { loop_.post(std::move(action)); }};
 };
 
 }  // namespace qrm

@@ -1,33 +1,54 @@
 #include "app/startup_options.h"
 
 #include <charconv>
-#include <cctype>
 #include <stdexcept>
+
+#include "remote/listen_endpoint.h"
 
 namespace qrm {
 
 namespace {
-
-// A value that is not a 16-bit unsigned number, as the port conversion of the
-// tool refuses it: optional blanks and a sign around decimal digits, nothing else.
-std::optional<std::uint16_t> to_uint16(const std::string& text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  if (b < e && text[b] == '+') ++b;
-  if (b == e) return std::nullopt;
-  unsigned value = 0;
-  auto [ptr, ec] = std::from_chars(text.data() + b, text.data() + e, value);
-  if (ec != std::errc() || ptr != text.data() + e || value > 0xFFFF) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
 
 const std::string& value_after(const std::vector<std::string>& args, std::size_t i) {
   if (i + 1 >= args.size()) throw std::out_of_range("option without value");
   return args[i + 1];
 }
 
+std::optional<std::int32_t> to_int32(std::string_view text) {
+  std::int32_t value = 0;
+  const char* end = text.data() + text.size();
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::optional<int> to_channel(std::string_view text) {
+  if (text == "1") return 1;
+  if (text == "2") return 2;
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<StartupOptions::LutStart> parse_lut_start(std::string_view text) {
+  const std::size_t first = text.find(':');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t second = text.find(':', first + 1);
+  StartupOptions::LutStart out;
+  const auto channel = to_channel(text.substr(0, first));
+  const auto table =
+      to_int32(text.substr(first + 1, second == std::string_view::npos ? second : second - first - 1));
+  if (!channel || !table) return std::nullopt;
+  out.channel = *channel;
+  out.table_id = *table;
+  if (second != std::string_view::npos) {
+    const auto repetitions = to_int32(text.substr(second + 1));
+    if (!repetitions || *repetitions < 0) return std::nullopt;
+    out.repetitions = *repetitions;
+  }
+  return out;
+}
 
 StartupOptions scan_startup_options(const std::vector<std::string>& args, FormModel& form) {
   StartupOptions out;
@@ -49,7 +70,10 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         form.text_box(kHighSpeedField).set_text(speed);
       } else if (arg == "/RaRoTCP_Interface") {
         out.RaRoTCP_Enabled = true;
-        if (auto port = to_uint16(value_after(args, i))) out.RaRoTCP_Port = *port;
+        if (auto endpoint = parse_listen_endpoint(value_after(args, i))) {
+          out.RaRoTCP_Port = endpoint->port;
+          if (!endpoint->host.empty()) out.RaRoTCP_Host = endpoint->host;
+        }
       } else if (arg == "/NoUSBDelay") {
         out.RaRoTCP_NoUSBDelay = true;
       } else if (arg == "/USBPort") {
@@ -64,11 +88,42 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.set_access_code = true;
       } else if (arg == "--locale") {
         out.locale = value_after(args, i);
+      } else if (arg == "--log-recorder") {
+        out.log_recorder = value_after(args, i);
+      } else if (arg == "--lut-download") {
+        out.lut_download = value_after(args, i);
+      } else if (arg == "--lut-start") {
+        const std::string& value = value_after(args, i);
+        out.lut_start = parse_lut_start(value);
+        if (!out.lut_start)
+          out.procedure_option_errors.push_back("--lut-start wants CH:TABLE[:REPETITIONS], not '" + value +
+                                                "'");
+      } else if (arg == "--auto-tune") {
+        const std::string& value = value_after(args, i);
+        out.auto_tune_channel = to_channel(value);
+        if (!out.auto_tune_channel)
+          out.procedure_option_errors.push_back("--auto-tune wants channel 1 or 2, not '" + value + "'");
+      } else if (arg == "--tune-model") {
+        const std::string& value = value_after(args, i);
+        if (value == "fast" || value == "slow")
+          out.tune_model = value == "slow" ? 1 : 0;
+        else
+          out.procedure_option_errors.push_back("--tune-model wants fast or slow, not '" + value + "'");
+      } else if (arg == "--auto-tune-copy") {
+        out.auto_tune_copy = true;
       }
     } catch (const std::exception&) {
       // One bad argument never stops the scan; what it set before stays set.
+      if (arg.starts_with("--lut-") || arg.starts_with("--auto-tune") || arg == "--tune-model")
+        out.procedure_option_errors.push_back(arg + " wants a value");
     }
   }
+  if (out.lut_start && !out.lut_download)
+    out.procedure_option_errors.push_back("--lut-start needs --lut-download FILE");
+  if (out.auto_tune_copy && !out.auto_tune_channel)
+    out.procedure_option_errors.push_back("--auto-tune-copy needs --auto-tune CH");
+  if (out.lut_download && out.auto_tune_channel)
+    out.procedure_option_errors.push_back("--lut-download and --auto-tune are separate runs");
   return out;
 }
 
@@ -81,8 +136,10 @@ std::string startup_options_help() {
          "  /LoSpeed BAUD       initial USB baud rate (default 57600)\n"
          "  /HiSpeed BAUD       USB baud rate after the switch (default 1000000)\n"
          "  /Speed BAUD         both USB baud rates (no switch)\n"
-         "  /RaRoTCP_Interface PORT  run the TCP command server on PORT (accepted; the server\n"
-         "                      itself is not part of this version yet)\n"
+         "  /RaRoTCP_Interface PORT  run the TCP command server on 127.0.0.1:PORT (this machine only;\n"
+         "                      see docs/remote-protocol.md)\n"
+         "  /RaRoTCP_Interface HOST:PORT  the same on the address HOST ([V6]:PORT for IPv6); whoever\n"
+         "                      reaches it can control the device\n"
          "  /NoUSBDelay         USB scan and error waits of 1 ms\n"
          "  /USBPort PATH       treat the serial port PATH as an attached USB bridge (repeatable;\n"
          "                      also QRM_USB_PORTS=PATH:PATH...)\n"
@@ -93,8 +150,24 @@ std::string startup_options_help() {
          "  --demo              start the built-in simulator and connect to it\n"
          "  --locale NAME       number format to use, e.g. de_DE or en_US (default: from LC_ALL,\n"
          "                      LC_NUMERIC, LANG)\n"
+         "  --log-recorder PATH start the real-time recorder logger on the CSV file PATH once the\n"
+         "                      link is up; the file replaces PATH when logging stops (on exit)\n"
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
-         "  --help              show this text\n";
+         "  --help              show this text\n"
+         "  --version           show the version and exit\n"
+         "\n"
+         "Procedure runs (without a window, as with --headless: connect, run, print progress on\n"
+         "standard error and exit with 0 on success, 1 when the procedure fails, 2 for wrong\n"
+         "options, 3 when no device answers within 30 s):\n"
+         "  --lut-download FILE load a lookup-table CSV file and download it; exits 0 on\n"
+         "                      \"Download Successful\"\n"
+         "  --lut-start CH:TABLE[:REPETITIONS]  after the download, start sub table TABLE on\n"
+         "                      channel CH (1 or 2), its repetition field REPETITIONS times\n"
+         "  --auto-tune CH      run a PID auto-tuning on channel CH (1 or 2); exits 0 on\n"
+         "                      \"Success. Tuning Complete!\" and prints the results\n"
+         "  --tune-model fast|slow  thermal model speed of the tuning run (default fast)\n"
+         "  --auto-tune-copy    then copy the recommended values into the channel's settings and\n"
+         "                      write them to the device\n";
 }
 
 }  // namespace qrm

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "form/form_model.h"
@@ -20,6 +21,9 @@ struct StartupOptions {
   // Device options without a field of their own.
   bool RaRoTCP_Enabled = false;
   std::int32_t RaRoTCP_Port = 0;
+  // Where the command server listens: this machine only unless the option
+  // named an address ("/RaRoTCP_Interface HOST:PORT").
+  std::string RaRoTCP_Host = "127.0.0.1";
   bool RaRoTCP_NoUSBDelay = false;
   std::vector<std::string> usb_ports;  // "/USBPort PATH", repeatable
 
@@ -29,7 +33,26 @@ struct StartupOptions {
   bool help = false;
   bool set_access_code = false;
   std::optional<std::string> locale;
+  std::optional<std::string> log_recorder;  // CSV file of the real-time recorder logger
+
+  // One-shot procedure runs of headless mode (they connect, run, and exit).
+  struct LutStart {
+    int channel = 1;
+    std::int32_t table_id = 0;
+    std::optional<std::int32_t> repetitions;
+  };
+  std::optional<std::string> lut_download;  // --lut-download FILE
+  std::optional<LutStart> lut_start;        // --lut-start CH:TABLE[:REPETITIONS]
+  std::optional<int> auto_tune_channel;     // --auto-tune CH
+  int tune_model = 0;                       // --tune-model fast|slow: 0 fast, 1 slow
+  bool auto_tune_copy = false;              // --auto-tune-copy
+  // What was wrong with the values of these options, one text each; a run
+  // with any of them does not start.
+  std::vector<std::string> procedure_option_errors;
 };
+
+// "CH:TABLE[:REPETITIONS]": channel 1 or 2, a table id, a count of at least 0.
+std::optional<StartupOptions::LutStart> parse_lut_start(std::string_view text);
 
 // The control names the scan writes into.
 inline constexpr const char* kEthernetIpField = "textBox_Ethernet_IP";

@@ -182,6 +182,9 @@ class FormModel {
   // answer, the caller waits for it, as for a modal box.
   using MessageHandler = std::function<MessageAnswer(const MessageBoxRequest&)>;
   void set_message_handler(MessageHandler handler);
+  // The handler in use, so a caller can put another in place for a while and
+  // then restore it.
+  const MessageHandler& message_handler() const { return message_handler_; }
   MessageAnswer message_box(std::string title, std::string text, MessageIcon icon = MessageIcon::None,
                             MessageButtons buttons = MessageButtons::Ok);
   // Every box shown so far; tests read it.

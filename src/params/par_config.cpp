@@ -452,7 +452,13 @@ void ParConfig::show_bulk_value(const sBulkParRecords& entry, const sParLimits& 
   }
   show_value(entry, limits, label, raw);
   if (bound != nullptr) {
-    bound->shown = {true, raw, format_generation_, label.text(), label.tag()};
+    // Assigned in place: the strings keep their room from tick to tick.
+    BoundRow::Shown& shown = bound->shown;
+    shown.valid = true;
+    shown.raw = raw;
+    shown.format_generation = format_generation_;
+    shown.text.assign(label.text());
+    shown.tag.assign(label.tag());
   }
 }
 
@@ -460,9 +466,9 @@ void ParConfig::show_value(const sBulkParRecords& entry, const sParLimits& limit
                            std::uint32_t raw) {
   if (limits.ucType == kLimitTypeInt) {
     const double shown = entry.scale * static_cast<double>(static_cast<std::int32_t>(raw));
-    std::string text = fmt_.format_decimals(shown, entry.decimals);
-    label.set_tag(text);
-    label.set_text(text);
+    fmt_.format_decimals_to(text_, shown, entry.decimals);
+    label.set_tag(text_);
+    label.set_text(text_);
   } else if (limits.ucType == kLimitTypeFloat) {
     const float value = float_from_bits(raw);
     if (std::isnan(value)) {
@@ -475,8 +481,9 @@ void ParConfig::show_value(const sBulkParRecords& entry, const sParLimits& limit
     const double scaled = entry.scale < 0.0 ? std::fabs(entry.scale) / static_cast<double>(value)
                                             : static_cast<double>(value) * entry.scale;
     const auto shown = static_cast<float>(scaled);
-    label.set_text(fmt_.format_decimals(shown, entry.decimals));
-    label.set_tag(fmt_.format_general(shown));
+    fmt_.format_label_to(text_, tag_, shown, entry.decimals);
+    label.set_text(text_);
+    label.set_tag(tag_);
   } else {
     label.set_text(kTextTypeError);
     label.set_tag(kTextTypeError);

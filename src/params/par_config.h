@@ -152,6 +152,10 @@ class ParConfig {
   // The user's number format, taken at the start of every walk.
   NumberFormat fmt_;
   std::uint64_t format_generation_ = 0;
+  // A shown value's texts are formatted here first; kept between walks, so
+  // formatting a value does not allocate.
+  std::string text_;
+  std::string tag_;
   std::vector<BoundRow> rows_;       // rows 1 to 365
   std::vector<BoundRow> text_rows_;  // rows 366 to 377
 

@@ -105,5 +105,77 @@ TEST(StartupOptions, OwnOptionsAndRepeatedUsbPorts) {
   EXPECT_EQ(options.usb_ports, (std::vector<std::string>{"/dev/pts/3", "/tmp/sim"}));
 }
 
+TEST(StartupOptions, LogRecorderTakesItsPathAndIsInTheHelp) {
+  FormModel form;
+  prepare(form);
+  EXPECT_EQ(scan_startup_options({"qrm-service", "--log-recorder", "lab run.csv"}, form).log_recorder,
+            "lab run.csv");
+  EXPECT_FALSE(scan_startup_options({"qrm-service", "--log-recorder"}, form).log_recorder)
+      << "without its value the option sets nothing";
+  EXPECT_NE(startup_options_help().find("--log-recorder PATH"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qrm
+
+namespace qrm {
+namespace {
+
+TEST(StartupOptionsRemote, ListensOnLoopbackUnlessAnAddressIsGiven) {
+  FormModel form;
+  const StartupOptions port_only = scan_startup_options({"qrm", "/RaRoTCP_Interface", "4000"}, form);
+  EXPECT_EQ(port_only.RaRoTCP_Host, "127.0.0.1");
+  EXPECT_EQ(port_only.RaRoTCP_Port, 4000);
+  const StartupOptions with_host = scan_startup_options({"qrm", "/RaRoTCP_Interface", "0.0.0.0:4001"}, form);
+  EXPECT_TRUE(with_host.RaRoTCP_Enabled);
+  EXPECT_EQ(with_host.RaRoTCP_Host, "0.0.0.0");
+  EXPECT_EQ(with_host.RaRoTCP_Port, 4001);
+  // A bad value keeps the server enabled on the default address and port 0.
+  const StartupOptions bad = scan_startup_options({"qrm", "/RaRoTCP_Interface", "0.0.0.0:x"}, form);
+  EXPECT_TRUE(bad.RaRoTCP_Enabled);
+  EXPECT_EQ(bad.RaRoTCP_Host, "127.0.0.1");
+  EXPECT_EQ(bad.RaRoTCP_Port, 0);
+}
+
+TEST(StartupOptionsProcedures, OneShotRunOptionsAndTheirMistakes) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+  };
+  const Case kCases[] = {
+      {{"--lut-download", "t.csv"}, true},
+      {{"--lut-download", "t.csv", "--lut-start", "2:7:3"}, true},
+      {{"--lut-download", "t.csv", "--lut-start", "1:-1"}, true},
+      {{"--lut-start", "1:1"}, false},
+      {{"--lut-download", "t.csv", "--lut-start", "3:1"}, false},
+      {{"--lut-download", "t.csv", "--lut-start", "1:x"}, false},
+      {{"--lut-download", "t.csv", "--lut-start", "1:1:-2"}, false},
+      {{"--lut-download", "t.csv", "--lut-start", "1"}, false},
+      {{"--lut-download"}, false},
+      {{"--auto-tune", "2", "--tune-model", "slow", "--auto-tune-copy"}, true},
+      {{"--auto-tune", "0"}, false},
+      {{"--auto-tune", "1", "--tune-model", "medium"}, false},
+      {{"--auto-tune-copy"}, false},
+      {{"--auto-tune", "1", "--lut-download", "t.csv"}, false},
+  };
+  for (const Case& c : kCases) {
+    FormModel form;
+    std::vector<std::string> args{"qrm-service"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const StartupOptions o = scan_startup_options(args, form);
+    EXPECT_EQ(o.procedure_option_errors.empty(), c.ok) << ::testing::PrintToString(c.args);
+  }
+  FormModel form;
+  const StartupOptions o = scan_startup_options(
+      {"qrm-service", "--lut-download", "t.csv", "--lut-start", "2:7:3", "--tune-model", "slow"}, form);
+  ASSERT_TRUE(o.lut_start.has_value());
+  EXPECT_EQ(o.lut_start->channel, 2);
+  EXPECT_EQ(o.lut_start->table_id, 7);
+  EXPECT_EQ(o.lut_start->repetitions, 3);
+  EXPECT_EQ(o.lut_download, "t.csv");
+  EXPECT_EQ(o.tune_model, 1);
+  EXPECT_FALSE(parse_lut_start("1:2")->repetitions.has_value());
+}
+
 }  // namespace
 }  // namespace qrm

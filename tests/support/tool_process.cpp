@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace qrm::test {
 
@@ -45,6 +46,15 @@ std::size_t ToolProcess::count(const LinePredicate& match) const {
 
 std::size_t ToolProcess::count_text(const std::string& text) const {
   return count([&](const std::string& l) { return contains(l, text); });
+}
+
+std::optional<int> ToolProcess::wait_for_exit(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (process_.running()) {
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return stop();
 }
 
 int ToolProcess::stop(std::chrono::milliseconds grace) {

@@ -41,9 +41,12 @@ class ToolProcess {
   // -1 when it had to be killed, ended by a signal or was not running.
   int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
   bool running() const { return process_.pid() > 0; }
+  // Waits until the tool ends by itself and returns its exit code (-1 when a
+  // signal ended it); nothing when it still runs after the timeout.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
   pid_t pid() const { return process_.pid(); }
 
- // The temporary folder whose XDG folders the tool was given.
+  // The temporary folder whose XDG folders the tool was given.
   const TestHome& home() const { return home_; }
 
  private:

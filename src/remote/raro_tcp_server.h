@@ -1,0 +1,91 @@
+#pragma once
+// The TCP command server: one step per service-cycle tick, never waiting.
+// It listens on the configured address, serves one client at a time (a
+// second one is closed at once), takes one request per tick and sends its
+// reply at the end of the next tick, after the cycle has carried out what the
+// request placed. When the client leaves, the server listens for the next.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "link/link_state.h"
+#include "platform/clock.h"
+#include "platform/readable_watch.h"
+#include "platform/tcp_listener.h"
+#include "remote/remote_commands.h"
+#include "remote/reply_builder.h"
+#include "remote/request_scanner.h"
+
+namespace qrm {
+
+// Where the server listens; the default address keeps it to this machine.
+inline constexpr const char* kRemoteDefaultHost = "127.0.0.1";
+// A port that cannot be opened is tried again after this long.
+inline constexpr std::int64_t kRemoteListenRetryMs = 5000;
+// Replies waiting for a client that does not read; past this it is dropped.
+inline constexpr std::size_t kRemoteSendQueueLimit = 1024 * 1024;
+inline constexpr int kRemoteSocketSendBuffer = 64 * 1024;
+// Bytes taken from the client per step at most, in reads of this size.
+inline constexpr std::size_t kRemoteReadChunk = 1024;
+inline constexpr std::size_t kRemoteReadPerStep = 64 * 1024;
+
+struct RemoteServerSettings {
+  bool RaRoTCP_Enabled = false;
+  std::string host = kRemoteDefaultHost;
+  std::uint16_t RaRoTCP_Port = 0;
+};
+
+class RaRoTcpServer {
+ public:
+  // `report` gets the server's own events for the debug output: clients
+  // coming and going, and (`notice` set) where it listens or why it cannot,
+  // which also goes to standard error.
+  using Report = std::function<void(std::string_view text, bool notice)>;
+  // `post` hands an action to the core's loop from another thread. With it,
+  // a request is taken as soon as it arrives rather than at the end of the
+  // next tick, so its reply comes at the end of the tick after it, not two
+  // ticks later. Without it (unit tests) requests are taken at tick ends.
+  using Post = std::function<void(std::function<void()>)>;
+  RaRoTcpServer(RemoteCommands& commands, LinkState& link, Clock& clock, Report report, Post post = {});
+  ~RaRoTcpServer();
+
+  // Takes the settings from the command line; the server starts on the next step.
+  void configure(RemoteServerSettings settings);
+  void RaRoTCP_Run();
+
+  enum class State { NotListening = 0, Listening = 1, Connected = 2, ReplyPending = 3 };
+  State status() const { return Status_; }
+  // The port bound (after a successful listen; useful when 0 was asked for).
+  std::uint16_t bound_port() const { return listener_.port(); }
+
+ private:
+  void try_listen();
+  void refuse_extra_clients();
+  void drop_client(std::string_view why);
+  void read_request();
+  void send_reply();
+  void watch_client();
+  void client_readable(std::uint64_t generation);
+
+  RemoteCommands& commands_;
+  LinkState& link_;
+  Clock& clock_;
+  Report report_;
+  RemoteServerSettings settings_;
+  State Status_ = State::NotListening;
+  TcpListener RaRoTCP_Listener_;
+  TcpListener& listener_ = RaRoTCP_Listener_;
+  Post post_;
+  std::unique_ptr<TcpConnection> RaRoTCP_Client_;
+  std::unique_ptr<ReadableWatch> watch_;
+  std::uint64_t client_generation_ = 0;
+  RequestScanner scanner_;
+  ReplyBuilder RaRoTCP_TxMesssage_;
+  std::int64_t next_listen_ms_ = 0;
+  bool listen_failure_reported_ = false;
+};
+
+}  // namespace qrm

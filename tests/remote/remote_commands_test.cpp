@@ -1,0 +1,361 @@
+#include "remote/remote_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/service_core.h"
+#include "protocol/frame_codec.h"
+#include "support/manual_clock.h"
+#include "support/test_env.h"
+
+namespace qrm {
+namespace {
+
+using test::ManualClock;
+
+class FakeDso final : public DsoSource {
+ public:
+  std::vector<DsoSampleSet> sets;
+  std::size_t asked = 0;
+  std::size_t DSO_GetNewestData(std::span<DsoSampleSet> out) override {
+    asked = out.size();
+    const std::size_t n = std::min(out.size(), sets.size());
+    std::copy(sets.end() - static_cast<std::ptrdiff_t>(n), sets.end(), out.begin());
+    return n;
+  }
+};
+
+class NullTimer final : public MultimediaTimer {
+ public:
+  bool timeGetDevCaps(TimeCaps&) override { return false; }
+  void timeBeginPeriod(std::uint32_t) override {}
+  void timeEndPeriod(std::uint32_t) override {}
+};
+
+// A core with no device link; the commands act on its controls and flags.
+class RemoteCommandsTest : public ::testing::Test {
+ protected:
+  RemoteCommandsTest() { set_current_number_format(NumberFormat()); }
+  ~RemoteCommandsTest() override { set_current_number_format(NumberFormat::from_environment()); }
+
+  std::string ask(std::string_view request, bool service_ok) {
+    ReplyBuilder reply;
+    commands.ProcessMessage(request, reply);
+    return reply.finish(service_ok);
+  }
+  // As the server sends it: the link state decides the placeholder.
+  std::string ask(std::string_view request) { return ask(request, core.link().gbServiceComOK); }
+  void service_mode(bool on) { core.link().gbServiceComOK = core.link().FTDI_Connected = on; }
+
+  ManualClock clock;
+  NullTimer mm;
+  ServiceCore core{clock, mm};
+  FakeDso dso;
+  RemoteCommands commands{RemoteContext{core.form(), core.input(), core.cycle().flags, core.link(),
+                                        core.transactions(), core.par_config(), core.ini_config(), dso,
+                                        clock}};
+};
+
+struct RequestCase {
+  const char* name;
+  const char* request;
+  bool service_ok;
+  const char* reply;
+  friend void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RemoteRequestTable : public RemoteCommandsTest, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(RemoteRequestTable, Replies) {
+  const RequestCase& c = GetParam();
+  service_mode(c.service_ok);
+  EXPECT_EQ(ask(c.request), c.reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RemoteRequestTable,
+    ::testing::Values(
+        RequestCase{"is_connected_up", "Is Connected", true, ">OK\r\n"},
+        RequestCase{"is_connected_down", "Is Connected", false, ">ERROR COM\r\n"},
+        RequestCase{"empty_request", "", true, ">Command not supported\r\n"},
+        RequestCase{"unknown_word", "Foo", true, ">Command not supported\r\n"},
+        RequestCase{"case_counts", "is connected", true, ">Command not supported\r\n"},
+        RequestCase{"blanks_count", "Is Connected ", true, ">Command not supported\r\n"},
+        RequestCase{"extra_fields_ignored", "Is Connected|x|y", true, ">OK\r\n"},
+        RequestCase{"get_without_name", "Get Parameter", true, ">ERROR Exception: field 1 is missing\r\n"},
+        RequestCase{"set_without_value", "Set Parameter|Operation.General Operating Mode", true,
+                    ">ERROR Exception: field 2 is missing\r\n"},
+        RequestCase{"get_unknown", "Get Parameter|Foo", true, ">Error Parameter not supported\r\n"},
+        RequestCase{"set_unknown", "Set Parameter|Foo|1", true, ">Error Parameter not supported\r\n"},
+        // A label not filled yet has an empty tag.
+        RequestCase{"get_before_first_fill",
+                    "Get Parameter|Monitor.CH1 Temperature Measurement.Object Temperature", true, ">\r\n"},
+        RequestCase{"choice_not_offered", "Set Parameter|Operation.General Operating Mode|x", true,
+                    ">Error value not available\r\n"},
+        RequestCase{"choice_offered", "Set Parameter|Operation.General Operating Mode|Single (Independent)",
+                    true, ">OK\r\n"},
+        RequestCase{"text_not_a_number", "Set Parameter|Operation.CH1 Output Stage.Set Current|abc", true,
+                    ">Error value out of Range\r\n"},
+        RequestCase{"text_number_without_limits", "Set Parameter|Operation.CH1 Output Stage.Set Current|1.5",
+                    true, ">OK\r\n"},
+        RequestCase{"text_empty", "Set Parameter|Operation.CH1 Output Stage.Set Current|", true, ">OK\r\n"},
+        RequestCase{"trigger", "Set Parameter|Expert.ADS Self Check.CH2 Settings.Set Trigger|", true,
+                    ">OK\r\n"},
+        RequestCase{"temp_adc_other_field", "Temp ADC Calibration|x|y", true,
+                    ">Error Field 1 Parameter not supported\r\n"},
+        RequestCase{"temp_adc_preset_not_offered",
+                    "Temp ADC Calibration|Load Hardware depending Default Settings|nope", true,
+                    ">Error value not available\r\n"},
+        RequestCase{"import_expert_yes", "Import Expert TMeas|Yes", true, ">OK\r\n"},
+        RequestCase{"import_expert_other", "Import Expert TMeas|yes", true,
+                    ">Error Field 1 Parameter not supported\r\n"},
+        RequestCase{"flash_ready_without_device", "IsFlashReady", false, ">No\r\n"},
+        RequestCase{"dso_other", "DSO|FOO", true, ">Error Field 1 Parameter not supported\r\n"},
+        RequestCase{"dso_missing_field", "DSO", true, ">ERROR Exception: field 1 is missing\r\n"},
+        RequestCase{"dso_empty_cache_adds_nothing", "DSO|GET ALL DATA", true, "\r\n"},
+        RequestCase{"dso_empty_cache_among_others", "Is Connected<DSO|GET ALL DATA<Foo", true,
+                    ">OK<Command not supported\r\n"},
+        RequestCase{"dso_mode_not_integer", "DSO|SET RECORD MODE|1.5", true,
+                    ">ERROR Exception: record mode is not an integer\r\n"},
+        RequestCase{"dso_mode_without_link", "DSO|SET RECORD MODE|1", false, ">ERROR COM\r\n"},
+        RequestCase{"import_missing_file", "Import Config|/nonexistent/qrm/x.ini", true,
+                    ">ERROR file does not exist\r\n"},
+        RequestCase{"export_missing_folder", "Export Config|/nonexistent/qrm/x.ini", true,
+                    ">ERROR Directory does not exist\r\n"}));
+
+TEST_F(RemoteCommandsTest, EveryNameIsBoundToAControlOfItsKindOrAFlag) {
+  EXPECT_EQ(remote_set_fields().size(), 56u);
+  EXPECT_EQ(remote_get_fields().size(), 47u);
+  for (const RemoteSetField& f : remote_set_fields()) {
+    if (f.kind == RemoteFieldKind::Trigger) {
+      EXPECT_NE(f.flag, nullptr) << f.name;
+      continue;
+    }
+    const Control* c = core.form().find(f.control);
+    ASSERT_NE(c, nullptr) << f.name;
+    EXPECT_EQ(c->kind(), f.kind == RemoteFieldKind::Text ? ControlKind::TextBox : ControlKind::ComboBox)
+        << f.name;
+  }
+  for (const RemoteGetField& f : remote_get_fields()) {
+    const Control* c = core.form().find(f.label);
+    ASSERT_NE(c, nullptr) << f.name;
+    EXPECT_EQ(c->kind(), ControlKind::Label) << f.name;
+  }
+}
+
+TEST_F(RemoteCommandsTest, SetParameterFillsTheFieldAsTypedWithEscapedStart) {
+  service_mode(true);
+  EXPECT_EQ(ask("Set Parameter|Operation.CH1 Output Stage.Set Current|1.5"), ">OK\r\n");
+  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC1_Set_I").text(), "1.5");
+  // "$3E" stands for ">"; the text is then no number and is refused, but it
+  // stands in the field as the client sent it.
+  EXPECT_EQ(ask("Set Parameter|Operation.CH2 Output Stage.Set Current|a$3Eb"),
+            ">Error value out of Range\r\n");
+  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC2_Set_I").text(), "a>b");
+}
+
+TEST_F(RemoteCommandsTest, SetParameterOutsideTheLimitsIsOutOfRange) {
+  service_mode(true);
+  sParLimits limits;
+  limits.ucType = kLimitTypeFloat;
+  limits.Min = float_bits(-2.0f);
+  limits.Max = float_bits(2.0f);
+  core.parameter_commands().PAR_LimitStoreSaveNewLimit(0x00020004, 1, limits);
+  EXPECT_EQ(ask("Set Parameter|Operation.CH1 Output Stage.Set Current|1.5"), ">OK\r\n");
+  EXPECT_EQ(ask("Set Parameter|Operation.CH1 Output Stage.Set Current|2.5"), ">Error value out of Range\r\n");
+  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC1_Set_I").back(), colors::kInvalid);
+}
+
+TEST_F(RemoteCommandsTest, ChoiceNotOfferedLeavesTheSelection) {
+  Control& mode = core.form().combo_box("comboBox_PAR_GENERAL_MODE");
+  ASSERT_EQ(ask("Set Parameter|Operation.General Operating Mode|Single (Independent)", true), ">OK\r\n");
+  const int before = mode.selected();
+  EXPECT_EQ(ask("Set Parameter|Operation.General Operating Mode|x", true), ">Error value not available\r\n");
+  EXPECT_EQ(mode.selected(), before);
+}
+
+TEST_F(RemoteCommandsTest, TriggersSetTheirFlags) {
+  struct Trigger {
+    const char* name;
+    bool RequestFlags::*flag;
+  };
+  const Trigger triggers[] = {
+      {"Expert.ADS Self Check.CH1 Settings.Set Trigger", &RequestFlags::gbButton_AdsSelfTest1_Start},
+      {"Expert.ADS Self Check.CH2 Settings.Set Trigger", &RequestFlags::gbButton_AdsSelfTest2_Start},
+      {"VU.Sink Temperature Measurement.ResetFilter Start", &RequestFlags::gbButton_SinkFilterReset_Start},
+  };
+  for (const Trigger& t : triggers) {
+    EXPECT_EQ(ask(std::string("Set Parameter|") + t.name + "|x", true), ">OK\r\n") << t.name;
+    EXPECT_TRUE(core.cycle().flags.*t.flag) << t.name;
+  }
+}
+
+TEST_F(RemoteCommandsTest, GetParameterReadsTheLabelTag) {
+  Control& label = core.form().label("label_PAR_OBJ2_TEMPERATURE");
+  label.set_text("25.000");
+  label.set_tag("25.0001");
+  EXPECT_EQ(ask("Get Parameter|Monitor.CH2 Temperature Measurement.Object Temperature", true),
+            ">25.0001\r\n");
+}
+
+// The placed requests are answered after the cycle had its turn; a request the
+// cycle could not carry out is an error, never "OK", and does not linger.
+TEST_F(RemoteCommandsTest, RequestsTheCycleCouldNotCarryOutAreErrors) {
+  struct Case {
+    const char* request;
+    bool RequestFlags::*flag;
+    bool disable_service_com;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"Write Config", &RequestFlags::gbButton_WriteConfig_Clicked, false, ">ERROR COM\r\n"},
+      {"Read Config", &RequestFlags::gbButton_ReadConfig_Clicked, false, ">ERROR COM\r\n"},
+      {"Reset TEC", &RequestFlags::gbButton_Reset, false, ">ERROR COM\r\n"},
+      {"Write Config", &RequestFlags::gbButton_WriteConfig_Clicked, true,
+       ">ERROR service communication is disabled\r\n"},
+  };
+  for (const Case& c : cases) {
+    core.form().check_box("checkBox_DisableSericeCom").set_checked(c.disable_service_com);
+    service_mode(c.disable_service_com);
+    ReplyBuilder reply;
+    commands.ProcessMessage(c.request, reply);
+    EXPECT_TRUE(core.cycle().flags.*c.flag) << c.request;
+    EXPECT_EQ(reply.finish(core.link().gbServiceComOK), c.reply) << c.request;
+    EXPECT_FALSE(core.cycle().flags.*c.flag) << c.request;
+  }
+}
+
+TEST_F(RemoteCommandsTest, RequestsCarriedOutAnswerByTheLink) {
+  service_mode(true);
+  ReplyBuilder reply;
+  commands.ProcessMessage("Write Config<Reset TEC", reply);
+  // The cycle takes the flags.
+  core.cycle().flags.gbButton_WriteConfig_Clicked = false;
+  core.cycle().flags.gbButton_Reset = false;
+  EXPECT_EQ(reply.finish(true), ">OK<OK\r\n");
+}
+
+TEST_F(RemoteCommandsTest, ResetPendingEndsAfterThirtySecondsWithoutTheLink) {
+  core.link().RaRoTCP_ResetIsPending = true;
+  commands.observe_tick();
+  EXPECT_EQ(ask("Is Connected", false), ">Reset is pending\r\n");
+  clock.advance(kResetPendingLimitMs - 1);
+  commands.observe_tick();
+  EXPECT_EQ(ask("Is Connected", false), ">Reset is pending\r\n");
+  clock.advance(1);
+  commands.observe_tick();
+  EXPECT_EQ(ask("Is Connected", false), ">ERROR COM\r\n");
+  // A later reset is reported again.
+  core.link().RaRoTCP_ResetIsPending = false;
+  commands.observe_tick();
+  core.link().RaRoTCP_ResetIsPending = true;
+  commands.observe_tick();
+  EXPECT_EQ(ask("Is Connected", false), ">Reset is pending\r\n");
+}
+
+TEST_F(RemoteCommandsTest, FlashReadyFollowsTheResetButtonWithADevice) {
+  service_mode(true);
+  core.form().button("button_Reset").set_enabled(true);
+  EXPECT_EQ(ask("IsFlashReady"), ">Yes\r\n");
+  core.form().button("button_Reset").set_enabled(false);
+  EXPECT_EQ(ask("IsFlashReady"), ">No\r\n");
+}
+
+TEST_F(RemoteCommandsTest, ImportExpertTMeasSetsTheGuard) {
+  Control& guard = core.form().check_box("checkBox_ImportExpertSettings");
+  EXPECT_EQ(ask("Import Expert TMeas|No", true), ">OK\r\n");
+  EXPECT_TRUE(guard.checked());
+  EXPECT_EQ(ask("Import Expert TMeas|Yes", true), ">OK\r\n");
+  EXPECT_FALSE(guard.checked());
+}
+
+TEST_F(RemoteCommandsTest, GetAllDataSendsTheNewestThousandOldestFirstBySignal) {
+  for (int i = 0; i < 1200; ++i) {
+    const float v = static_cast<float>(i);
+    dso.sets.push_back({v, v + 0.5f, -v, v * 10, 1.0f / 3.0f, 1e-6f});
+  }
+  ReplyBuilder reply;
+  commands.ProcessMessage("DSO|GET ALL DATA", reply);
+  EXPECT_EQ(dso.asked, kDsoRemoteSets);
+  const std::string bytes = reply.finish(true);
+  ASSERT_EQ(bytes.rfind(">OK|200;201;", 0), 0u) << bytes.substr(0, 40);
+  EXPECT_NE(bytes.find(";1199|200.5;"), std::string::npos);
+  EXPECT_NE(bytes.find("|0.3333333;0.3333333;"), std::string::npos);
+  EXPECT_NE(bytes.find(";1E-06|\r\n"), std::string::npos);
+  // Six groups, each closed by "|", after the placeholder's "|".
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '|'), 7);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), ';'), 6 * 999);
+}
+
+TEST_F(RemoteCommandsTest, GetAllDataUsesTheUsersDecimalSeparator) {
+  set_current_number_format(NumberFormat::from_locale_name("de_DE"));
+  dso.sets.push_back({1.5f, 2, 3, 4, 5, 6});
+  EXPECT_EQ(ask("DSO|GET ALL DATA", true), ">OK|1,5|2|3|4|5|6|\r\n");
+}
+
+TEST_F(RemoteCommandsTest, ExportThenImportRoundTripsThroughAFile) {
+  test::TestHome home;
+  const std::string file = home.file("round.ini");
+  core.form().label("label_PAR_TEC1_Set_I").set_text("1.25");
+  EXPECT_EQ(ask("Export Config|" + file, true), ">OK\r\n");
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("label_PAR_TEC1_Set_I=1.25"), std::string::npos);
+
+  core.form().text_box("textBox_PAR_TEC1_Set_I").set_text("");
+  EXPECT_EQ(ask("Import Config|" + file, true), ">OK\r\n");
+  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC1_Set_I").text(), "1.25");
+}
+
+TEST_F(RemoteCommandsTest, ImportOfAFileWithoutConfigurationIsAnError) {
+  test::TestHome home;
+  const std::string file = home.file("other.ini");
+  std::ofstream(file) << "[Something]\r\nkey=1\r\n";
+  EXPECT_EQ(ask("Import Config|" + file, true), ">ERROR file holds no configuration\r\n");
+  EXPECT_EQ(ask("Import Config|" + home.path(), true), ">ERROR file does not exist\r\n");
+}
+
+TEST_F(RemoteCommandsTest, ExportThatCannotBeWrittenRepliesWithTheBoxTextAndWaitsForNoOne) {
+  // A folder where no one may create files, whatever rights the test has.
+  const std::string folder = "/proc";
+  int asked = 0;
+  core.form().set_message_handler([&](const MessageBoxRequest&) {
+    ++asked;
+    return MessageAnswer::Ok;
+  });
+  const std::string reply = ask("Export Config|" + folder + "/qrm-remote-test.ini", true);
+  EXPECT_EQ(reply.rfind(">ERROR Export Config: The configuration file could not be written: ", 0), 0u)
+      << reply;
+  EXPECT_EQ(reply.find('\n'), reply.size() - 1);
+  // The box still reached the view, as an information for the user; it needed no answer.
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(RemoteCommandsTest, AQuestionRaisedByACommandTakesTheAnswerThatChangesNothing) {
+  // A handler that would block, as the window's does while a question waits.
+  bool view_asked = false;
+  core.form().set_message_handler([&](const MessageBoxRequest&) {
+    view_asked = true;
+    return MessageAnswer::Yes;
+  });
+  std::optional<MessageAnswer> answer;
+  core.input().on_click("button_ExpertTempLoadDefault", [&] {
+    answer = core.form().message_box("Load", "Really?", MessageIcon::Question, MessageButtons::YesNo);
+  });
+  Control& presets = core.form().combo_box("comboBox_ExpertTempLoadDefault");
+  presets.set_items({"", "A"});
+  EXPECT_EQ(ask("Temp ADC Calibration|Load Hardware depending Default Settings|A", true),
+            ">OK [Load: Really?]\r\n");
+  EXPECT_EQ(answer, MessageAnswer::No);
+  EXPECT_FALSE(view_asked);
+}
+
+}  // namespace
+}  // namespace qrm
