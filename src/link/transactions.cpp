@@ -157,6 +157,19 @@ Transactions::Answer Transactions::take_set_answer(std::uint8_t address, std::ui
 
 // --- waiting ------------------------------------------------------------------------
 
+bool Transactions::stopping(bool waiting) {
+  if (!stop_requested()) return false;
+  const std::int64_t now = clock_.now_ms();
+  if (!stop_seen_ms_) stop_seen_ms_ = now;
+  if (waiting && now - *stop_seen_ms_ < kStopGraceMs) return false;
+  // Quietly, like a link dropped for a reset: the caller's CommError then
+  // finds no link and says nothing.
+  link_.FTDI_Connected = false;
+  link_.gbServiceComOK = false;
+  link_.gbBootloaderComOK = false;
+  return true;
+}
+
 int Transactions::wait_slice(std::int64_t left) const {
   // Without anyone to ask for a stop the wait may take all that is left.
   const std::int64_t slice = stop_requested_ ? std::min<std::int64_t>(left, kStopCheckPeriodMs) : left;
@@ -174,7 +187,7 @@ Transactions::Awaited Transactions::await_answer(LinkPort& port, std::int64_t de
     // A frame that answers nothing (an old sequence number, another address)
     // leaves the wait going; more may already be buffered.
     if (received == ReceiveStatus::Frame) continue;
-    if (stop_requested()) return {Wait::Stopped, Answer::None};
+    if (stopping(true)) return {Wait::Stopped, Answer::None};
     const std::int64_t left = deadline - clock_.now_ms();
     if (left <= 0) return {Wait::Timeout, Answer::None};
     events_.still_waiting();
@@ -187,7 +200,7 @@ Transactions::Wait Transactions::await_one_frame(LinkPort& port, std::int64_t de
     const ReceiveStatus received = port.receive_frame();
     if (received == ReceiveStatus::Frame) return Wait::Answered;
     if (received == ReceiveStatus::Lost) return Wait::Lost;
-    if (stop_requested()) return Wait::Stopped;
+    if (stopping(true)) return Wait::Stopped;
     const std::int64_t left = deadline - clock_.now_ms();
     if (left <= 0) return Wait::Timeout;
     events_.still_waiting();
@@ -203,7 +216,7 @@ bool Transactions::FTDI_Query(char type, std::uint8_t address, std::string_view 
   LinkPort& port = *usb_;
   const std::int64_t budget = static_cast<std::int64_t>(FTDI_QueryTimeout) * kWaitRoundMs;
   for (std::uint32_t attempt = 0; attempt < FTDI_NrOfTries; ++attempt) {
-    if (stop_requested()) return true;
+    if (stopping(false)) return true;
     port.send_frame(type, address, payload, communicationSequenceNumber);
     const std::int64_t deadline = clock_.now_ms() + budget;
     const Awaited got = await_answer(port, deadline, [&] { return take_query_reply(address); });
@@ -228,7 +241,7 @@ std::uint8_t Transactions::FTDI_Set(char type, std::uint8_t address, std::string
   LinkPort& port = *usb_;
   const std::int64_t budget = static_cast<std::int64_t>(FTDI_QueryTimeout) * kWaitRoundMs;
   for (std::uint32_t attempt = 0; attempt < FTDI_NrOfTries; ++attempt) {
-    if (stop_requested()) return kSetNoAnswer;
+    if (stopping(false)) return kSetNoAnswer;
     const std::uint16_t crc = port.send_frame(type, address, payload, communicationSequenceNumber).crc;
     if (address == kBroadcastAddress) {
       clock_.sleep_ms(2 * static_cast<int>(payload.size()) + kBroadcastWaitBaseMs);
@@ -259,7 +272,7 @@ bool Transactions::ETH_Query(char type, std::uint8_t address, std::string_view p
   if (eth_ == nullptr) return true;
   ++communicationSequenceNumber;
   LinkPort& port = *eth_;
-  if (stop_requested()) return true;
+  if (stopping(false)) return true;
   port.set_receive_timeout(static_cast<int>(ETH_QueryTimeout));
   const SendResult sent = port.send_frame(type, address, payload, communicationSequenceNumber);
   const std::int64_t deadline = clock_.now_ms() + static_cast<std::int64_t>(ETH_QueryTimeout);
@@ -279,7 +292,7 @@ std::uint8_t Transactions::ETH_Set(char type, std::uint8_t address, std::string_
   if (eth_ == nullptr) return kSetNoAnswer;
   ++communicationSequenceNumber;
   LinkPort& port = *eth_;
-  if (stop_requested()) return kSetNoAnswer;
+  if (stopping(false)) return kSetNoAnswer;
   port.set_receive_timeout(static_cast<int>(ETH_QueryTimeout));
   const SendResult sent = port.send_frame(type, address, payload, communicationSequenceNumber);
   const std::int64_t deadline = clock_.now_ms() + static_cast<std::int64_t>(ETH_QueryTimeout);

@@ -38,6 +38,10 @@ inline constexpr std::uint8_t kSetErrorReply = 2;
 
 // The longest a wait goes without looking at a stop request.
 inline constexpr int kStopCheckPeriodMs = 50;
+// A transaction under way when a stop is asked for may still finish within
+// this time (most answers take milliseconds, a retried one a few hundred);
+// past it the wait ends. Either way the process is gone well within a second.
+inline constexpr std::int64_t kStopGraceMs = 600;
 
 class Transactions {
  public:
@@ -45,8 +49,10 @@ class Transactions {
 
   void set_usb_port(LinkPort* port) { usb_ = port; }
   void set_eth_port(LinkPort* port) { eth_ = port; }
-  // Asked while a transaction waits and between tries: true ends the wait at
-  // once and the transaction fails (the process is stopping).
+  // Asked before every transaction and while one waits. Once it says true
+  // (the process is stopping) no new transaction starts and a wait ends after
+  // kStopGraceMs; the link is then taken down quietly, so that the rest of
+  // the tick skips its device work and nothing reports a lost link.
   void set_stop_request(std::function<bool()> stop_requested) { stop_requested_ = std::move(stop_requested); }
   bool stop_requested() const { return stop_requested_ && stop_requested_(); }
 
@@ -113,6 +119,9 @@ class Transactions {
   Awaited await_answer(LinkPort& port, std::int64_t deadline, Take take);
   // How long the next wait may take of the `left` ms.
   int wait_slice(std::int64_t left) const;
+  // True when a stop should end the transaction now: always before it
+  // starts, and once the grace has passed while it waits.
+  bool stopping(bool waiting);
   // Ethernet: waits for one complete frame within the budget.
   Wait await_one_frame(LinkPort& port, std::int64_t deadline);
 
@@ -125,6 +134,7 @@ class Transactions {
   LinkPort* eth_ = nullptr;
   std::function<bool()> stop_requested_;
   std::optional<std::uint8_t> last_error_reply_;
+  std::optional<std::int64_t> stop_seen_ms_;
   FrameDecoder decoder_;
 };
 

@@ -625,14 +625,37 @@ TEST_F(TransactionsTest, AnswerAfterATrickleIsTakenWithinTheSameBudget) {
   EXPECT_EQ(clock.now_ms(), 295);
 }
 
-TEST_F(TransactionsTest, StopRequestEndsAWaitAndTheTriesAtOnce) {
+TEST_F(TransactionsTest, StopRequestEndsAWaitAfterItsGraceAndTakesTheLinkDownQuietly) {
+  tx.CommSetTimeout(STimeout_Long);  // 3 tries of 10 s
   int asked = 0;
-  tx.set_stop_request([&] { return ++asked > 3; });
+  tx.set_stop_request([&] { return ++asked > 1; });  // asked for while the first try waits
   EXPECT_TRUE(tx.Service_Query(0, kPayload));
   EXPECT_EQ(usb.sent().size(), 1u);
-  // A few slices of at most kStopCheckPeriodMs, not the 900 ms of three tries.
-  EXPECT_LE(clock.now_ms(), 3 * kStopCheckPeriodMs);
+  EXPECT_GE(clock.now_ms(), kStopGraceMs);
+  EXPECT_LE(clock.now_ms(), kStopGraceMs + kStopCheckPeriodMs);
   for (int ms : usb.waits()) EXPECT_LE(ms, kStopCheckPeriodMs);
+  EXPECT_FALSE(link.FTDI_Connected);
+  EXPECT_FALSE(link.gbServiceComOK);
+  // The callers' CommError finds no link: no message, no red panel, no close.
+  tx.CommError();
+  EXPECT_EQ(form.label("label_status").text(), "");
+  EXPECT_EQ(usb.closes(), 0);
+
+  // An answer that comes within the grace is still taken.
+  LinkState l;
+  l.FTDI_Connected = true;
+  Transactions x(tx_view, tx_view, l, clock, timer);
+  x.CommSetTimeout(STimeout_Normal);
+  FakeLink quick(x.decoder());
+  quick.set_clock(&clock);
+  x.set_usb_port(&quick);
+  int asked_again = 0;
+  x.set_stop_request([&] { return ++asked_again > 1; });
+  quick.push(test::after_rounds(100, test::reply(kValue)));
+  EXPECT_FALSE(x.Service_Query(0, kPayload));
+  // No new transaction starts once the stop is there.
+  EXPECT_TRUE(x.Service_Query(0, kPayload));
+  EXPECT_EQ(quick.sent().size(), 1u);
 }
 
 TEST_F(TransactionsTest, ErrorReplyIsRememberedUntilTheNextTransaction) {
