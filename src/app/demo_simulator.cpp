@@ -56,7 +56,7 @@ bool DemoSimulator::start() {
     const int port = free_loopback_port();
     if (port <= 0) continue;
     const std::string address = "127.0.0.1:" + std::to_string(port);
-    if (!process_.start({program, "--listen", address})) {
+    if (!process_.start({program, "--listen", address, "--profile", "demo"})) {
       error_ = "The simulator could not be started.";
       return false;
     }

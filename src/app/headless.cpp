@@ -7,12 +7,16 @@
 
 #include "app/demo_simulator.h"
 #include "app/headless_job.h"
+#include "app/headless_watch.h"
 #include "app/service_core.h"
 #include "platform/settings_store.h"
 
 namespace qrm {
 
 namespace {
+
+// The exit status when the history log of --log-history cannot be opened.
+constexpr int kHistoryLogFailed = 1;
 
 std::string one_line(std::string text) {
   for (char& c : text)
@@ -95,10 +99,20 @@ int run_headless(const std::vector<std::string>& args) {
 
   int exit_code = 0;
   core.start(effective);
+  HeadlessWatch watch(core.form());
+  if (core.options().watch) {
+    core.loop().add_timer("watch", kWatchPeriodMs, [&watch] { watch.print(stderr); }).start();
+  }
   // A one-shot run is stepped on the core's thread and ends the loop itself.
   std::string job_error;
   std::unique_ptr<HeadlessJob> job = make_headless_job(core.options(), job_error);
-  if (!job_error.empty()) {
+  if (core.options().log_history && !core.history_log_error().empty()) {
+    // A lab that asked for a history log must not run for days without one.
+    std::fprintf(stderr, "qrm-service: the history log %s cannot be opened: %s\n",
+                 core.options().log_history->c_str(), core.history_log_error().c_str());
+    exit_code = kHistoryLogFailed;
+    core.loop().quit();
+  } else if (!job_error.empty()) {
     std::fprintf(stderr, "error: %s\n", job_error.c_str());
     exit_code = kJobBadOptions;
     core.loop().quit();

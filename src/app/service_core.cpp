@@ -70,27 +70,26 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
     return address_assignment_.AskIfDeviceAddressShouldBeChangedInHXBSituation();
   };
   // The state displays.
-  h.SetStateInfo = [this] { device_state_.SetStateInfo(); };
+  h.SetStateInfo = [this] {
+    device_state_.SetStateInfo();
+    stale_values_.follow_link(link_.gbServiceComOK);
+  };
   h.ServiceSpecialFunctions = [this] { device_state_.ServiceSpecialFunctions(); };
   h.CalculateMonitorCHxActualOutputPower = [this] { device_state_.CalculateMonitorCHxActualOutputPower(); };
   // The hardware variant and its presets, decided anew on every connection.
   h.ExpObjectRCurrent_Run = [this] { hardware_variant_.ExpObjectRCurrent_Run(); };
   h.ExpTempLoadDefault_FillDropdown = [this] { measurement_presets_.ExpTempLoadDefault_FillDropdown(); };
   h.UpdateUniqueId = [this] { unique_id_.UpdateUniqueId(); };
+  h.BootloaderRun = [this] { firmware_update_.BootloaderRun(); };
 
   // Procedures this version does not have yet: a request for one is answered
   // honestly and dropped.
-  h.BootloaderRun = [this] {
-    cycle_.flags.gbButton_Bootloader = false;
-    not_available("Firmware update");
-  };
   h.AutoTune_Run = [this] { auto_tuning_.AutoTune_Run(); };
   h.LUT_Run = [this] { lookup_tables_.LUT_Run(); };
   // The fast recorder and its chart.
   h.FastGraph_Run = [this] { fast_chart_.FastGraph_Run(); };
   h.DSO_Run = [this] { dso_.DSO_Run(); };
-  // No history file yet: nothing to step.
-  h.Debug_WriteMonitorDataToFile = [] {};
+  h.Debug_WriteMonitorDataToFile = [this] { debug_log_file_.Debug_WriteMonitorDataToFile(); };
   h.RaRoTCP_Run = [this] { raro_tcp_server_.RaRoTCP_Run(); };
 
   if (overrides) overrides(h);
@@ -107,7 +106,7 @@ void ServiceCore::timer_ChartRun_Tick() {
   live_chart_.publish();
 }
 
-void ServiceCore::timer_SaveMoniData_Tick() {}
+void ServiceCore::timer_SaveMoniData_Tick() { monitor_history_.CSV_SaveMonitorData_Run(); }
 
 void ServiceCore::wire_subsystems() {
   live_chart_.bind(input_);
@@ -129,6 +128,9 @@ void ServiceCore::wire_subsystems() {
 
   // What the walk calls.
   par_config_.GetErrorText = GetErrorText;
+  par_config_.MonitorHistory_Add = [this](std::string_view column, std::string_view value) {
+    monitor_history_.CSV_SaveMonitorValueToMonitorTable(column, value);
+  };
   par_config_.IsSerialNumberEqual = [this] { return option_displays_.IsSerialNumberEqual(); };
   par_config_.ServiceCom_UpdatePbcResxPins = [this] { option_displays_.ServiceCom_UpdatePbcResxPins(); };
   par_config_.ChekAdsSelfTestTriggerButtons = [this] { option_displays_.ChekAdsSelfTestTriggerButtons(); };
@@ -147,11 +149,14 @@ void ServiceCore::wire_subsystems() {
   // next start.
   form_.button("button_SetDeviceAddressForServiceCom");
   input_.on_click("button_SetDeviceAddressForServiceCom", [this] {
-    if (settings_) save_link_settings(form_, *settings_);
+    // The demo's simulator address is no setting to come back to.
+    if (settings_ && !options_.demo) save_link_settings(form_, *settings_);
     link_settings_.ChangeServiceCommunication();
   });
 
   usb_link_.SetAddressFeature = [this] { address_assignment_.SetAddressFeature(); };
+  monitor_history_.bind(input_);
+  debug_log_file_.bind(input_);
   input_.on_click("button_ExpertTempLoadDefault",
                   [this] { measurement_presets_.ExpTempLoadDefault_CopySettings(); });
 }
@@ -172,6 +177,12 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   link_settings_.set_program_path(args.empty() ? std::string() : args.front());
   if (options_.log_recorder) dso_.log_when_linked(*options_.log_recorder);
   cycle_.start_after_options();
+  if (options_.history_interval) monitor_history_.set_logging_interval_text(*options_.history_interval);
+  // Headless mode has no export, so rows logged to a file are not kept too.
+  if (options_.log_history) {
+    (void)monitor_history_.open_history_log(*options_.log_history, !options_.headless, &history_log_error_);
+  }
+  timer_SaveMoniData_.start();
   form_.publish();
   return options_;
 }
@@ -179,6 +190,9 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
 void ServiceCore::use_settings(SettingsStore& settings) {
   settings_ = &settings;
   set_access_code_hash(settings.get(kAccessSection, kAccessCodeKey, ""));
+  if (auto rows = settings.get_int(kHistorySection, kHistoryMaxRowsKey); rows && *rows > 0) {
+    monitor_history_.set_max_rows(static_cast<std::size_t>(*rows));
+  }
 }
 
 void ServiceCore::file_chosen(std::string_view button, const std::string& path) {
@@ -189,11 +203,11 @@ void ServiceCore::file_chosen(std::string_view button, const std::string& path) 
   } else if (button == "button_create_vuparFile") {
     settings_dump_.CreateFile_vupar(path);
   } else if (button == "button_LoadHex") {
-    not_available("Firmware update");
+    firmware_update_.LoadHexFile(path);
   } else if (button == "button_LUT_LoadCSVFile") {
     lookup_tables_.LUT_OpenCSVFile(path);
   } else if (button == "button_ExportLoggedDataToCSV") {
-    not_available("Monitor history export");
+    monitor_history_.ExportCSV(path);
   } else if (button == "button_DSO_StartLogging") {
     dso_.logger().DSO_CsvStartLogging(path);
   }

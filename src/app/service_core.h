@@ -27,7 +27,10 @@
 #include "monitor/hardware_variant.h"
 #include "monitor/measurement_presets.h"
 #include "monitor/unique_id.h"
+#include "monitor/debug_log_file.h"
 #include "monitor/live_chart.h"
+#include "monitor/monitor_history.h"
+#include "monitor/stale_values.h"
 #include "app/access_level.h"
 #include "params/display_format.h"
 #include "params/option_displays.h"
@@ -43,6 +46,7 @@
 #include "recorder/dso_recorder.h"
 #include "recorder/fast_chart.h"
 #include "procedures/lookup_table_download.h"
+#include "procedures/firmware_update.h"
 #include "remote/raro_tcp_server.h"
 #include "remote/recorder_dso_source.h"
 #include "remote/remote_commands.h"
@@ -103,11 +107,17 @@ class ServiceCore {
   LiveChart& live_chart() { return live_chart_; }
   HardwareVariant& hardware_variant() { return hardware_variant_; }
   MeasurementPresets& measurement_presets() { return measurement_presets_; }
+  MonitorHistory& monitor_history() { return monitor_history_; }
+  DebugLogFile& debug_log_file() { return debug_log_file_; }
+  // Why the history log of --log-history could not be opened; empty when it
+  // was, or when none was asked for.
+  const std::string& history_log_error() const { return history_log_error_; }
   AutoTuning& auto_tuning() { return auto_tuning_; }
   LookupTableDownload& lookup_tables() { return lookup_tables_; }
   AccessLevel& access_level() { return *access_level_; }
   DsoRecorder& dso() { return dso_; }
   FastChart& fast_chart() { return fast_chart_; }
+  FirmwareUpdate& firmware_update() { return firmware_update_; }
   // The maker access code as stored in the user's settings (a salted hash,
   // empty for the default); set before start().
   void set_access_code_hash(std::string hash);
@@ -157,6 +167,7 @@ class ServiceCore {
   OptionDisplays option_displays_{form_, cycle_.flags, parameter_commands_};
   DisplayCopyButtons display_copy_buttons_{form_};
   DeviceState device_state_{form_, link_, parameter_commands_};
+  StaleValues stale_values_{form_};
   // The converter variant, its presets and the unique id, read per connection.
   HardwareVariant hardware_variant_{form_, parameter_commands_};
   MeasurementPresets measurement_presets_{form_, hardware_variant_.flags()};
@@ -169,11 +180,18 @@ class ServiceCore {
   AutoTuning auto_tuning_{form_, cycle_.flags, parameter_commands_,
                           [this] { input_.click("button_WriteConfig"); }};
   LookupTableDownload lookup_tables_{form_, cycle_.flags, parameter_commands_};
+  FirmwareUpdate firmware_update_{form_, cycle_.flags, transactions_, timer_com_};
   LiveChart live_chart_{form_, link_,
                         [](std::string_view text) { return current_number_format().parse_double(text); }};
   // The fast recorder with its logger, and the fast chart it feeds.
   DsoRecorder dso_{form_, link_, transactions_};
   FastChart fast_chart_{form_, cycle_.flags, transactions_, dso_.cache()};
+  // The monitor history and the debug log file.
+  MonitorHistory monitor_history_{form_, link_, par_config_, system_wall_clock(),
+                                  [this](std::string_view text) { transactions_.DebugMsg(text); }};
+  DebugLogFile debug_log_file_{form_, system_wall_clock(),
+                               [this](std::string_view text) { transactions_.DebugMsg(text); }};
+  std::string history_log_error_;
   std::unique_ptr<AccessLevel> access_level_;
   SettingsStore* settings_ = nullptr;
   // The TCP command server; it reads the fast recorder's cache.

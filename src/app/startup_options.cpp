@@ -82,6 +82,8 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.headless = true;
       } else if (arg == "--demo") {
         out.demo = true;
+      } else if (arg == "--watch") {
+        out.watch = true;
       } else if (arg == "--help" || arg == "-h") {
         out.help = true;
       } else if (arg == "--set-access-code") {
@@ -90,6 +92,10 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.locale = value_after(args, i);
       } else if (arg == "--log-recorder") {
         out.log_recorder = value_after(args, i);
+      } else if (arg == "--log-history") {
+        out.log_history = value_after(args, i);
+      } else if (arg == "--history-interval") {
+        out.history_interval = value_after(args, i);
       } else if (arg == "--lut-download") {
         out.lut_download = value_after(args, i);
       } else if (arg == "--lut-start") {
@@ -111,10 +117,13 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
           out.procedure_option_errors.push_back("--tune-model wants fast or slow, not '" + value + "'");
       } else if (arg == "--auto-tune-copy") {
         out.auto_tune_copy = true;
+      } else if (arg == "--update-firmware") {
+        out.update_firmware = value_after(args, i);
       }
     } catch (const std::exception&) {
       // One bad argument never stops the scan; what it set before stays set.
-      if (arg.starts_with("--lut-") || arg.starts_with("--auto-tune") || arg == "--tune-model")
+      if (arg.starts_with("--lut-") || arg.starts_with("--auto-tune") || arg == "--tune-model" ||
+          arg == "--update-firmware")
         out.procedure_option_errors.push_back(arg + " wants a value");
     }
   }
@@ -124,6 +133,8 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
     out.procedure_option_errors.push_back("--auto-tune-copy needs --auto-tune CH");
   if (out.lut_download && out.auto_tune_channel)
     out.procedure_option_errors.push_back("--lut-download and --auto-tune are separate runs");
+  if (out.update_firmware && (out.lut_download || out.auto_tune_channel))
+    out.procedure_option_errors.push_back("--update-firmware is a run of its own");
   return out;
 }
 
@@ -148,10 +159,16 @@ std::string startup_options_help() {
          "  --headless          run without a window; status, message boxes and debug output go\n"
          "                      to standard error; stops on SIGINT, SIGTERM or SIGHUP\n"
          "  --demo              start the built-in simulator and connect to it\n"
+         "  --watch             headless: print one line a second with the device status and both\n"
+         "                      channels' object temperature, current and voltage\n"
          "  --locale NAME       number format to use, e.g. de_DE or en_US (default: from LC_ALL,\n"
          "                      LC_NUMERIC, LANG)\n"
          "  --log-recorder PATH start the real-time recorder logger on the CSV file PATH once the\n"
          "                      link is up; the file replaces PATH when logging stops (on exit)\n"
+         "  --log-history PATH  append every monitor history row to the CSV file PATH as it is\n"
+         "                      taken (normal-export columns; a new file starts with the header\n"
+         "                      line); headless mode then keeps no rows in memory\n"
+         "  --history-interval SECONDS  monitor history interval in whole seconds (default 1)\n"
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
          "  --help              show this text\n"
          "  --version           show the version and exit\n"
@@ -167,7 +184,11 @@ std::string startup_options_help() {
          "                      \"Success. Tuning Complete!\" and prints the results\n"
          "  --tune-model fast|slow  thermal model speed of the tuning run (default fast)\n"
          "  --auto-tune-copy    then copy the recommended values into the channel's settings and\n"
-         "                      write them to the device\n";
+         "                      write them to the device\n"
+         "  --update-firmware FILE.hex  update the device's firmware through its boot loader:\n"
+         "                      progress in percent, then the version the restarted device\n"
+         "                      reports; exits 0 once it is back in normal service, 4 when it is\n"
+         "                      not back in normal service within 30 s\n";
 }
 
 }  // namespace qrm

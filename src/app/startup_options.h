@@ -30,10 +30,13 @@ struct StartupOptions {
   // Options of this build.
   bool headless = false;
   bool demo = false;
+  bool watch = false;  // headless: one line a second with the live values
   bool help = false;
   bool set_access_code = false;
   std::optional<std::string> locale;
-  std::optional<std::string> log_recorder;  // CSV file of the real-time recorder logger
+  std::optional<std::string> log_recorder;      // CSV file of the real-time recorder logger
+  std::optional<std::string> log_history;       // --log-history PATH
+  std::optional<std::string> history_interval;  // --history-interval SECONDS
 
   // One-shot procedure runs of headless mode (they connect, run, and exit).
   struct LutStart {
@@ -41,11 +44,12 @@ struct StartupOptions {
     std::int32_t table_id = 0;
     std::optional<std::int32_t> repetitions;
   };
-  std::optional<std::string> lut_download;  // --lut-download FILE
-  std::optional<LutStart> lut_start;        // --lut-start CH:TABLE[:REPETITIONS]
-  std::optional<int> auto_tune_channel;     // --auto-tune CH
-  int tune_model = 0;                       // --tune-model fast|slow: 0 fast, 1 slow
-  bool auto_tune_copy = false;              // --auto-tune-copy
+  std::optional<std::string> lut_download;     // --lut-download FILE
+  std::optional<LutStart> lut_start;           // --lut-start CH:TABLE[:REPETITIONS]
+  std::optional<int> auto_tune_channel;        // --auto-tune CH
+  int tune_model = 0;                          // --tune-model fast|slow: 0 fast, 1 slow
+  bool auto_tune_copy = false;                 // --auto-tune-copy
+  std::optional<std::string> update_firmware;  // --update-firmware FILE.hex
   // What was wrong with the values of these options, one text each; a run
   // with any of them does not start.
   std::vector<std::string> procedure_option_errors;

@@ -1,5 +1,6 @@
 #include "monitor/live_chart.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -70,7 +71,7 @@ LiveChart::LiveChart(FormModel& form, const LinkState& link, NumberParser parse,
 }
 
 void LiveChart::bind(UserInput& input) {
-  input.on_click(kChartSetButton, [this] { Chart_Temp_Set(); });
+  input.on_click(kChartSetButton, [this] { reset_view(); });
   for (const ChartCurveBox& box : kChartCurveBoxes) {
     const std::string_view name = box.name;
     input.on_change(name, [this, name] { curve_changed(name); });
@@ -98,6 +99,12 @@ void LiveChart::zoom(double start, double size) {
   if (!(size >= kSmallestViewSize)) size = kSmallestViewSize;
   view_start_ = start < 0.0 ? 0.0 : start;
   view_size_ = size;
+  zoomed_ = true;
+}
+
+void LiveChart::reset_view() {
+  zoomed_ = false;
+  Chart_Temp_Set();
 }
 
 float LiveChart::sample(int series) const {
@@ -143,6 +150,8 @@ void LiveChart::trim() {
   times_.erase(times_.begin(), times_.begin() + static_cast<std::ptrdiff_t>(drop));
   for (auto& v : values_) v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(drop));
   first_index_ += static_cast<std::int64_t>(drop);
+  // A zoomed view keeps showing the same points, now nearer the front.
+  if (zoomed_) view_start_ = std::max(0.0, view_start_ - static_cast<double>(drop));
   if (drop <= unpublished_from_) {
     unpublished_from_ -= drop;
     unpublished_trim_ += drop;
@@ -154,7 +163,8 @@ void LiveChart::trim() {
 }
 
 void LiveChart::auto_scroll() {
-  if (!auto_scroll_box_.checked()) return;
+  // A view the user chose is not scrolled away under the mouse.
+  if (zoomed_ || !auto_scroll_box_.checked()) return;
   const auto n = static_cast<double>(times_.size());
   if (n >= view_size_) view_start_ = n - view_size_;
 }

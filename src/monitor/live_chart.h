@@ -195,8 +195,14 @@ class LiveChart {
   void GraphFunctions_Run();
   // The view says whether the chart's page is the selected page.
   void set_chart_shown(bool shown) { chart_shown_ = shown; }
-  // The user selected a range of the time axis to zoom into.
+  // The user selected a range of the time axis to look at (a box, the wheel
+  // or a pan). The view then stays on those points while samples arrive and
+  // trims drop older ones, until reset_view().
   void zoom(double start, double size);
+  // Back to the time window of "Chart Area [min]" and, with "Auto Scroll",
+  // to the newest samples (a double click on the chart).
+  void reset_view();
+  bool zoomed() const { return zoomed_; }
 
   void curve_changed(std::string_view check_box);
   void axis_changed(ChartAxis axis);
@@ -240,6 +246,7 @@ class LiveChart {
   std::array<bool, kChartSeriesCount> visible_{};
   bool CntStartDisable_ = false;
   bool chart_shown_ = false;
+  bool zoomed_ = false;
 
   // Publication bookkeeping.
   std::size_t unpublished_from_ = 0;  // index into times_ of the first unpublished sample

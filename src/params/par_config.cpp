@@ -178,7 +178,9 @@ void ParConfig::PAR_Config(WalkMode iMode) {
     label_status_.set_text(remembered_status);
     form_.publish();
   }
-  closing_steps();
+  // The history records on a timer of its own, outside the service cycle:
+  // its pass must not serve requests that talk to the device.
+  if (iMode != WalkMode::Record) closing_steps();
 }
 
 bool ParConfig::visit(WalkMode iMode, BoundRow& r) {

@@ -54,11 +54,15 @@ std::string settings_file_path() { return join(config_dir(), kSettingsFileName);
 
 std::string data_dir() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
 
-std::string program_dir() {
+std::string program_path() {
   std::vector<char> buffer(4096);
   const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
-  std::string path(buffer.data(), static_cast<std::size_t>(n));
+  return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+std::string program_dir() {
+  const std::string path = program_path();
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {};
   return slash == 0 ? "/" : path.substr(0, slash);

@@ -27,6 +27,8 @@ std::string config_dir();
 std::string settings_file_path();
 // $XDG_DATA_HOME/qrm-service, else $HOME/.local/share/qrm-service.
 std::string data_dir();
+// The running program file (from /proc/self/exe); empty if unknown.
+std::string program_path();
 // The folder of the running program (from /proc/self/exe); empty if unknown.
 std::string program_dir();
 // The program's folder when it is writable, else the data folder.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/number_format.h"
+#include "protocol/lookup_table_codes.h"
 
 namespace qrm {
 
@@ -27,19 +28,6 @@ inline constexpr std::size_t kLutPageBytes = 256;
 inline constexpr std::size_t kLutRecordsPerPage = kLutPageBytes / kLutRecordBytes;
 inline constexpr std::uint32_t kLutMaxField1 = 0xFFFFFF;
 inline constexpr std::int32_t kLutMinRampTimeMs = 10;
-
-namespace lut_code {
-inline constexpr std::uint8_t kTableInfo = 0;
-inline constexpr std::uint8_t kSinRampTo = 1;
-inline constexpr std::uint8_t kRepeatMark = 2;
-inline constexpr std::uint8_t kLinRampTime = 3;
-inline constexpr std::uint8_t kStatus = 4;
-inline constexpr std::uint8_t kWait = 5;
-inline constexpr std::uint8_t kSetFloat = 6;
-inline constexpr std::uint8_t kSetInt = 7;
-inline constexpr std::uint8_t kTillTempStable = 8;
-inline constexpr std::uint8_t kEof = 254;
-}  // namespace lut_code
 
 inline constexpr std::string_view kLutTitleLine = "Instruction;Field 1;Field 2";
 

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "protocol/lookup_table_codes.h"
+
 namespace qrm::sim {
 
 inline constexpr std::size_t kLutRecords = 8192;
@@ -27,19 +29,6 @@ inline constexpr int kExecuting = 4;
 inline constexpr int kTooManySubTables = 5;
 inline constexpr int kSubTableNotFound = 6;
 }  // namespace lut_status
-
-namespace lut_code {
-inline constexpr std::uint8_t kTableInfo = 0;
-inline constexpr std::uint8_t kSinRampTo = 1;
-inline constexpr std::uint8_t kRepeatMark = 2;
-inline constexpr std::uint8_t kLinRampTime = 3;
-inline constexpr std::uint8_t kStatus = 4;
-inline constexpr std::uint8_t kWait = 5;
-inline constexpr std::uint8_t kSetFloat = 6;
-inline constexpr std::uint8_t kSetInt = 7;
-inline constexpr std::uint8_t kTillTempStable = 8;
-inline constexpr std::uint8_t kEof = 254;
-}  // namespace lut_code
 
 inline constexpr std::size_t kMaxSubTables = 64;
 

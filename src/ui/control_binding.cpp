@@ -1,5 +1,6 @@
 #include "ui/control_binding.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -46,9 +47,29 @@ void set_label_back(QWidget* w, Color back) {
   w->setAutoFillBackground(true);
 }
 
+}  // namespace
+
+QColor editor_colour(Color model, const QPalette& desktop) {
+  // The model keeps the colours the behaviour names (the remote interface
+  // compares them); the view draws them in the desktop's own terms, so a
+  // dark theme keeps light text on a dark editor.
+  const QColor base = desktop.color(QPalette::Base);
+  if (model == colors::kWindow) return base;
+  if (model == colors::kInvalid && base.lightness() < kDarkBelowLightness) {
+    constexpr double kRedShare = 0.35;
+    const QColor red(200, 40, 40);
+    return QColor(static_cast<int>(base.red() * (1 - kRedShare) + red.red() * kRedShare),
+                  static_cast<int>(base.green() * (1 - kRedShare) + red.green() * kRedShare),
+                  static_cast<int>(base.blue() * (1 - kRedShare) + red.blue() * kRedShare));
+  }
+  return to_qcolor(model);
+}
+
+namespace {
+
 void set_editor_back(QWidget* w, Color back) {
   QPalette p = w->palette();
-  const QColor c = to_qcolor(back);
+  const QColor c = editor_colour(back, QApplication::palette(w));
   if (p.color(QPalette::Base) == c) return;
   p.setColor(QPalette::Base, c);
   w->setPalette(p);

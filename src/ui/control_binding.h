@@ -15,7 +15,17 @@
 
 #include "form/form_model.h"
 
+class QPalette;
+class QColor;
+
 namespace qrm::ui {
+
+// Darker than this, the desktop's editors count as a dark theme.
+inline constexpr int kDarkBelowLightness = 128;
+// The colour a model editor colour is drawn in under the desktop's palette:
+// the window colour is the desktop's own editor colour, the invalid-value red
+// a dark red on a dark theme; other colours as they are.
+QColor editor_colour(Color model, const QPalette& desktop);
 
 struct UserAction {
   enum class Kind { Click, Text, Checked, Selected };

@@ -118,6 +118,13 @@ CoreBridge::CoreBridge(MainWindow& window, CoreParts core, QObject* parent)
           chart->publish();
         });
     });
+    connect(view, &LiveChartView::reset_requested, this, [this] {
+      if (LiveChart* chart = core_.chart)
+        post([chart] {
+          chart->reset_view();
+          chart->publish();
+        });
+    });
   }
 }
 

@@ -20,7 +20,7 @@ constexpr FileDialogButton kButtons[] = {
     {"button_ExportConfig", "saveFileDialog_Ini", ""},
     {"button_create_vuparFile", "saveFileDialog_vupar", ""},
     {"button_LoadHex", "openFileDialog_hex", ""},
-    {"button_ExportLoggedDataToCSV", "saveFileDialog_CSV", ""},
+    {"button_ExportLoggedDataToCSV", "saveFileDialog_CSV", "Monitor History"},
     {"button_DSO_StartLogging", "saveFileDialog_CSV", "Real Time Log"},
     {"button_LUT_LoadCSVFile", "openFileDialog_LUT", ""},
 };

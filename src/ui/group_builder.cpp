@@ -158,9 +158,9 @@ GroupBuilder::GroupBuilder(std::string_view title, const char* name)
 
 GroupBuilder::GroupBuilder(QGroupBox* existing) : box_(existing), grid_(new QGridLayout(existing)) {
   grid_->setColumnStretch(kCaptionColumn, 1);
-  grid_->setContentsMargins(6, 4, 6, 4);
+  grid_->setContentsMargins(6, 3, 6, 3);
   grid_->setHorizontalSpacing(6);
-  grid_->setVerticalSpacing(3);
+  grid_->setVerticalSpacing(2);
 }
 
 void GroupBuilder::headings() {

@@ -1,29 +1,44 @@
 #include "ui/live_chart_view.h"
 
-#include <QTime>
-
-#include "ui/group_builder.h"
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+
+#include "monitor/chart_time_ticks.h"
+#include "ui/group_builder.h"
 
 namespace qrm::ui {
 
 namespace {
-constexpr std::int64_t kMsPerDay = 24LL * 60 * 60 * 1000;
-}
+// One wheel notch shows this share of the range it showed before.
+constexpr double kWheelZoomPerNotch = 0.85;
+constexpr double kWheelNotch = 120.0;
+constexpr double kSmallestRange = 1.0;  // one point
+// Room a time label needs on the axis, so labels never overlap.
+constexpr int kPixelsPerTick = 90;
+}  // namespace
 
-// Points sit at their number; the label of a tick is the time of day at which
-// the point under it was sampled.
+// The ticks sit on the first point past each round time; see chart_time_ticks.
 class LiveChartView::TimeTicker : public QCPAxisTicker {
  public:
   explicit TimeTicker(const LiveChartView& view) : view_(view) {}
 
- protected:
-  QString getTickLabel(double tick, const QLocale&, QChar, int) override {
-    const auto index = static_cast<std::int64_t>(std::llround(tick)) - view_.first_index_;
-    if (index < 0 || index >= static_cast<std::int64_t>(view_.times_.size())) return {};
-    const std::int64_t ms = view_.times_[static_cast<std::size_t>(index)] % kMsPerDay;
-    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms < 0 ? ms + kMsPerDay : ms))
-        .toString(QStringLiteral("HH:mm"));
+  void generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks,
+                QVector<double>* sub_ticks, QVector<QString>* labels) override {
+    ticks.clear();
+    if (sub_ticks) sub_ticks->clear();
+    if (labels) labels->clear();
+    const auto held = static_cast<double>(view_.times_.size());
+    const double first = std::max(0.0, std::ceil(range.lower) - static_cast<double>(view_.first_index_));
+    const double last =
+        std::min(held - 1.0, std::floor(range.upper) - static_cast<double>(view_.first_index_));
+    if (held == 0 || last < first) return;
+    for (const ChartTimeTick& t : chart_time_ticks(view_.times_, static_cast<std::size_t>(first),
+                                                   static_cast<std::size_t>(last), tickCount())) {
+      ticks.append(static_cast<double>(view_.first_index_) + static_cast<double>(t.position));
+      if (labels) labels->append(QString::fromStdString(t.label));
+    }
   }
 
  private:
@@ -33,8 +48,8 @@ class LiveChartView::TimeTicker : public QCPAxisTicker {
 LiveChartView::LiveChartView(QWidget* parent) : QCustomPlot(parent) {
   setObjectName(QStringLiteral("chart1"));
   areas_ = setup_stacked_plot(this, {"Time [hh:mm]", "Object Temperature [°C]", "Current [A]", "[%]"});
-  auto ticker = QSharedPointer<QCPAxisTicker>(new TimeTicker(*this));
-  for (QCPAxisRect* r : {areas_.upper, areas_.lower}) r->axis(QCPAxis::atBottom)->setTicker(ticker);
+  ticker_ = QSharedPointer<TimeTicker>(new TimeTicker(*this));
+  for (QCPAxisRect* r : {areas_.upper, areas_.lower}) r->axis(QCPAxis::atBottom)->setTicker(ticker_);
 
   for (int i = 0; i < kChartSeriesCount; ++i) {
     const ChartSeriesInfo& info = kChartSeries[static_cast<std::size_t>(i)];
@@ -47,22 +62,89 @@ LiveChartView::LiveChartView(QWidget* parent) : QCustomPlot(parent) {
     g->setLineStyle(QCPGraph::lsLine);
     graphs_[static_cast<std::size_t>(i)] = g;
   }
-  areas_.upper->axis(QCPAxis::atBottom)->setRange(0, kChartDefaultMinutes * kChartPointsPerMinute);
+  time_axis()->setRange(0, kChartDefaultMinutes * kChartPointsPerMinute);
   // Eight curves of up to 50,400 points are replotted every half second:
   // polylines without antialiasing keep that within a few milliseconds.
   setPlottingHint(QCP::phFastPolylines, true);
   setNotAntialiasedElements(QCP::aePlottables);
+  setToolTip(
+      QStringLiteral("Drag a box: zoom into a time range\nWheel: zoom the time axis\n"
+                     "Right-drag or Ctrl+drag: pan\nDouble-click: back to the live view"));
 
-  // Dragging a rectangle selects the time range to zoom into; the core owns
-  // the view, so the request goes there.
   setSelectionRectMode(QCP::srmCustom);
   connect(selectionRect(), &QCPSelectionRect::accepted, this, [this](const QRect& rect, QMouseEvent*) {
-    QCPAxis* x = areas_.upper->axis(QCPAxis::atBottom);
+    QCPAxis* x = time_axis();
     const double a = x->pixelToCoord(rect.left());
     const double b = x->pixelToCoord(rect.right());
-    if (b - a < 1.0) return;
-    emit zoom_requested(a - static_cast<double>(first_index_), b - a);
+    if (b - a < kSmallestRange) return;
+    request_view(QCPRange(a, b));
   });
+}
+
+QCPAxis* LiveChartView::time_axis() const { return areas_.upper->axis(QCPAxis::atBottom); }
+
+void LiveChartView::request_view(const QCPRange& range) {
+  time_axis()->setRange(range);
+  replot(QCustomPlot::rpQueuedReplot);
+  emit zoom_requested(range.lower - static_cast<double>(first_index_), range.size());
+}
+
+void LiveChartView::wheelEvent(QWheelEvent* event) {
+  const double notches = event->angleDelta().y() / kWheelNotch;
+  if (notches == 0.0) return;
+  QCPAxis* x = time_axis();
+  const double centre = x->pixelToCoord(event->position().x());
+  const double factor = std::pow(kWheelZoomPerNotch, notches);
+  const QCPRange r = x->range();
+  QCPRange zoomed(centre + (r.lower - centre) * factor, centre + (r.upper - centre) * factor);
+  if (zoomed.size() < kSmallestRange)
+    zoomed = QCPRange(centre - kSmallestRange / 2, centre + kSmallestRange / 2);
+  request_view(zoomed);
+  event->accept();
+}
+
+void LiveChartView::mousePressEvent(QMouseEvent* event) {
+  const bool pan = event->button() == Qt::RightButton || event->button() == Qt::MiddleButton ||
+                   (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier));
+  if (!pan) {
+    QCustomPlot::mousePressEvent(event);
+    return;
+  }
+  panning_ = true;
+  pan_start_x_ = event->position().x();
+  pan_start_range_ = time_axis()->range();
+  event->accept();
+}
+
+void LiveChartView::mouseMoveEvent(QMouseEvent* event) {
+  if (!panning_) {
+    QCustomPlot::mouseMoveEvent(event);
+    return;
+  }
+  QCPAxis* x = time_axis();
+  const double per_pixel = pan_start_range_.size() / std::max(1, x->axisRect()->width());
+  const double shift = (pan_start_x_ - event->position().x()) * per_pixel;
+  x->setRange(pan_start_range_.lower + shift, pan_start_range_.upper + shift);
+  replot(QCustomPlot::rpQueuedReplot);
+}
+
+void LiveChartView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!panning_) {
+    QCustomPlot::mouseReleaseEvent(event);
+    return;
+  }
+  panning_ = false;
+  request_view(time_axis()->range());
+}
+
+void LiveChartView::mouseDoubleClickEvent(QMouseEvent* event) {
+  QCustomPlot::mouseDoubleClickEvent(event);
+  emit reset_requested();
+}
+
+void LiveChartView::resizeEvent(QResizeEvent* event) {
+  QCustomPlot::resizeEvent(event);
+  ticker_->setTickCount(std::max(2, width() / kPixelsPerTick));
 }
 
 void LiveChartView::apply(const ChartUpdate& u) {
@@ -94,8 +176,9 @@ void LiveChartView::apply(const ChartUpdate& u) {
   for (int s = 0; s < kChartSeriesCount; ++s)
     graphs_[static_cast<std::size_t>(s)]->setVisible(u.visible[static_cast<std::size_t>(s)]);
 
+  // While the user pans, the range under the mouse is the user's.
   const double start = static_cast<double>(first_index_) + u.view_start;
-  areas_.upper->axis(QCPAxis::atBottom)->setRange(start, start + u.view_size);
+  if (!panning_) time_axis()->setRange(start, start + u.view_size);
   apply_axes(u);
   replot(QCustomPlot::rpQueuedReplot);
 }

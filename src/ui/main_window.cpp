@@ -5,6 +5,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -14,6 +18,7 @@
 #include "ui/group_builder.h"
 #include "ui/help_window.h"
 #include "ui/page_builder.h"
+#include "ui/page_tab_rows.h"
 #include "ui/window_layout.h"
 
 namespace qrm::ui {
@@ -28,6 +33,10 @@ constexpr Color kPanelStart{255, 0, 0};
 constexpr Color kDriverStatusGrey{128, 128, 128};
 constexpr double kPageFontScale = 0.9;
 constexpr double kTabFontScale = 0.85;
+// Room left around the window for its frame and title bar, which the window
+// system adds outside the client area.
+constexpr int kFrameWidthReserve = 16;
+constexpr int kFrameHeightReserve = 48;
 
 void fill(QWidget* w, Color c) {
   w->setAutoFillBackground(true);
@@ -85,8 +94,11 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   connect(tab_control_, &QTabWidget::currentChanged, this,
           [this] { emit chart_shown_changed(chart_shown()); });
 
+  tab_rows_ = new PageTabRows(tab_control_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(3, 3, 3, 3);
+  layout->setSpacing(2);
+  layout->addWidget(tab_rows_);
   layout->addWidget(tab_control_, 1);
   layout->addWidget(build_bottom_strip());
 
@@ -108,8 +120,35 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     });
   }
 
-  resize(kWindowWidth, kWindowHeight);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  resize(screen ? opening_size(screen->availableGeometry()) : QSize(kWindowWidth, kWindowHeight));
   centre_on_screen();
+}
+
+QSize MainWindow::opening_size(const QRect& available) const {
+  QSize wanted(kWindowWidth, kWindowHeight);
+  if (auto* monitor = qobject_cast<QScrollArea*>(page("tabPage_Monitor")); monitor && monitor->widget()) {
+    // Everything around the page: margins, the tabs, the tab frame, the strip.
+    const QWidget* strip = layout()->itemAt(layout()->count() - 1)->widget();
+    const QMargins m = layout()->contentsMargins();
+    const int frame = tab_control_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2 + 4;
+    const int around = m.top() + m.bottom() + 2 * layout()->spacing() +
+                       tab_control_->tabBar()->sizeHint().height() + frame +
+                       (strip ? strip->sizeHint().height() : 0);
+    // The page's word-wrapped texts make its height depend on its width.
+    const int scrollbar = monitor->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int content_width = kWindowWidth - m.left() - m.right() - frame;
+    // Sizes are only right once the style has polished the widgets.
+    monitor->widget()->ensurePolished();
+    QLayout* content = monitor->widget()->layout();
+    content->activate();
+    const int content_height = content->hasHeightForWidth() ? content->totalHeightForWidth(content_width)
+                                                            : content->totalMinimumSize().height();
+    const int min_width = content->totalMinimumSize().width() + m.left() + m.right() + frame + scrollbar;
+    wanted = wanted.expandedTo(QSize(min_width, content_height + around));
+  }
+  return wanted.boundedTo(
+      QSize(available.width() - kFrameWidthReserve, available.height() - kFrameHeightReserve));
 }
 
 MainWindow::~MainWindow() = default;
@@ -210,14 +249,23 @@ QWidget* MainWindow::build_bottom_strip() {
   bars->addWidget(bar_label("label_Bar_ActCurrent2", "Act Current"), 1, 2);
   bars->addWidget(bar_label("label_Bar_ActVoltage2", "Act Voltage"), 1, 3);
   second->addLayout(bars, 1);
-  second->addWidget(make_button("button_Reset", "Reset TEC"));
+  QPushButton* reset = make_button("button_Reset", "Reset TEC");
   QPushButton* exp = make_button("button_ExportConfig", "Export Config");
   exp->setEnabled(false);
-  second->addWidget(exp);
   QPushButton* write = make_button("button_WriteConfig", "Write Config");
   write->setEnabled(false);
-  second->addWidget(write);
+  for (QPushButton* b : {reset, exp, write}) second->addWidget(b);
   v->addLayout(second);
+
+  // A screen too narrow for the second line (large scaling on a laptop)
+  // gets its three buttons on the first line, beside the other two.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen && strip->minimumSizeHint().width() > screen->availableGeometry().width() - kFrameWidthReserve) {
+    for (QPushButton* b : {reset, exp, write}) {
+      second->removeWidget(b);
+      first->insertWidget(first->count() - 2, b);
+    }
+  }
   return strip;
 }
 
@@ -257,6 +305,7 @@ void MainWindow::show_pages(const std::vector<std::string>& page_names) {
   const int index = tab_control_->indexOf(current);
   tab_control_->setCurrentIndex(index >= 0 ? index : 0);
   tab_control_->blockSignals(false);
+  tab_rows_->sync();
   emit chart_shown_changed(chart_shown());
 }
 
@@ -271,6 +320,34 @@ void MainWindow::centre_on_screen() {
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
   }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (fitted_) return;
+  fitted_ = true;
+  // The estimate of opening_size() cannot know every frame of the style; the
+  // shown Monitor page tells what is still missing, and the window grows by
+  // that where the screen has room.
+  auto* monitor = qobject_cast<QScrollArea*>(page("tabPage_Monitor"));
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!monitor || !monitor->widget() || !screen) return;
+  layout()->activate();
+  // Before the style polished them, the widgets may have asked for more.
+  const QSize most = opening_size(screen->availableGeometry());
+  if (width() > most.width() || height() > most.height()) {
+    resize(size().boundedTo(most));
+    layout()->activate();
+  }
+  const int missing = monitor->verticalScrollBar()->maximum();
+  if (missing <= 0) {
+    centre_on_screen();
+    return;
+  }
+  const int room = screen->availableGeometry().height() - kFrameHeightReserve - height();
+  if (room <= 0) return;
+  resize(width(), height() + std::min(missing, room));
+  centre_on_screen();
 }
 
 void MainWindow::changeEvent(QEvent* event) {

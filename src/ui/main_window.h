@@ -19,6 +19,7 @@ namespace qrm::ui {
 class HelpWindow;
 class LiveChartView;
 class FastChartView;
+class PageTabRows;
 
 inline constexpr int kWindowWidth = 922;
 inline constexpr int kWindowHeight = 716;
@@ -45,6 +46,11 @@ class MainWindow : public QWidget {
   bool chart_shown() const;
 
   void centre_on_screen();
+  // The size the window opens at on a screen with this free area: the
+  // design size, grown so the Monitor page shows whole, then cut to what the
+  // screen holds with room for the window frame (pages scroll within).
+  QSize opening_size(const QRect& available) const;
+  PageTabRows* tab_rows() const { return tab_rows_; }
 
  signals:
   void chart_shown_changed(bool shown);
@@ -52,6 +58,7 @@ class MainWindow : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -61,6 +68,8 @@ class MainWindow : public QWidget {
 
   ControlBinding binding_;
   QTabWidget* tab_control_ = nullptr;
+  PageTabRows* tab_rows_ = nullptr;
+  bool fitted_ = false;
   HelpWindow* help_ = nullptr;
   LiveChartView* live_chart_ = nullptr;
   FastChartView* fast_chart_ = nullptr;

@@ -19,17 +19,18 @@ void build_monitor_error_status(GroupBuilder& g) {
   GroupBuilder inner("Error Description");
   QLabel* text = make_plain_label("label_ErrorDescription", "");
   text->setWordWrap(true);
-  // Several lines of text: room for three of them.
-  text->setMinimumHeight(text->fontMetrics().lineSpacing() * 3);
+  // Room for two lines; a longer text wraps and the group grows with it.
+  text->setMinimumHeight(text->fontMetrics().lineSpacing() * 2);
   text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   inner.wide(text);
   g.wide(inner.box());
 }
 
 void build_monitor_picture(GroupBuilder& g) {
+  constexpr int kPictureSize = 48;
   auto* picture = new QLabel;
   picture->setObjectName(QStringLiteral("pictureBox1"));
-  picture->setPixmap(app_icon().pixmap(64, 64));
+  picture->setPixmap(app_icon().pixmap(kPictureSize, kPictureSize));
   picture->setAlignment(Qt::AlignRight | Qt::AlignBottom);
   g.wide(picture);
 }

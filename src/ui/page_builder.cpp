@@ -124,15 +124,20 @@ QWidget* build_groups_page(const PageInfo& page) {
   auto* outer = new QVBoxLayout(content);
   outer->setContentsMargins(4, 4, 4, 4);
   auto* grid = new QGridLayout;
+  // Tight rows: the Monitor page fits a 1366 x 768 screen without scrolling.
   grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(6);
+  grid->setVerticalSpacing(3);
   outer->addLayout(grid);
 
-  // Groups that share a cell are stacked in it.
+  int last_row = 0;
+  for (const GroupSlot& slot : page.groups)
+    if (!slot.title.empty()) last_row = std::max(last_row, slot.row + slot.row_span - 1);
+  // Groups that share a cell are stacked in it. A cell that spans rows down
+  // to the last one also takes the page's spare room below them, so the
+  // rows beside it stay as high as their own groups.
   std::map<std::pair<int, int>, QVBoxLayout*> cells;
   std::map<std::string_view, int> seen;
   bool reset_mark = false;
-  int last_row = 0;
   for (const GroupSlot& slot : page.groups) {
     if (slot.title.empty()) continue;
     const int occurrence = seen[slot.title]++;
@@ -141,15 +146,16 @@ QWidget* build_groups_page(const PageInfo& page) {
     auto it = cells.find(key);
     if (it == cells.end()) {
       auto* cell = new QVBoxLayout;
-      cell->setSpacing(6);
+      cell->setSpacing(3);
       if (slot.column == kWideColumn)
         grid->addLayout(cell, slot.row, 0, 1, 3);
+      else if (slot.row_span > 1 && slot.row + slot.row_span - 1 == last_row)
+        grid->addLayout(cell, slot.row, slot.column, slot.row_span + 1, 1);
       else
         grid->addLayout(cell, slot.row, slot.column, slot.row_span, 1);
       it = cells.emplace(key, cell).first;
     }
     it->second->addWidget(group);
-    last_row = std::max(last_row, slot.row + slot.row_span - 1);
   }
   // Every cell keeps its groups at the top; the columns share the width.
   for (auto& [key, cell] : cells) cell->addStretch(1);

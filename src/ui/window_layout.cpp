@@ -11,25 +11,31 @@ constexpr int M = kCh2Column;
 constexpr int R = kDeviceColumn;
 constexpr int W = kWideColumn;
 
+// The device-wide column holds more lines than the channel pairs beside it;
+// it stacks on its own over the whole page (one cell spanning every row), so
+// the pairs stay level with each other and the page needs no scrolling on a
+// 1366 x 768 screen.
+constexpr int kMonitorRows = 7;
 constexpr GroupSlot kMonitor[] = {
     {0, L, "CH1 Temperature Measurement"},
     {0, M, "CH2 Temperature Measurement"},
-    {0, R, "Firmware and Hardware Versions"},
+    {0, R, "Firmware and Hardware Versions", kMonitorRows},
     {1, L, "CH1 Temperature Control"},
     {1, M, "CH2 Temperature Control"},
-    {1, R, "Power Supplies and Temperature"},
+    {0, R, "Power Supplies and Temperature", kMonitorRows},
     {2, L, "CH1 Output Stage Monitoring"},
     {2, M, "CH2 Output Stage Monitoring"},
-    {2, R, "Device Temperature Mode (Standard or Extended)"},
-    {2, R, "Output Stage Monitoring"},
+    {0, R, "Device Temperature Mode (Standard or Extended)", kMonitorRows},
+    {0, R, "Output Stage Monitoring", kMonitorRows},
     {3, L, "CH1 Fan Controller"},
     {3, M, "CH2 Fan Controller"},
-    {3, R, "Error Status"},
+    {0, R, "Error Status", kMonitorRows},
     {4, L, "CH1 Temperature Controller PID Status"},
     {4, M, "CH2 Temperature Controller PID Status"},
     {5, L, "CH1 Temperature Measurement"},
     {5, M, "CH2 Temperature Measurement"},
-    {5, R, "Picture"},
+    // The picture takes the room under the channel groups, at the right.
+    {6, M, "Picture"},
 };
 
 // The chart pages list their side groups; the page classes place them.

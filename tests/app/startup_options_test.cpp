@@ -115,6 +115,36 @@ TEST(StartupOptions, LogRecorderTakesItsPathAndIsInTheHelp) {
   EXPECT_NE(startup_options_help().find("--log-recorder PATH"), std::string::npos);
 }
 
+TEST(StartupOptions, FirmwareFileIsTakenWhole) {
+  FormModel form;
+  prepare(form);
+  const std::string path = "/data/Firmware V4.26 (final)\xC3\x28.hex";
+  EXPECT_EQ(scan_startup_options({"qrm-service", "--update-firmware", path}, form).update_firmware, path);
+  EXPECT_FALSE(scan_startup_options({"qrm-service", "--update-firmware"}, form).update_firmware)
+      << "no value: nothing to update";
+  EXPECT_NE(startup_options_help().find("--update-firmware FILE.hex"), std::string::npos);
+}
+
+TEST(StartupOptions, HistoryLogAndIntervalTakeTheirValues) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> log, interval;
+  } cases[] = {
+      {{"qrm-service", "--log-history", "/data/run.csv", "--history-interval", "5"}, "/data/run.csv", "5"},
+      {{"qrm-service", "--history-interval", "abc"}, std::nullopt, "abc"},
+      {{"qrm-service", "--log-history"}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    FormModel form;
+    prepare(form);
+    const StartupOptions options = scan_startup_options(c.args, form);
+    EXPECT_EQ(options.log_history, c.log) << c.args.back();
+    EXPECT_EQ(options.history_interval, c.interval) << c.args.back();
+  }
+  for (const char* option : {"--log-history PATH", "--history-interval SECONDS"})
+    EXPECT_NE(startup_options_help().find(option), std::string::npos) << option;
+}
+
 }  // namespace
 }  // namespace qrm
 
@@ -157,6 +187,10 @@ TEST(StartupOptionsProcedures, OneShotRunOptionsAndTheirMistakes) {
       {{"--auto-tune", "1", "--tune-model", "medium"}, false},
       {{"--auto-tune-copy"}, false},
       {{"--auto-tune", "1", "--lut-download", "t.csv"}, false},
+      {{"--update-firmware", "fw.hex"}, true},
+      {{"--update-firmware"}, false},
+      {{"--update-firmware", "fw.hex", "--auto-tune", "1"}, false},
+      {{"--update-firmware", "fw.hex", "--lut-download", "t.csv"}, false},
   };
   for (const Case& c : kCases) {
     FormModel form;

@@ -16,6 +16,7 @@
 #include "app/service_core.h"
 #include "params/catalogue.h"
 #include "platform/number_format.h"
+#include "support/in_process_core.h"
 #include "support/sim_process.h"
 #include "support/tool_process.h"
 
@@ -109,51 +110,7 @@ TEST(ParamsEndToEnd, ConnectionReadsLimitsValuesAndTextsThenEachTickRefreshesInT
   EXPECT_EQ(count_prefix(walk, "?PL"), 278);  // limits only once
 }
 
-// The tool's core in this process, connected over Ethernet.
-class Tool {
- public:
-  explicit Tool(const std::string& ip) { core_.start({"qrm-service", "/IP", ip}); }
-  ~Tool() { core_.shutdown(); }
-
-  // Runs the loop until `done` holds; false after `timeout`.
-  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      core_.loop().run_ready();
-      if (done()) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return done();
-  }
-  bool connect() {
-    return run_until(
-        [this] { return core_.cycle().initialise_service_count > 0 && core_.link().gbServiceComOK; });
-  }
-  // Lets the request flag be consumed and one more tick run.
-  bool serve(bool RequestFlags::*flag) {
-    core_.cycle().flags.*flag = true;
-    if (!run_until([&] { return !(core_.cycle().flags.*flag); })) return false;
-    return one_tick();
-  }
-  bool one_tick() {
-    const int before = ticks_;
-    return run_until([&] { return ticks_ > before; });
-  }
-
-  ServiceCore& core() { return core_; }
-  FormModel& form() { return core_.form(); }
-
- private:
-  int ticks_ = 0;
-  // Counts ticks through the state display, which runs once at the end of
-  // every tick.
-  ServiceCore core_{system_clock(), system_multimedia_timer(), [this](CycleHooks& h) {
-                      h.SetStateInfo = [this, previous = h.SetStateInfo] {
-                        previous();
-                        ++ticks_;
-                      };
-                    }};
-};
+using Tool = test::InProcessCore;
 
 class ParamsCoreEndToEnd : public ::testing::Test {
  protected:

@@ -18,6 +18,7 @@
 #include "app/service_core.h"
 #include "platform/number_format.h"
 #include "procedures/lookup_table_csv.h"
+#include "support/in_process_core.h"
 #include "support/sim_process.h"
 #include "support/test_env.h"
 #include "support/tool_process.h"
@@ -60,46 +61,18 @@ std::string write_table(const test::TestHome& home, int waits, int wait_ms) {
   return home.file("table.csv");
 }
 
-// The tool's core in this process, connected over Ethernet.
-class Tool {
- public:
-  explicit Tool(const std::string& ip) { core_.start({"qrm-service", "/IP", ip}); }
-  ~Tool() { core_.shutdown(); }
+using Tool = test::InProcessCore;
 
-  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      core_.loop().run_ready();
-      if (done()) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return done();
-  }
-  bool connect() {
-    return run_until(
-        [this] { return core_.cycle().initialise_service_count > 0 && core_.link().gbServiceComOK; });
-  }
-  bool serve(bool RequestFlags::*flag) {
-    core_.cycle().flags.*flag = true;
-    return run_until([&] { return !(core_.cycle().flags.*flag); });
-  }
-  // Output enable "Static ON" on channel 1, so the device lets a tuning run.
-  bool enable_channel_1() {
-    Control& choice = form().combo_box("comboBox_PAR_TEC_EN1");
-    const auto& items = choice.items();
-    const auto it = std::find(items.begin(), items.end(), "Static ON");
-    if (it == items.end()) return false;
-    choice.set_selected(static_cast<int>(it - items.begin()));
-    if (!serve(&RequestFlags::gbButton_WriteConfig_Clicked)) return false;
-    return run_until([this] { return form().label("label_PAR_TEC_EN1").text() == "Static ON"; });
-  }
-
-  ServiceCore& core() { return core_; }
-  FormModel& form() { return core_.form(); }
-
- private:
-  ServiceCore core_;
-};
+// Output enable "Static ON" on channel 1, so the device lets a tuning run.
+bool enable_channel_1(Tool& tool) {
+  Control& choice = tool.form().combo_box("comboBox_PAR_TEC_EN1");
+  const auto& items = choice.items();
+  const auto it = std::find(items.begin(), items.end(), "Static ON");
+  if (it == items.end()) return false;
+  choice.set_selected(static_cast<int>(it - items.begin()));
+  if (!tool.serve(&RequestFlags::gbButton_WriteConfig_Clicked)) return false;
+  return tool.run_until([&tool] { return tool.form().label("label_PAR_TEC_EN1").text() == "Static ON"; });
+}
 
 class ProceduresEndToEnd : public ::testing::Test {
  protected:
@@ -225,7 +198,7 @@ TEST_F(ProceduresEndToEnd, TuningRunFromStartToSuccessThenCopyAndTheValuesReadBa
   {
     Tool setup(ip_);
     ASSERT_TRUE(setup.connect());
-    ASSERT_TRUE(setup.enable_channel_1());
+    ASSERT_TRUE(enable_channel_1(setup));
   }
   ToolProcess run;
   ASSERT_TRUE(run.start({"/IP", ip_, "--auto-tune", "1", "--tune-model", "fast", "--auto-tune-copy"}));
@@ -260,7 +233,7 @@ TEST_F(ProceduresEndToEnd, LinkKilledHalfWayShowsNoFallbackAndWritesNothing) {
   ASSERT_TRUE(first->ok());
   Tool tool(ip_);
   ASSERT_TRUE(tool.connect());
-  ASSERT_TRUE(tool.enable_channel_1());
+  ASSERT_TRUE(enable_channel_1(tool));
   ASSERT_TRUE(tool.serve(&RequestFlags::gbButton_ATune_Start));
   FormModel& form = tool.form();
   ASSERT_TRUE(

@@ -70,12 +70,14 @@ LogCheck check_log(const std::string& path) {
     ADD_FAILURE() << "no header line";
     return result;
   }
-  std::optional<long> previous;
+  // -1: no earlier position to compare with (an optional here trips GCC 12's
+  // maybe-uninitialized warning).
+  long previous = -1;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> f = split(lines[i], ';');
     if (f.size() == 4 && f[3] == "Connection Lost!") {
       ++result.connection_lost;
-      previous.reset();  // the device went on recording while the link was down
+      previous = -1;  // the device went on recording while the link was down
       continue;
     }
     if (f.size() != 10) {
@@ -84,9 +86,9 @@ LogCheck check_log(const std::string& path) {
     }
     EXPECT_EQ(f[2].empty(), i != 1) << "the formula belongs to the first line only: " << lines[i];
     const long id = std::stol(f[3]);
-    if (previous) {
-      if (id != (*previous + 1) % 65536) {
-        ADD_FAILURE() << "line " << i << ": position " << id << " after " << *previous;
+    if (previous >= 0) {
+      if (id != (previous + 1) % 65536) {
+        ADD_FAILURE() << "line " << i << ": position " << id << " after " << previous;
         return result;
       }
       if (id == 0) result.wrapped = true;

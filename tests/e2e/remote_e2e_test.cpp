@@ -279,7 +279,9 @@ TEST_F(RemoteRecorderEndToEnd, GetAllDataReturnsTheNewestSetsBySignal) {
     // The same position in every signal; positions follow one another.
     for (int c = 1; c <= 6; ++c)
       ASSERT_EQ(std::stol(values[static_cast<std::size_t>(c - 1)][i]), c * 100000L + p) << i << " " << c;
-    if (i > 0) ASSERT_EQ((p - (std::stol(values[0][i - 1]) - 100000) + 65536) % 65536, 1) << i;
+    if (i > 0) {
+      ASSERT_EQ((p - (std::stol(values[0][i - 1]) - 100000) + 65536) % 65536, 1) << i;
+    }
   }
 }
 

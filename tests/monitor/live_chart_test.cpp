@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <string>
 
@@ -198,6 +200,40 @@ TEST_F(LiveChartTest, PublishesOnlyWhatChangedAndKeepsPointNumbersAcrossATrim) {
   // begin at the start of what is held.
   EXPECT_EQ(u.append_position + u.times_ms.size(), kChartPointsAfterTrim);
   EXPECT_EQ(u.trimmed, 5u);
+}
+
+// A view the user zoomed into stays on its points while samples arrive and
+// a trim drops older ones; a double click (reset_view) or "Set" goes back to
+// the time window and the newest samples.
+TEST_F(LiveChartTest, ZoomSurvivesScrollingAndTrimmingUntilReset) {
+  struct Case {
+    const char* how;
+    std::function<void()> reset;
+  };
+  const Case kCases[] = {
+      {"double click", [this] { chart.reset_view(); }},
+      {"Set", [this] { input.click(kChartSetButton); }},
+  };
+  for (const Case& c : kCases) {
+    run(2000);
+    chart.zoom(100.0, 50.0);
+    EXPECT_TRUE(chart.zoomed());
+    run(300);
+    EXPECT_EQ(chart.view_start(), 100.0) << c.how << ": the zoom was scrolled away";
+    EXPECT_EQ(chart.view_size(), 50.0) << c.how;
+    // The trim drops the first points; the view moves with its points.
+    const double before = static_cast<double>(chart.first_index()) + chart.view_start();
+    run(kChartPointLimit + 1 - chart.size());
+    EXPECT_EQ(static_cast<double>(chart.first_index()) + chart.view_start(),
+              std::max(before, static_cast<double>(chart.first_index())))
+        << c.how;
+    c.reset();
+    EXPECT_FALSE(chart.zoomed()) << c.how;
+    EXPECT_EQ(chart.view_size(), 1200.0) << c.how;
+    EXPECT_EQ(chart.view_start(), static_cast<double>(chart.size()) - 1200.0) << c.how;
+    run(1);
+    EXPECT_EQ(chart.view_start(), static_cast<double>(chart.size()) - 1200.0) << c.how << ": not following";
+  }
 }
 
 }  // namespace

@@ -468,7 +468,13 @@ TEST_F(WalkTest, RecordHandsValueRowTagsToTheHistory) {
     columns.emplace_back(column, value);
   };
   label("label_PAR_OBJ1_TEMPERATURE").set_tag("25.0125");
+  // The closing steps may serve device requests; the record pass runs none.
+  std::string closing;
+  walk.ServiceCom_UpdatePbcResxPins = [&] { closing += "P"; };
+  walk.ChekAdsSelfTestTriggerButtons = [&] { closing += "A"; };
+  walk.ChekSinkFilterResetButton = [&] { closing += "S"; };
   walk.PAR_Config(WalkMode::Record);
+  EXPECT_EQ(closing, "");
   ASSERT_EQ(columns.size(), 3u);
   EXPECT_EQ(columns[1], (std::pair<std::string, std::string>{"_label_PAR_OBJ1_TEMPERATURE", "25.0125"}));
   EXPECT_TRUE(dev.payloads.empty());

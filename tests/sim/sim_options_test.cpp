@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qrm::sim {
 namespace {
 
@@ -88,12 +90,54 @@ TEST(SimOptions, BadArgumentsAreRefused) {
       {"--id", std::string(21, 'x')},
       {"--unique-id", "12"},
       {"--trace=1"},
+      {"--bl-fail", "write"},
+      {"--bl-fail", "data:0"},
+      {"--bl-fail", "data:x"},
+      {"--profile", "warm"},
       {"--recorder-pattern", "ramp"},
       {"--recorder-start", "65536"},
   };
   for (const auto& c : cases) {
     SimOptions o;
     EXPECT_TRUE(parse_sim_options(c, o)) << c[0];
+  }
+}
+
+TEST(SimOptions, BootLoaderFaultsAddUp) {
+  SimOptions o;
+  ASSERT_FALSE(parse_sim_options({"--bl-fail", "erase", "--bl-fail", "data:17", "--bl-fail=start"}, o));
+  const BootFaults& f = o.device.boot_faults;
+  EXPECT_FALSE(f.activate);
+  EXPECT_TRUE(f.erase);
+  EXPECT_FALSE(f.check);
+  EXPECT_TRUE(f.start);
+  EXPECT_EQ(f.data_message, 17u);
+}
+
+// The demo profile must make the device visibly work without a client's
+// help: channel 1 in Run, its object moving towards a target above ambient,
+// channel 2 left alone. The factory profile moves nothing.
+TEST(SimOptions, DemoProfileWarmsChannelOneFactoryProfileStaysStill) {
+  struct Case {
+    const char* profile;
+    bool moves;
+  };
+  constexpr Case kCases[] = {{"factory", false}, {"demo", true}};
+  for (const Case& c : kCases) {
+    SimOptions o;
+    ASSERT_FALSE(parse_sim_options({"--profile", c.profile}, o)) << c.profile;
+    SimDevice device(o.device);
+    device.advance_to(5.0);
+    const double warmed = device.channel(1).object_temperature - kAmbient;
+    if (c.moves) {
+      EXPECT_GT(warmed, 0.05) << c.profile;
+      EXPECT_GT(std::abs(device.channel(1).current), 0.01) << c.profile;
+      EXPECT_EQ(device.state(), device_state::kRun) << c.profile;
+    } else {
+      EXPECT_NEAR(warmed, 0.0, 1e-9) << c.profile;
+      EXPECT_EQ(device.state(), device_state::kReady) << c.profile;
+    }
+    EXPECT_NEAR(device.channel(2).object_temperature, kAmbient, 1e-9) << c.profile;
   }
 }
 
@@ -115,6 +159,7 @@ TEST(SimOptions, HelpNamesEveryOption) {
                            "--erase-time",
                            "--reboot-time",
                            "--fw-after",
+                           "--bl-fail",
                            "--lut-busy",
                            "--tune-fail-at",
                            "--drop-rate",
@@ -130,7 +175,8 @@ TEST(SimOptions, HelpNamesEveryOption) {
                            "--trace",
                            "--help",
                            "--recorder-pattern",
-                           "--recorder-start"})
+                           "--recorder-start",
+                           "--profile"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
 }
 

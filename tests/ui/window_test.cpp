@@ -1015,6 +1015,7 @@ TEST_F(WindowTest, AFileButtonAsksForTheFileAndHandsThePathToTheCore) {
   } cases[] = {
       {"button_ImportConfig", "openFileDialog_Ini", "Configuration file"},
       {"button_DSO_StartLogging", "saveFileDialog_CSV", "Real Time Log"},
+      {"button_ExportLoggedDataToCSV", "saveFileDialog_CSV", "Monitor History"},
       {"button_LUT_LoadCSVFile", "openFileDialog_LUT", "Lookup Table"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,22 @@
+#pragma once
+// The monitor history as a CSV file: a header line of column names, then one
+// line per row, oldest first; fields separated by ";" (numbers carry the
+// user's decimal separator), no quoting, CR LF after every line, no
+// byte-order mark. The normal export leaves out the debug columns.
+
+#include <string>
+
+#include "monitor/file_replace.h"
+#include "monitor/monitor_table.h"
+
+namespace qrm {
+
+// Replaces the file at `path` whole (see file_replace.h).
+FileReplaceResult write_history_csv(const MonitorTable& table, const std::string& path, bool export_all);
+
+// The same bytes into a sink, in pieces of about `kHistoryExportPiece`.
+bool write_history_csv(const MonitorTable& table, ByteSink& sink, bool export_all);
+
+inline constexpr std::size_t kHistoryExportPiece = 1 << 20;
+
+}  // namespace qrm

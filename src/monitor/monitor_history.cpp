@@ -1,0 +1,162 @@
+#include "monitor/monitor_history.h"
+
+#include <algorithm>
+
+#include "form/user_input.h"
+#include "monitor/history_export.h"
+#include "platform/number_format.h"
+
+namespace qrm {
+
+namespace {
+
+constexpr std::string_view kRowsDroppedNote = " (oldest rows dropped)";
+
+std::optional<std::int32_t> interval_from_text(std::string_view text) {
+  return current_number_format().parse_int32(text);
+}
+
+}  // namespace
+
+MonitorHistory::MonitorHistory(FormModel& form, const LinkState& link, ParConfig& walk,
+                               const WallClock& clock, DebugSink debug)
+    : form_(form),
+      link_(link),
+      walk_(walk),
+      clock_(clock),
+      debug_(std::move(debug)),
+      label_MonitorLoggingInterval_(form.label("label_MonitorLoggingInterval")),
+      textBox_MonitorLoggingInterval_(form.text_box("textBox_MonitorLoggingInterval")),
+      label_Logger_AnzEntries_(form.label("label_Logger_AnzEntries")),
+      checkBox_ExportAllValuesToCSV_(form.check_box("checkBox_ExportAllValuesToCSV")) {
+  label_MonitorLoggingInterval_.set_text(std::to_string(logging_interval_));
+  label_Logger_AnzEntries_.set_text("0");
+  form.button("button_SetMonitorlogIntervall").set_text("Set");
+  form.button("button_ClearMonitorData").set_text("Clear Data");
+  form.button("button_ExportLoggedDataToCSV").set_text("Export Logged Monitor Data to CSV File");
+  checkBox_ExportAllValuesToCSV_.set_text("Export all Monitor Values to CSV File (Debug)");
+}
+
+void MonitorHistory::bind(UserInput& input) {
+  input.on_click("button_SetMonitorlogIntervall", [this] { CSV_ChangeLogInterval(); });
+  input.on_click("button_ClearMonitorData", [this] { CSV_ClearData(); });
+}
+
+void MonitorHistory::CSV_SaveMonitorData_Run() {
+  const CivilTime now = clock_.local_now();
+  if (LastSecond_ == -1) TMonitor_.add_column(kTimeColumn);
+  if (now.second == LastSecond_) return;
+  LastSecond_ = now.second;
+  ++LogInterval_;
+  if (LogInterval_ < logging_interval_) return;
+  LogInterval_ = 0;
+  take_row(now);
+}
+
+void MonitorHistory::take_row(const CivilTime& now) {
+  TMonitor_.begin_row(now);
+  next_column_ = 1;
+  filling_ = true;
+  row_has_values_ = link_.gbServiceComOK;
+  walk_.PAR_Config(WalkMode::Record);
+  filling_ = false;
+  if (TMonitor_.end_row(current_number_format()) && !rows_dropped_) {
+    rows_dropped_ = true;
+    if (debug_) {
+      debug_("Monitor history holds its maximum of " + std::to_string(TMonitor_.max_rows()) +
+             " rows; the oldest rows are dropped from now on.");
+    }
+  }
+  if (history_log_.is_open()) log_row();
+  if (!keep_rows_) TMonitor_.clear_rows();
+  show_row_count();
+}
+
+void MonitorHistory::CSV_SaveMonitorValueToMonitorTable(std::string_view ColumnName, std::string_view value) {
+  std::size_t column = next_column_;
+  const auto columns = TMonitor_.columns();
+  if (column >= columns.size() || columns[column] != ColumnName) column = TMonitor_.add_column(ColumnName);
+  next_column_ = column + 1;
+  // Outside a row's fill there is no row to store into; the column stays.
+  if (filling_ && row_has_values_) TMonitor_.set_cell(column, value);
+}
+
+void MonitorHistory::show_row_count() {
+  if (!keep_rows_) {
+    label_Logger_AnzEntries_.set_text(std::to_string(rows_logged_));
+    return;
+  }
+  std::string text = std::to_string(TMonitor_.row_count());
+  if (rows_dropped_) text += kRowsDroppedNote;
+  label_Logger_AnzEntries_.set_text(text);
+}
+
+void MonitorHistory::CSV_ChangeLogInterval() {
+  const auto typed = interval_from_text(textBox_MonitorLoggingInterval_.text());
+  if (typed) textBox_MonitorLoggingInterval_.set_text("");
+  // The running count is left as it is: if it already reaches the new
+  // interval, the next counted second takes a row.
+  logging_interval_ = std::max(typed.value_or(kMinLoggingInterval), kMinLoggingInterval);
+  label_MonitorLoggingInterval_.set_text(std::to_string(logging_interval_));
+}
+
+void MonitorHistory::set_logging_interval_text(std::string_view text) {
+  logging_interval_ = std::max(interval_from_text(text).value_or(kMinLoggingInterval), kMinLoggingInterval);
+  label_MonitorLoggingInterval_.set_text(std::to_string(logging_interval_));
+}
+
+void MonitorHistory::CSV_ClearData() {
+  TMonitor_.clear_rows();
+  // The count shown is refreshed with the next row; a later overflow is
+  // reported again.
+  rows_dropped_ = false;
+}
+
+void MonitorHistory::ExportCSV(const std::string& path) {
+  (void)CSV_DataTableToCSVFile(TMonitor_, path, checkBox_ExportAllValuesToCSV_.checked());
+}
+
+bool MonitorHistory::CSV_DataTableToCSVFile(const MonitorTable& dt, const std::string& Path, bool ExportAll) {
+  const FileReplaceResult result = write_history_csv(dt, Path, ExportAll);
+  if (result.ok()) return true;
+  if (debug_) debug_("Monitor history export to " + Path + " failed: " + result.reason);
+  form_.message_box(std::string(kHistoryExportTitle), std::string(kHistoryExportFailed), MessageIcon::Error,
+                    MessageButtons::Ok);
+  return false;
+}
+
+bool MonitorHistory::open_history_log(const std::string& path, bool keep_rows, std::string* error) {
+  const std::string reason = history_log_.open(path);
+  if (!reason.empty()) {
+    if (debug_) debug_("History log " + path + " cannot be opened: " + reason);
+    if (error) *error = reason;
+    return false;
+  }
+  keep_rows_ = keep_rows;
+  log_failing_ = false;
+  return true;
+}
+
+void MonitorHistory::log_row() {
+  if (TMonitor_.row_count() == 0) return;
+  // The header names the columns the first row created; later rows have the
+  // same columns, as the catalogue does not change while the tool runs.
+  if (log_columns_.size() != TMonitor_.column_count()) log_columns_ = TMonitor_.export_mask(false);
+  log_line_.clear();
+  if (history_log_.empty()) TMonitor_.append_header(log_line_, log_columns_);
+  TMonitor_.append_row(log_line_, TMonitor_.row_count() - 1, log_columns_);
+  if (history_log_.append(log_line_)) {
+    ++rows_logged_;
+    if (log_failing_ && debug_) debug_("History log " + history_log_.path() + " is written again.");
+    log_failing_ = false;
+    return;
+  }
+  // Said once per failing stretch, not once a second.
+  if (!log_failing_ && debug_) {
+    debug_("History log " + history_log_.path() +
+           ": a row could not be written: " + history_log_.last_error());
+  }
+  log_failing_ = true;
+}
+
+}  // namespace qrm

@@ -1,0 +1,32 @@
+#pragma once
+// The time of day, local and UTC, broken down as people read it. Kept apart
+// from the monotonic Clock: recorders stamp rows with the calendar time, and
+// unit tests put a manual wall clock in its place to step through seconds.
+
+#include <cstdint>
+
+namespace qrm {
+
+struct CivilTime {
+  int year = 1970;
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;  // 0 to 60 (a leap second shows as 60 where the system reports one)
+  int millisecond = 0;
+
+  friend bool operator==(const CivilTime&, const CivilTime&) = default;
+};
+
+class WallClock {
+ public:
+  virtual ~WallClock() = default;
+  virtual CivilTime local_now() const = 0;
+  virtual CivilTime utc_now() const = 0;
+};
+
+// The system's time of day in the process's time zone and in UTC.
+WallClock& system_wall_clock();
+
+}  // namespace qrm

@@ -1,0 +1,553 @@
+// The monitor history of the page "Maintenance": the counted-seconds rule,
+// the interval, the 107 columns, the exports in both number formats, rows
+// while the link is down, the row limit and export failures on real files.
+
+#include "monitor/monitor_history.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "form/user_input.h"
+#include "monitor/history_export.h"
+#include "params/par_config.h"
+#include "support/manual_wall_clock.h"
+#include "support/param_rig.h"
+#include "support/test_env.h"
+
+namespace qrm {
+namespace {
+
+// Every column of the table, in table order, as the catalogue names them.
+const std::vector<std::string> kAllColumns = {
+    "Time",
+    "CH 1 Object Temperature",
+    "CH 1 Sink Temperature",
+    "CH 1 Target Object Temperature",
+    "CH 1 (Ramp) Nominal Temperature",
+    "CH 1 Thermal Power Model Current",
+    "CH 1 Actual Output Current",
+    "CH 1 Actual Output Voltage",
+    "_label_PAR_PID_LIM_N1",
+    "_label_PAR_PID_LIM_P1",
+    "CH 1 PID Control Variable",
+    "_label_MoniTempObj1_ADC",
+    "_label_PAR_TOBJ_U1",
+    "_label_PAR_TOBJ_R1",
+    "_label_PAR_NTC_SINK_CH1_ADC",
+    "_label_PAR_TSINK_R1",
+    "_label_PAR_SINK_MEAS_T1",
+    "_label_PAR_OBJECT_MEAS_T1",
+    "CH 2 Object Temperature",
+    "CH 2 Sink Temperature",
+    "CH 2 Target Object Temperature",
+    "CH 2 (Ramp) Nominal Temperature",
+    "CH 2 Thermal Power Model Current",
+    "CH 2 Actual Output Current",
+    "CH 2 Actual Output Voltage",
+    "_label_PAR_PID_LIM_N2",
+    "_label_PAR_PID_LIM_P2",
+    "CH 2 PID Control Variable",
+    "_label_MoniTempObj2_ADC",
+    "_label_PAR_TOBJ_U2",
+    "_label_PAR_TOBJ_R2",
+    "_label_PAR_NTC_SINK_CH2_ADC",
+    "_label_PAR_TSINK_R2",
+    "_label_PAR_SINK_MEAS_T2",
+    "_label_PAR_OBJECT_MEAS_T2",
+    "_label_Mon_PAR_DEVICE_TYPE",
+    "_label_uc_Version",
+    "_label_PAR_MIN_FW_VERSION_Moni",
+    "_label_uc_BuildNumber",
+    "_labelM_PAR_VER_HW_VERSION",
+    "_labelM_PAR_VER_HW_SERNR",
+    "Driver Input Voltage",
+    "_label_M10V",
+    "_label_M33V",
+    "Device Temperature",
+    "_label_PAR_OUT_CURRENT_SUM",
+    "_label_PAR_DEV_TEMPM_ILIMIT",
+    "_label_PAR_DEV_TEMPM_TLIMIT",
+    "Error Number",
+    "Error Instance",
+    "Error Parameter",
+    "_label_PAR_DEBUG_U1A",
+    "_label_PAR_DEBUG_I1A",
+    "_label_PAR_DEBUG_U1B",
+    "_label_PAR_DEBUG_I1B",
+    "_label_PAR_DEBUG_REL_PWM_LEV1",
+    "_label_PAR_SYM_CORR1",
+    "_label_PAR_DEBUG_ABS_PWM_LA1",
+    "_label_PAR_DEBUG_ABS_PWM_LB1",
+    "_label_PAR_DEBUG_U2A",
+    "_label_PAR_DEBUG_I2A",
+    "_label_PAR_DEBUG_U2B",
+    "_label_PAR_DEBUG_I2B",
+    "_label_PAR_DEBUG_REL_PWM_LEV2",
+    "_label_PAR_SYM_CORR2",
+    "_label_PAR_DEBUG_ABS_PWM_LA2",
+    "_label_PAR_DEBUG_ABS_PWM_LB2",
+    "_label_PAR_SYSTICK_MAX_CYCLE",
+    "_label_PAR_SYSTICK_AVG_CYCLE",
+    "_label_PAR_FAN_REL_COOL_POWER1",
+    "_label_PAR_FAN_REL_COOL_POWER2",
+    "CH1 Fan Speed",
+    "CH2 Fan Speed",
+    "_label_TimeBase_TempCtrl1",
+    "_label_TimeBase_TempCtrl2",
+    "_label_PAR_NTC_SINK_CH3_ADC",
+    "_label_PAR_NTC_SINK_CH4_ADC",
+    "_label_PAR_TOBJ_MIN_U1",
+    "_label_PAR_TOBJ_MAX_U1",
+    "_label_PAR_TOBJ_MIN_R1",
+    "_label_PAR_TOBJ_MAX_R1",
+    "_label_PAR_TOBJ_MIN_T1",
+    "_label_PAR_TOBJ_MAX_T1",
+    "_label_PAR_TOBJ_MIN_U2",
+    "_label_PAR_TOBJ_MAX_U2",
+    "_label_PAR_TOBJ_MIN_R2",
+    "_label_PAR_TOBJ_MAX_R2",
+    "_label_PAR_TOBJ_MIN_T2",
+    "_label_PAR_TOBJ_MAX_T2",
+    "_label_PAR_TSINK_MIN_R1",
+    "_label_PAR_TSINK_MIN_R2",
+    "_label_PAR_TSINK_MAX_R1",
+    "_label_PAR_TSINK_MAX_R2",
+    "_label_PAR_TSINK_MIN_T1",
+    "_label_PAR_TSINK_MIN_T2",
+    "_label_PAR_TSINK_MAX_T1",
+    "_label_PAR_TSINK_MAX_T2",
+    "_label_PAR_ADS_SELFT_TRIGGER1",
+    "_label_PAR_ADS_SELFT_AVDD1",
+    "_label_PAR_ADS_SELFT_IRS1",
+    "_label_PAR_ADS_SELFT_VREF1",
+    "_label_PAR_ADS_SELFT_TRIGGER2",
+    "_label_PAR_ADS_SELFT_AVDD2",
+    "_label_PAR_ADS_SELFT_IRS2",
+    "_label_PAR_ADS_SELFT_VREF2",
+    "_label_PAR_PBC_RES_InputState",
+    "_label_PAR_SINK_FILTER_RESET",
+};
+
+constexpr int kNormalColumns = 24;
+
+class StringSink final : public ByteSink {
+ public:
+  bool write(std::string_view bytes) override {
+    text.append(bytes);
+    return true;
+  }
+  std::string text;
+};
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + separator.size())
+    parts.push_back(text.substr(start, at - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& path, const std::string& text, mode_t mode) {
+  std::ofstream(path, std::ios::binary) << text;
+  ::chmod(path.c_str(), mode);
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+class HistoryTest : public ::testing::Test, protected test::ParamRig {
+ protected:
+  HistoryTest() {
+    walk.MonitorHistory_Add = [this](std::string_view column, std::string_view value) {
+      history.CSV_SaveMonitorValueToMonitorTable(column, value);
+    };
+    history.bind(input);
+  }
+  ~HistoryTest() override { set_current_number_format(saved_format); }
+
+  // One tick of the 500 ms timer at this second of the local clock.
+  void tick_at(int second) {
+    wall.local.second = second % 60;
+    history.CSV_SaveMonitorData_Run();
+  }
+  std::size_t rows() const { return history.table().row_count(); }
+  std::string exported(bool all) {
+    StringSink sink;
+    write_history_csv(history.table(), sink, all);
+    return sink.text;
+  }
+  // The lines of an export, without the empty piece after the last CR LF.
+  std::vector<std::string> exported_lines(bool all) {
+    auto lines = split(exported(all), "\r\n");
+    EXPECT_EQ(lines.back(), "");
+    lines.pop_back();
+    return lines;
+  }
+  void set_interval(const std::string& text) {
+    input.set_text("textBox_MonitorLoggingInterval", text);
+    input.click("button_SetMonitorlogIntervall");
+  }
+  std::string shown_rows() { return form.label("label_Logger_AnzEntries").text(); }
+
+  NumberFormat saved_format = current_number_format();
+  ParConfig walk{form, link, par};
+  test::ManualWallClock wall;
+  std::vector<std::string> debug;
+  MonitorHistory history{form, link, walk, wall, [this](std::string_view line) { debug.emplace_back(line); }};
+  UserInput input{form};
+};
+
+TEST_F(HistoryTest, RowsFollowTheCountedSecondsOfTheTimer) {
+  struct Step {
+    int second;
+    std::size_t rows_after;
+    const char* set_interval = nullptr;  // "Set" before this tick
+  };
+  struct Case {
+    const char* name;
+    const char* interval;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"interval 1: the first tick is a new second", "1", {{9, 1}, {9, 1}, {10, 2}, {10, 2}, {11, 3}}},
+      {"a second without a tick is not counted", "1", {{9, 1}, {12, 2}, {12, 2}, {40, 3}}},
+      {"interval 3", "3", {{0, 0}, {0, 0}, {1, 0}, {2, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}}},
+      {"the minute wraps", "2", {{58, 0}, {59, 1}, {0, 1}, {1, 2}}},
+      {"interval 5, count at 3, then 2", "5", {{1, 0}, {2, 0}, {3, 0}, {4, 1, "2"}}},
+      {"interval 2, count at 1, then 4", "2", {{1, 0}, {2, 0, "4"}, {3, 0}, {4, 1}, {5, 1}}},
+  };
+  for (const Case& c : cases) {
+    MonitorHistory h{form, link, walk, wall, {}};
+    walk.MonitorHistory_Add = [&](std::string_view column, std::string_view value) {
+      h.CSV_SaveMonitorValueToMonitorTable(column, value);
+    };
+    h.set_logging_interval_text(c.interval);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      if (s.set_interval) {
+        form.text_box("textBox_MonitorLoggingInterval").set_text(s.set_interval);
+        h.CSV_ChangeLogInterval();
+      }
+      wall.local.second = s.second;
+      h.CSV_SaveMonitorData_Run();
+      EXPECT_EQ(h.table().row_count(), s.rows_after) << c.name << ", step " << i;
+    }
+    EXPECT_EQ(h.table().columns().front(), "Time") << c.name;
+  }
+}
+
+TEST_F(HistoryTest, SetTakesWholeSecondsOfAtLeastOne) {
+  struct Case {
+    const NumberFormat format;
+    const char* typed;
+    int interval;
+    const char* box_after;
+  } cases[] = {
+      {NumberFormat(), "3", 3, ""},
+      {NumberFormat(), "0", 1, ""},
+      {NumberFormat(), "-5", 1, ""},
+      {NumberFormat(), "abc", 1, "abc"},
+      {NumberFormat(), "2.5", 1, "2.5"},
+      {NumberFormat(), " 7 ", 7, ""},
+      {NumberFormat(), "", 1, ""},
+      {NumberFormat(), "99999999999", 1, "99999999999"},
+      {NumberFormat::from_locale_name("de_DE"), "4", 4, ""},
+      {NumberFormat::from_locale_name("de_DE"), "1.000", 1, "1.000"},
+  };
+  for (const Case& c : cases) {
+    set_current_number_format(c.format);
+    set_interval("9");
+    set_interval(c.typed);
+    EXPECT_EQ(history.logging_interval(), c.interval) << c.typed;
+    EXPECT_EQ(form.label("label_MonitorLoggingInterval").text(), std::to_string(c.interval)) << c.typed;
+    EXPECT_EQ(form.text_box("textBox_MonitorLoggingInterval").text(), c.box_after) << c.typed;
+  }
+}
+
+TEST_F(HistoryTest, TheFirstRowMakesTheColumnsOfEveryMonitorValueInCatalogueOrder) {
+  tick_at(9);
+  const auto columns = history.table().columns();
+  EXPECT_EQ(std::vector<std::string>(columns.begin(), columns.end()), kAllColumns);
+  // The walk sent nothing to the device.
+  EXPECT_TRUE(dev.payloads.empty());
+  // Later rows add no columns.
+  tick_at(10);
+  EXPECT_EQ(history.table().column_count(), kAllColumns.size());
+  EXPECT_EQ(shown_rows(), "2");
+}
+
+TEST_F(HistoryTest, ExportsHaveTheirColumnsFieldsAndLineEnds) {
+  // The last column of each export holds a value, so a stray separator shows.
+  form.label("label_PAR_FAN_ACT_SPEED2").set_tag("5000");
+  form.label("label_PAR_SINK_FILTER_RESET").set_tag("0");
+  for (int s = 0; s < 3; ++s) tick_at(s);
+  struct Case {
+    bool all;
+    std::size_t fields;
+  } cases[] = {{false, kNormalColumns}, {true, kAllColumns.size()}};
+  for (const Case& c : cases) {
+    const std::string text = exported(c.all);
+    EXPECT_NE(text.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    const auto lines = exported_lines(c.all);
+    ASSERT_EQ(lines.size(), 4u) << c.all;
+    for (const std::string& line : lines) {
+      EXPECT_EQ(split(line, ";").size(), c.fields) << line;
+      EXPECT_EQ(line.find('\n'), std::string::npos);
+      EXPECT_EQ(line.find('\r'), std::string::npos);
+      EXPECT_NE(line.back(), ';');
+    }
+    std::vector<std::string> header = split(lines[0], ";");
+    std::vector<std::string> expected;
+    for (const std::string& name : kAllColumns)
+      if (c.all || name[0] != '_') expected.push_back(name);
+    EXPECT_EQ(header, expected);
+    EXPECT_EQ(lines[1].substr(0, 20), "2024-03-07 14:05:00;");
+  }
+}
+
+TEST_F(HistoryTest, CellsHoldTheTagsThatAreNumbersInTheUsersFormat) {
+  struct Case {
+    NumberFormat format;
+    const char* tag;
+    const char* cell;
+  } cases[] = {
+      {NumberFormat(), "25.0125", "25.0125"},
+      {NumberFormat(), "Typ Err", ""},
+      {NumberFormat(), "NA", ""},
+      {NumberFormat(), "", ""},
+      {NumberFormat(), "-1.5E-05", "-1.5E-05"},
+      {NumberFormat::from_locale_name("de_DE"), "25,0125", "25,0125"},
+      {NumberFormat::from_locale_name("de_DE"), "Typ Err", ""},
+      {NumberFormat::from_locale_name("de_DE"), "-0,001", "-0,001"},
+  };
+  Control& label = form.label("label_PAR_OBJ1_TEMPERATURE");
+  for (const Case& c : cases) {
+    set_current_number_format(c.format);
+    history.CSV_ClearData();
+    label.set_tag(c.tag);
+    tick_at(static_cast<int>(&c - cases));
+    const auto lines = exported_lines(false);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(split(lines[1], ";")[1], c.cell) << c.tag;
+  }
+}
+
+TEST_F(HistoryTest, WhileTheLinkIsDownRowsHaveTheirTimeButNoValues) {
+  form.label("label_PAR_OBJ1_TEMPERATURE").set_tag("25.5");
+  form.label("label_MPWR").set_tag("24");
+  tick_at(0);
+  link.gbServiceComOK = false;  // the labels still hold the last values
+  tick_at(1);
+  link.gbServiceComOK = true;
+  tick_at(2);
+  const auto lines = exported_lines(true);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(split(lines[1], ";")[1], "25.5");
+  EXPECT_EQ(lines[2], "2024-03-07 14:05:01" + std::string(kAllColumns.size() - 1, ';'));
+  EXPECT_EQ(split(lines[3], ";")[1], "25.5");
+  EXPECT_EQ(split(lines[3], ";")[41], "24");
+}
+
+TEST_F(HistoryTest, ClearDataKeepsTheColumnsAndTheCountWaitsForTheNextRow) {
+  tick_at(0);
+  tick_at(1);
+  input.click("button_ClearMonitorData");
+  EXPECT_EQ(shown_rows(), "2");
+  const auto lines = exported_lines(false);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(split(lines[0], ";").size(), static_cast<std::size_t>(kNormalColumns));
+  tick_at(2);
+  EXPECT_EQ(shown_rows(), "1");
+}
+
+TEST_F(HistoryTest, BeyondTheRowLimitTheOldestRowsGoAndThatIsSaidOnce) {
+  history.set_max_rows(3);
+  for (int s = 0; s < 3; ++s) tick_at(s);
+  EXPECT_EQ(shown_rows(), "3");
+  EXPECT_TRUE(debug.empty());
+  for (int s = 3; s < 6; ++s) tick_at(s);
+  EXPECT_EQ(rows(), 3u);
+  EXPECT_EQ(shown_rows(), "3 (oldest rows dropped)");
+  ASSERT_EQ(debug.size(), 1u);
+  EXPECT_NE(debug[0].find("3 rows"), std::string::npos) << debug[0];
+  const auto lines = exported_lines(false);
+  EXPECT_EQ(lines[1].substr(0, 19), "2024-03-07 14:05:03");
+  // After clearing, the count is plain again and a new overflow is said again.
+  history.CSV_ClearData();
+  tick_at(6);
+  EXPECT_EQ(shown_rows(), "1");
+  for (int s = 7; s < 10; ++s) tick_at(s);
+  EXPECT_EQ(debug.size(), 2u);
+}
+
+// --- export to real files ------------------------------------------------------
+
+class HistoryFileTest : public HistoryTest {
+ protected:
+  HistoryFileTest() {
+    form.set_message_handler([](const MessageBoxRequest&) { return MessageAnswer::Ok; });
+    for (int s = 0; s < 3; ++s) tick_at(s);
+  }
+  bool refused_with_the_box() const {
+    const auto& log = form.message_log();
+    return !log.empty() && log.back().title == "Data Export" &&
+           log.back().text == "Target File is not writable!" && log.back().icon == MessageIcon::Error &&
+           log.back().buttons == MessageButtons::Ok;
+  }
+  std::vector<std::string> folder_entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(home.path()))
+      names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  test::TestHome home;
+};
+
+TEST_F(HistoryFileTest, AnExportReplacesTheFileAndKeepsItsPermissions) {
+  const std::string path = home.file("Monitor History.csv");
+  write_file(path, "old content\r\n", 0640);
+  form.check_box("checkBox_ExportAllValuesToCSV").set_checked(true);
+  history.ExportCSV(path);
+  EXPECT_TRUE(form.message_log().empty());
+  EXPECT_EQ(read_file(path), exported(true));
+  EXPECT_EQ(mode_of(path), 0640u);
+  // No temporary file is left beside it.
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"Monitor History.csv", "config", "data"}));
+}
+
+TEST_F(HistoryFileTest, FailuresLeaveTheTargetAsItWasAndSayTargetFileIsNotWritable) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::optional<mode_t> existing_mode;
+  } cases[] = {
+      {"read-only file", home.file("readonly.csv"), 0444},
+      {"folder that does not exist", home.file("missing/history.csv"), std::nullopt},
+      {"a folder as target", home.path() + "/data", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    if (c.existing_mode) write_file(c.path, "earlier export\r\n", *c.existing_mode);
+    const std::size_t boxes = form.message_log().size();
+    history.ExportCSV(c.path);
+    EXPECT_EQ(form.message_log().size(), boxes + 1) << c.name;
+    EXPECT_TRUE(refused_with_the_box()) << c.name;
+    if (c.existing_mode) {
+      EXPECT_EQ(read_file(c.path), "earlier export\r\n") << c.name;
+      EXPECT_EQ(mode_of(c.path), *c.existing_mode) << c.name;
+    }
+    ASSERT_FALSE(debug.empty());
+    EXPECT_NE(debug.back().find(c.path), std::string::npos) << debug.back();
+  }
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"config", "data", "readonly.csv"}));
+  // The table is unchanged.
+  EXPECT_EQ(rows(), 3u);
+}
+
+// A file system that fills up during the export: the earlier file stays whole.
+// Needs a mount namespace of its own for a small tmpfs; skipped where the
+// system does not give one.
+TEST_F(HistoryFileTest, ADiskThatFillsUpLeavesTheEarlierFileWhole) {
+  for (int s = 3; s < 600; ++s) tick_at(s);  // far more than the small disk holds
+  const std::string folder = home.file("small");
+  ::mkdir(folder.c_str(), 0700);
+  constexpr int kSkip = 77;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      ::_exit(kSkip);
+    }
+    const std::string path = folder + "/history.csv";
+    const std::string earlier = "Time\r\n2024-01-01 00:00:00\r\n";
+    write_file(path, earlier, 0644);
+    if (exported(true).size() < (64u << 10)) ::_exit(2);
+    form.check_box("checkBox_ExportAllValuesToCSV").set_checked(true);
+    history.ExportCSV(path);
+    int failures = 0;
+    if (!refused_with_the_box()) failures |= 4;
+    if (read_file(path) != earlier) failures |= 8;
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++entries;
+    if (entries != 1) failures |= 16;  // the temporary file is gone
+    ::_exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kSkip) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "4: no box, 8: earlier file changed, 16: temporary file left";
+}
+
+// --- the history log of --log-history -------------------------------------------
+
+TEST_F(HistoryFileTest, TheHistoryLogGetsEveryRowAsItIsTakenInTheNormalFormat) {
+  const std::string path = home.file("run.csv");
+  ASSERT_TRUE(history.open_history_log(path, false));
+  history.CSV_ClearData();
+  form.label("label_PAR_OBJ1_TEMPERATURE").set_tag("21.5");
+  for (int s = 10; s < 13; ++s) tick_at(s);
+  EXPECT_EQ(rows(), 0u);  // nothing kept in memory
+  EXPECT_EQ(shown_rows(), "3");
+  auto lines = split(read_file(path), "\r\n");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines.back(), "");
+  EXPECT_EQ(lines[0].substr(0, 29), "Time;CH 1 Object Temperature;");
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(split(lines[i], ";").size(), 24u) << lines[i];
+  EXPECT_EQ(lines[1], "2024-03-07 14:05:10;21.5" + std::string(22, ';'));
+
+  // Opened again (a second run): rows are added, no second header.
+  MonitorHistory again{form, link, walk, wall, {}};
+  walk.MonitorHistory_Add = [&](std::string_view column, std::string_view value) {
+    again.CSV_SaveMonitorValueToMonitorTable(column, value);
+  };
+  ASSERT_TRUE(again.open_history_log(path, true));
+  wall.local.second = 20;
+  again.CSV_SaveMonitorData_Run();
+  EXPECT_EQ(again.table().row_count(), 1u);  // kept as well
+  lines = split(read_file(path), "\r\n");
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[4].substr(0, 20), "2024-03-07 14:05:20;");
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Time;"); }),
+      1);
+}
+
+TEST_F(HistoryFileTest, AHistoryLogThatCannotBeOpenedIsSaidWithPathAndReason) {
+  const std::string path = home.file("missing/run.csv");
+  std::string error;
+  EXPECT_FALSE(history.open_history_log(path, false, &error));
+  EXPECT_FALSE(error.empty());
+  ASSERT_EQ(debug.size(), 1u);
+  EXPECT_NE(debug[0].find(path), std::string::npos);
+  EXPECT_NE(debug[0].find(error), std::string::npos);
+  // Rows are still kept in memory.
+  tick_at(30);
+  EXPECT_EQ(rows(), 4u);
+}
+
+}  // namespace
+}  // namespace qrm
