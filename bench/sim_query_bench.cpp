@@ -166,15 +166,18 @@ void BM_SimulatorIdleCpu(benchmark::State& state) {
   }
   ::usleep(300000);
   constexpr double kIdleSeconds = 3.0;
-  double share = 0, used_ns = 0;
+  double share = 0, used_ns = 0, startup_ns = 0;
   for (auto _ : state) {
     const double before = cpu_ns(pid);
+    startup_ns = before;
     ::usleep(static_cast<useconds_t>(kIdleSeconds * 1e6));
     used_ns = cpu_ns(pid) - before;
     share = used_ns / (kIdleSeconds * 1e9);
   }
   state.counters["core_share"] = share;
   state.counters["cpu_us_per_s"] = used_ns / 1000.0 / kIdleSeconds;
+  // What it used to start: shows the account works even when idle costs 0.
+  state.counters["startup_cpu_us"] = startup_ns / 1000.0;
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
 }
