@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "form/form_model.h"
+#include "app/link_presenter.h"
 #include "form/request_flags.h"
 #include "link/ethernet_link.h"
 #include "link/link_state.h"
@@ -216,7 +217,8 @@ struct ToolSide {
   FormModel form;
   LinkState link;
   BenchTimer timer_com;
-  Transactions tx{form, link, system_clock(), timer_com};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, system_clock(), timer_com};
   RequestFlags flags;
   FirmwareUpdate update{form, flags, tx, timer_com};
 
@@ -414,7 +416,8 @@ void BM_FirmwareUpdatePty(benchmark::State& state) {
       std::uint32_t sent = 0;
       d2xx.write(h, frame.bytes.data(), static_cast<std::uint32_t>(frame.bytes.size()), sent);
       raw_ok = read_to_cr([&](char* b, std::size_t n) {
-        d2xx.wait_for_input(h, 100);
+        bool waiting = false;
+        d2xx.wait_for_input(h, 100, waiting);
         std::uint32_t got = 0;
         if (d2xx.read(h, b, static_cast<std::uint32_t>(n), got) != d2xx_status::kOk) return -1L;
         return static_cast<long>(got);

@@ -16,7 +16,7 @@ ServiceCore::ServiceCore(Clock& clock, MultimediaTimer& mm_timer, const HookOver
           loop_.add_timer("timer_ChartRun", kChartRunPeriodMs, [this] { timer_ChartRun_Tick(); })),
       timer_SaveMoniData_(loop_.add_timer("timer_SaveMoniData", kSaveMoniDataPeriodMs,
                                           [this] { timer_SaveMoniData_Tick(); })),
-      transactions_(form_, link_, clock, timer_com_),
+      transactions_(link_presenter_, link_presenter_, link_, clock, timer_com_),
       input_(form_),
       cycle_(form_, link_, transactions_, timer_com_, mm_timer, make_cycle_hooks(overrides)) {
   build_window_controls();
@@ -113,6 +113,10 @@ void ServiceCore::wire_subsystems() {
   // The device links.
   transactions_.set_usb_port(&usb_link_);
   transactions_.set_eth_port(&eth_link_);
+  // A stop (a signal, the window closing) ends a transaction's wait at once,
+  // and a long exchange keeps the viewers up to date while it blocks the cycle.
+  transactions_.set_stop_request([this] { return loop_.quitting(); });
+  link_presenter_.set_busy_publisher(&clock_, [this] { form_.publish(); });
   d2xx_.set_debug_sink([this](std::string_view text) { transactions_.DebugMsg(text); });
   usb_link_.initialise_service = [this] { cycle_.initialise_service(); };
   eth_link_.initialise_service = [this] { cycle_.initialise_service(); };

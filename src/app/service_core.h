@@ -17,6 +17,7 @@
 #include "files/ini_config.h"
 #include "files/settings_dump.h"
 #include "link/ethernet_link.h"
+#include "app/link_presenter.h"
 #include "app/link_settings.h"
 #include "link/link_state.h"
 #include "link/transactions.h"
@@ -143,6 +144,8 @@ class ServiceCore {
   Timer& timer_com_;
   Timer& timer_ChartRun_;
   Timer& timer_SaveMoniData_;
+  // Shows the link on the form and reads its settings from it.
+  LinkPresenter link_presenter_{form_};
   Transactions transactions_;
   UserInput input_;
   ServiceCycle cycle_;
@@ -154,7 +157,7 @@ class ServiceCore {
   UsbLink usb_link_{transactions_, d2xx_};
   EthernetLink eth_link_{transactions_};
   LinkSettings link_settings_{form_, link_, timer_com_, usb_link_, eth_link_, "", cycle_.ServiceSWName};
-  ParameterCommands parameter_commands_{transactions_};
+  ParameterCommands parameter_commands_{form_, transactions_};
   // The parameter system, the settings files and the state displays.
   ParConfig par_config_{form_, link_, parameter_commands_};
   IniConfig ini_config_{form_, par_config_};

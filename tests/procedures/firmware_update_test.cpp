@@ -1,4 +1,5 @@
 #include "procedures/firmware_update.h"
+#include "app/link_presenter.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -113,7 +114,8 @@ class FirmwareUpdateTest : public ::testing::Test {
   LinkState link;
   test::ManualClock clock;
   test::ManualTimer timer{100};
-  Transactions tx{form, link, clock, timer};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer};
   test::FakeLink usb{tx.decoder()};
   RequestFlags flags;
   FirmwareUpdate update{form, flags, tx, timer};
