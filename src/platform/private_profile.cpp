@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -95,23 +94,6 @@ bool read_file(const std::string& path, std::string& bytes, ProfileFile::LoadSta
   ::close(fd);
   status = ok ? ProfileFile::LoadStatus::kLoaded : ProfileFile::LoadStatus::kUnreadable;
   return ok;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 }  // namespace
@@ -336,43 +318,13 @@ std::string ProfileFile::serialize() const {
 }
 
 bool ProfileFile::save(const std::string& path, std::optional<mode_t> mode) const {
-  if (path.empty()) return false;
-  // Write through a symbolic link to the file it names, so the link stays.
-  std::string target = path;
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    target = resolved;
-    std::free(resolved);
-  }
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) return false;
-  const std::string bytes = serialize();
+  AtomicWriteOptions options;
+  options.mode = mode;
+  return write(path, options).ok();
+}
 
-  static std::atomic<unsigned> counter{0};
-  const std::string temporary = folder_of(target) + "/." + target.substr(target.rfind('/') + 1) + ".tmp" +
-                                std::to_string(::getpid()) + "_" + std::to_string(counter++);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    bool ok = true;
-    if (mode) {
-      ok = ::fchmod(fd, *mode) == 0;
-    } else if (exists) {
-      ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
-    }
-    ok = ok && write_all(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
-  }
-  // A folder we may not create files in can still hold a file we may write.
-  if (!exists) return false;
-  const int direct = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (direct < 0) return false;
-  bool ok = write_all(direct, bytes);
-  if (mode) ok = ::fchmod(direct, *mode) == 0 && ok;
-  ok = ::close(direct) == 0 && ok;
-  return ok;
+FileWriteResult ProfileFile::write(const std::string& path, const AtomicWriteOptions& options) const {
+  return write_file_atomically(path, serialize(), options);
 }
 
 std::string read_profile_string(const std::string& path, std::string_view section, std::string_view key,

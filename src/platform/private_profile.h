@@ -37,9 +37,9 @@
 //    blanks, so no value can add keys or sections of its own. A section or
 //    key that could not be read back (empty, with "=", "]", a line break,
 //    or a key starting with ";" or "[") is refused.
-//  - The file is replaced as a whole through a temporary file in the same
-//    folder, so a failed write leaves the old file intact. A file that exists
-//    but cannot be read is never overwritten.
+//  - The file is replaced as a whole (see atomic_file.h), so a failed write
+//    leaves the old file intact; a read-only file is refused. A file that
+//    exists but cannot be read is never overwritten.
 
 #include <sys/types.h>
 
@@ -48,6 +48,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/atomic_file.h"
 
 namespace qrm {
 
@@ -86,6 +88,8 @@ class ProfileFile {
   // Writes the file as a whole. The file keeps its permissions; a new file
   // gets 0666 less the umask, or exactly `mode` when it is given.
   bool save(const std::string& path, std::optional<mode_t> mode = std::nullopt) const;
+  // The same, saying why a write failed (see atomic_file.h).
+  FileWriteResult write(const std::string& path, const AtomicWriteOptions& options) const;
 
  private:
   enum class LineKind { kOther, kSection, kKey };
