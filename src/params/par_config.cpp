@@ -71,6 +71,19 @@ double round_half_even(double q) {
   return std::fmod(floor_q, 2.0) == 0.0 ? floor_q : floor_q + 1.0;
 }
 
+void ParConfig::mark_cut_on_import(Control& editor) {
+  cut_on_import_[editor.name()] = editor.text();
+  editor.set_back(colors::kInvalid);
+}
+
+bool ParConfig::cut_on_import(const Control& editor) {
+  const auto it = cut_on_import_.find(editor.name());
+  if (it == cut_on_import_.end()) return false;
+  if (it->second == editor.text()) return true;
+  cut_on_import_.erase(it);
+  return false;
+}
+
 ParConfig::ParConfig(FormModel& form, LinkState& link, ParameterCommands& par,
                      std::span<const CatalogueRow> rows)
     : form_(form),
@@ -242,7 +255,7 @@ bool ParConfig::text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Con
 
     case kModeWrite:
     case kModeDump: {
-      if (!number_row || textBoxVal->text().empty()) return false;
+      if (!number_row || textBoxVal->text().empty() || cut_on_import(*textBoxVal)) return false;
       const std::string& text = textBoxVal->text();
       const sParLimits limits = row_limits(bound, ParID, Inst);
       std::uint32_t raw = 0;
@@ -300,6 +313,10 @@ bool ParConfig::text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Con
     case kModeCheck: {
       if (!number_row) return false;
       const std::string& text = textBoxVal->text();
+      if (cut_on_import(*textBoxVal)) {
+        textBoxVal->set_back(colors::kInvalid);
+        return false;
+      }
       if (text.empty()) {
         textBoxVal->set_back(colors::kWindow);
         return false;
@@ -318,8 +335,8 @@ bool ParConfig::text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Con
         in_range = parsed && *parsed >= limits.min_float() && *parsed <= limits.max_float();
       } else {
         // Without a known type the range cannot be judged; only a text that
-        // is no number at all is marked.
-        if (!fmt_.parse_double(text)) textBoxVal->set_back(colors::kInvalid);
+        // is no number at all is marked, and a number clears the mark.
+        textBoxVal->set_back(fmt_.parse_double(text) ? colors::kWindow : colors::kInvalid);
         return false;
       }
       textBoxVal->set_back(in_range ? colors::kWindow : colors::kInvalid);
@@ -383,7 +400,7 @@ bool ParConfig::PAR_String(int iMode, std::uint32_t Inst, std::uint32_t ParNR, C
 
     case kModeWrite: {
       const std::string text = textBoxVal.text();
-      if (text.empty()) return false;
+      if (text.empty() || cut_on_import(textBoxVal)) return false;
       if (std::optional<std::string> bytes = acceptable_display_text(text)) {
         std::vector<std::uint8_t> payload(bytes->begin(), bytes->end());
         payload.push_back(0);  // the device stores the closing zero byte too
@@ -401,7 +418,8 @@ bool ParConfig::PAR_String(int iMode, std::uint32_t Inst, std::uint32_t ParNR, C
 
     case kModeCheck: {
       const std::string& text = textBoxVal.text();
-      const bool ok = text.empty() || acceptable_display_text(text).has_value();
+      const bool ok =
+          !cut_on_import(textBoxVal) && (text.empty() || acceptable_display_text(text).has_value());
       textBoxVal.set_back(ok ? colors::kWindow : colors::kInvalid);
       return false;
     }

@@ -26,7 +26,11 @@
 //    trailing blanks removed and cut the same way. A file that cannot be read
 //    reads as empty.
 //  - Any line end is accepted: CR LF, LF or CR alone, and a last line
-//    without one.
+//    without one. A UTF-8 byte-order mark at the start is skipped.
+//  - A file larger than kMaxFileBytes, a UTF-16 file (byte-order mark or
+//    every other byte zero) and a binary file (more than one byte in ten of
+//    its start a control character) are not loaded: the load status says
+//    which.
 //
 // Writing
 //  - An existing key gets its new value on its own line ("key=value", the
@@ -58,7 +62,14 @@ inline constexpr int kProfileValueMaxChars = 119;
 
 class ProfileFile {
  public:
-  enum class LoadStatus { kLoaded, kMissing, kUnreadable };
+  // kTooLarge, kUtf16 and kNotText: the file was read but is no profile text
+  // (above the size limit, UTF-16, binary); it is never written over either.
+  enum class LoadStatus { kLoaded, kMissing, kUnreadable, kTooLarge, kUtf16, kNotText };
+  // A short reason for the user, e.g. "it is a UTF-16 text"; empty for
+  // kLoaded and kMissing.
+  static std::string_view describe(LoadStatus status);
+  // Largest file that is taken as a profile.
+  static constexpr std::size_t kMaxFileBytes = std::size_t{64} * 1024 * 1024;
 
   ProfileFile() = default;
 

@@ -187,6 +187,15 @@ TEST_F(WalkTest, UnknownTypeMarksTheEditorAndSendsNothing) {
   EXPECT_EQ(box("textBox_N_INT").back(), colors::kWindow);
 }
 
+TEST_F(WalkTest, UnknownTypeEditorTurnsWhiteAgainAfterACorrectEntry) {
+  box("textBox_N_INT").set_text("abc");
+  walk.PAR_Config(kModeCheck);
+  EXPECT_EQ(box("textBox_N_INT").back(), colors::kInvalid);
+  box("textBox_N_INT").set_text("5");
+  walk.PAR_Config(kModeCheck);
+  EXPECT_EQ(box("textBox_N_INT").back(), colors::kWindow);
+}
+
 TEST_F(WalkTest, CheckTruncatesAndColoursAgainstTheLimits) {
   with_limits();  // kInt: -100..100, kFloat: -5..5, kWatchdog: 0..1000 at scale 0.1
   struct Case {
