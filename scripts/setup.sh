@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libqcustomplot-dev
   fonts-dejavu-core
+  libsodium-dev
 )
 
 missing=()

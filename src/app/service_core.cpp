@@ -165,6 +165,9 @@ void ServiceCore::file_chosen(std::string_view button, const std::string& path) 
 
 void ServiceCore::set_access_code_hash(std::string hash) {
   access_level_ = std::make_unique<AccessLevel>(form_, std::move(hash));
+  access_level_->store_upgraded_hash = [this](const std::string& upgraded) {
+    if (settings_) (void)settings_->set(kAccessSection, kAccessCodeKey, upgraded);
+  };
   access_level_->bind(input_);
 }
 

@@ -97,6 +97,42 @@ TEST_F(AccessLevelTest, StoredCodeIsASaltedHashAndReplacesTheDefault) {
   EXPECT_TRUE(login(level, input, "n3w-Code"));
 }
 
+// A hash stored by an earlier version still lets the right code in, and
+// is then replaced by the current form; a wrong code changes nothing.
+TEST_F(AccessLevelTest, EarlierHashIsReplacedAtTheNextSuccessfulLogin) {
+  SettingsStore settings((dir / "settings.ini").string());
+  const std::vector<std::uint8_t> salt(kSecretSaltBytes, 7);
+  const std::string earlier = make_secret_hash("old-Code", salt, kSecretHashIterations);
+  ASSERT_TRUE(settings.set(kAccessSection, kAccessCodeKey, earlier));
+
+  AccessLevel level(form, settings);
+  std::vector<std::string> stored;
+  level.store_upgraded_hash = [&](const std::string& hash) {
+    stored.push_back(hash);
+    settings.set(kAccessSection, kAccessCodeKey, hash);
+  };
+  UserInput input(form);
+  level.bind(input);
+  EXPECT_FALSE(login(level, input, "old-code"));
+  EXPECT_TRUE(stored.empty());
+  EXPECT_TRUE(login(level, input, "old-Code"));
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_FALSE(secret_hash_needs_upgrade(stored[0]));
+  EXPECT_TRUE(verify_secret("old-Code", stored[0]));
+  settings.reload();
+  EXPECT_EQ(settings.get(kAccessSection, kAccessCodeKey, ""), stored[0]);
+
+  // The next run logs in with the new form and leaves it alone.
+  FormModel next_form;
+  AccessLevel next(next_form, settings);
+  int upgrades = 0;
+  next.store_upgraded_hash = [&](const std::string&) { ++upgrades; };
+  next_form.text_box("textBox_login").set_text("old-Code");
+  next.button_login_Click();
+  EXPECT_TRUE(next.maker_level());
+  EXPECT_EQ(upgrades, 0);
+}
+
 TEST_F(AccessLevelTest, SetAccessCodeCommandReadsTheCodeFromInput) {
   SettingsStore settings((dir / "settings.ini").string());
   struct Case {
