@@ -171,7 +171,15 @@ void ParConfig::PAR_Config(int iMode) {
       if (walk >= kVuSectionFirst && walk <= kVuSectionLast) continue;
     }
     ++rows_visited_;
-    if (visit(iMode, r)) return;
+    if (visit(iMode, r)) {
+      // Ended early: a walk that found the link already gone has said
+      // nothing of its own, and its "Writing Parameter" must not stay.
+      if (label_status_.text() == walk_status && walk_status != remembered_status) {
+        label_status_.set_text(remembered_status);
+        form_.publish();
+      }
+      return;
+    }
   }
 
   BulkParMultipleValues();
