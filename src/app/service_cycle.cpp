@@ -20,7 +20,8 @@ namespace {
 
 constexpr LinkAction kLinkActions[] = {
     {"button_Reset", &RequestFlags::gbButton_Reset, true},
-    {"button_JumpToInternalBootloader", &RequestFlags::gbButton_SetJumpToInternalSTM32Bootloader_Clicked, false},
+    {"button_JumpToInternalBootloader", &RequestFlags::gbButton_SetJumpToInternalSTM32Bootloader_Clicked,
+     false},
     {"button_ParRead", &RequestFlags::gbButton_ReadParameter, false},
     {"button_SetAsFloat32Param", &RequestFlags::gbButton_SetAsFloatParameter, false},
     {"button_SetAsint32Param", &RequestFlags::gbButton_SetAsintParameter, false},

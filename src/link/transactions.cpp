@@ -273,7 +273,7 @@ void Transactions::CommError() {
 
 void Transactions::DebugMsg(std::string_view s) {
   if (!checkBox_EnableDebugOutput_.checked()) return;
-  textBox_debug_.append_line(s);
+  debug_log_.add(s);
 }
 
 }  // namespace qrm

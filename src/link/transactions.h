@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "form/debug_log.h"
 #include "form/form_model.h"
 #include "protocol/frame_codec.h"
 #include "link/link_port.h"
@@ -89,6 +90,7 @@ class Transactions {
   Control& checkBox_DisableSericeCom_;
   Control& checkBox_EnableDebugOutput_;
   Control& textBox_debug_;
+  DebugLog debug_log_{textBox_debug_};
   Control& label_status_;
   Control& panel_connect_;
   Control& label_Bar_ObjectTemp1_;

@@ -158,7 +158,7 @@ TEST_F(CycleFixture, UpdateOnlyModeRunsTheUpdateButNoServiceSteps) {
 // over when the link goes is dropped with a debug line, not carried out on
 // the next device that connects.
 TEST_F(CycleFixture, DeviceActionsNeedALinkAndPendingOnesAreDroppedWhenItGoes) {
-  const char* buttons[] = {"button_Reset",     "button_JumpToInternalBootloader", "button_ParRead",
+  const char* buttons[] = {"button_Reset", "button_JumpToInternalBootloader", "button_ParRead",
                            "button_ResetDevice", "button_VuParCom_ReadLimit"};
   tick();
   for (const char* b : buttons) EXPECT_FALSE(core.form().button(b).enabled()) << b;
