@@ -103,6 +103,8 @@ class ServiceCore {
   EventLoop::Action timer_SaveMoniData_Tick;
 
  private:
+  // Start-up names the remembered link settings it uses.
+  void say_which_link_settings_are_used(const std::string& remembered);
   void build_window_controls();
   void wire_subsystems();
 

@@ -28,6 +28,8 @@ struct StartupOptions {
   bool demo = false;
   bool help = false;
   bool set_access_code = false;
+  bool forget_link = false;  // --forget-link: clear the remembered link settings
+  bool ip_given = false;     // "/IP" was on the command line
   std::optional<std::string> locale;
 };
 

@@ -211,5 +211,66 @@ TEST_F(AccessLevelTest, SetAndReconnectRemembersTheLinkForTheNextStartOfTheCore)
   next.shutdown();
 }
 
+// Remembered link settings never act without a word: a plain start says
+// which it uses, a USB port on the command line means USB, --forget-link
+// clears them, and the demo never stores its own address.
+TEST_F(AccessLevelTest, StartUpSaysWhichRememberedLinkSettingsItUses) {
+  SettingsStore settings((dir / "settings.ini").string());
+  ASSERT_TRUE(settings.set(kLinkSettingsSection, "Connection", "Ethernet"));
+  ASSERT_TRUE(settings.set(kLinkSettingsSection, "IPAddress", "127.0.0.9"));
+  const auto debug_has = [](ServiceCore& core, const std::string& text) {
+    for (const std::string& l : core.form().text_box("textBox_debug").lines()) {
+      if (l.find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    const char* connection;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"qrm-service"},
+       "Ethernet",
+       "Using remembered link settings: Connection=Ethernet, IPAddress=127.0.0.9 (--forget-link clears "
+       "them)"},
+      {{"qrm-service", "/USBPort", "/dev/null"}, "USB", "partly replaced by the command line"},
+      {{"qrm-service", "/IP", "127.0.0.10"}, "Ethernet", "partly replaced by the command line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    test::ManualClock clock;
+    ServiceCore core(clock);
+    core.use_settings(settings);
+    core.start(c.args);
+    EXPECT_EQ(core.form().combo_box(kConnectionChoice).selected_text(), c.connection);
+    EXPECT_TRUE(debug_has(core, c.said));
+    core.shutdown();
+  }
+
+  {
+    test::ManualClock clock;
+    ServiceCore core(clock);
+    core.use_settings(settings);
+    core.start({"qrm-service", "--forget-link"});
+    EXPECT_EQ(core.form().combo_box(kConnectionChoice).selected_text(), "USB");
+    EXPECT_FALSE(debug_has(core, "remembered"));
+    core.shutdown();
+  }
+  settings.reload();
+  EXPECT_FALSE(settings.get(kLinkSettingsSection, "Connection"));
+  EXPECT_FALSE(settings.get(kLinkSettingsSection, "IPAddress"));
+
+  // The demo's "Set and Reconnect" leaves the settings alone.
+  test::ManualClock clock;
+  ServiceCore demo(clock);
+  demo.use_settings(settings);
+  demo.start({"qrm-service", "--demo", "/IP", "127.0.0.11"});
+  demo.input().click("button_SetDeviceAddressForServiceCom");
+  demo.shutdown();
+  settings.reload();
+  EXPECT_FALSE(settings.get(kLinkSettingsSection, "IPAddress"));
+}
+
 }  // namespace
 }  // namespace qrm
