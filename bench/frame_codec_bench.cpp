@@ -1,5 +1,5 @@
 // Frame codec throughput: decoding a long stream of device replies (the
-// budget is at least 200 MB/s) and building request frames.
+// budget is at least 400 MB/s) and building request frames.
 
 #include <benchmark/benchmark.h>
 
@@ -56,6 +56,10 @@ void BM_FrameDecode(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
   state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  // The budget's unit, for scripts/bench.sh.
+  state.counters["MB_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(stream.size()) * 1e-6,
+      benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FrameDecode);
 

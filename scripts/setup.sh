@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev libqcustomplot-dev
   fonts-dejavu-core
   libsodium-dev
+  dpkg-dev
 )
 
 missing=()

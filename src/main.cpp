@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
       std::fputs(qrm::startup_options_help().c_str(), stdout);
       return 0;
     }
+    if (arg == "--version") {
+      std::printf("qrm-service %s\n", QRM_VERSION);
+      return 0;
+    }
     if (arg == "--headless") headless = true;
     if (arg == "--set-access-code") {
       qrm::SettingsStore settings;

@@ -5,25 +5,22 @@
 #include "monitor/error_texts.h"
 #include "params/catalogue_layout.h"
 #include "app/link_settings_memory.h"
+#include "app/page_controls.h"
 #include "platform/number_format.h"
 
 namespace qrm {
 
-ServiceCore::ServiceCore(Clock& clock, MultimediaTimer& mm_timer)
+ServiceCore::ServiceCore(Clock& clock, MultimediaTimer& mm_timer, const HookOverrides& overrides)
     : clock_(clock),
       loop_(clock),
       timer_com_(loop_.add_timer("timer_com", kTimerComInitialPeriodMs, [this] { cycle_.timer_com_Tick(); })),
-      timer_ChartRun_(loop_.add_timer("timer_ChartRun", kChartRunPeriodMs,
-                                      [this] {
-                                        if (timer_ChartRun_Tick) timer_ChartRun_Tick();
-                                      })),
+      timer_ChartRun_(
+          loop_.add_timer("timer_ChartRun", kChartRunPeriodMs, [this] { timer_ChartRun_Tick(); })),
       timer_SaveMoniData_(loop_.add_timer("timer_SaveMoniData", kSaveMoniDataPeriodMs,
-                                          [this] {
-                                            if (timer_SaveMoniData_Tick) timer_SaveMoniData_Tick();
-                                          })),
+                                          [this] { timer_SaveMoniData_Tick(); })),
       transactions_(form_, link_, clock, timer_com_),
       input_(form_),
-      cycle_(form_, link_, transactions_, timer_com_, mm_timer) {
+      cycle_(form_, link_, transactions_, timer_com_, mm_timer, make_cycle_hooks(overrides)) {
   build_window_controls();
   cycle_.bind_request_buttons(input_);
   wire_subsystems();
@@ -46,21 +43,93 @@ void ServiceCore::build_window_controls() {
   form_.text_box(kInitialSpeedField).set_text("57600");
   form_.text_box(kHighSpeedField).set_text("1000000");
   form_.check_box("checkBox_DisableSericeCom");
+  build_page_controls(form_);
 }
 
-void ServiceCore::wire_subsystems() {
-  // Subsystems are wired here as they are built: each fills its cycle hooks.
-
-  // The live chart samples on its own timer and publishes to the view.
-  live_chart_.bind(input_);
-  cycle_.hooks.ChartInit = [this] {
+CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
+  // The lambdas only capture this: the subsystems they call are members built
+  // after the cycle, and no hook runs before the constructor has finished.
+  CycleHooks h;
+  // The device links.
+  h.FTDI_ComManagement = [this] { usb_link_.FTDI_ComManagement(); };
+  h.ETH_ComManagement = [this] { eth_link_.ETH_ComManagement(); };
+  h.close_usb_device = [this] { usb_link_.close_device(); };
+  h.shutdown_usb = [this] { usb_link_.FTDI_CommError(); };
+  h.ChangeServiceCommunication = [this] { link_settings_.ChangeServiceCommunication(); };
+  // The parameter walk and the device commands the cycle uses.
+  h.PAR_Config = [this](WalkMode mode) { par_config_.PAR_Config(mode); };
+  h.PAR_LimitStoreInitialize = [this] { parameter_commands_.PAR_LimitStoreInitialize(); };
+  h.PAR_Get_int = [this](std::uint32_t id, std::uint8_t inst, std::int32_t& value) {
+    return parameter_commands_.PAR_Get(id, inst, value);
+  };
+  h.JumpToInternalSTM32BootLoader = [this] { return parameter_commands_.JumpToInternalSTM32BootLoader(); };
+  // The live chart samples on its own timer.
+  h.ChartInit = [this] {
     live_chart_.ChartInit();
     timer_ChartRun_.start();
   };
-  timer_ChartRun_Tick = [this] {
-    live_chart_.GraphFunctions_Run();
-    live_chart_.publish();
+  // The direct command page and the device addressing.
+  h.ControlEvents = [this] { direct_commands_.ControlEvents(); };
+  h.WriteConfig_RackGuard = [this] {
+    return address_assignment_.AskIfDeviceAddressShouldBeChangedInHXBSituation();
   };
+  // The state displays.
+  h.SetStateInfo = [this] { device_state_.SetStateInfo(); };
+  h.ServiceSpecialFunctions = [this] { device_state_.ServiceSpecialFunctions(); };
+  h.CalculateMonitorCHxActualOutputPower = [this] { device_state_.CalculateMonitorCHxActualOutputPower(); };
+  // The hardware variant and its presets, decided anew on every connection.
+  h.ExpObjectRCurrent_Run = [this] { hardware_variant_.ExpObjectRCurrent_Run(); };
+  h.ExpTempLoadDefault_FillDropdown = [this] { measurement_presets_.ExpTempLoadDefault_FillDropdown(); };
+  h.UpdateUniqueId = [this] { unique_id_.UpdateUniqueId(); };
+
+  // Procedures this version does not have yet: a request for one is answered
+  // honestly and dropped.
+  h.BootloaderRun = [this] {
+    cycle_.flags.gbButton_Bootloader = false;
+    not_available("Firmware update");
+  };
+  h.AutoTune_Run = [this] {
+    RequestFlags& f = cycle_.flags;
+    if (!(f.gbButton_ATune_Start || f.gbButton_ATune_Stop || f.gbButton_ATune_CopyValues)) return;
+    f.gbButton_ATune_Start = f.gbButton_ATune_Stop = f.gbButton_ATune_CopyValues = false;
+    not_available("Auto tuning");
+  };
+  h.LUT_Run = [this] {
+    RequestFlags& f = cycle_.flags;
+    if (!(f.gbButton_LUT1_Start || f.gbButton_LUT1_Cancel || f.gbButton_LUT2_Start ||
+          f.gbButton_LUT2_Cancel || f.gbButton_LUT_Download))
+      return;
+    f.gbButton_LUT1_Start = f.gbButton_LUT1_Cancel = f.gbButton_LUT2_Start = f.gbButton_LUT2_Cancel =
+        f.gbButton_LUT_Download = false;
+    not_available("Lookup table");
+  };
+  // The fast recorder and its chart.
+  h.FastGraph_Run = [this] { fast_chart_.FastGraph_Run(); };
+  h.DSO_Run = [this] { dso_.DSO_Run(); };
+  // No history file, no remote server yet: nothing to step.
+  h.Debug_WriteMonitorDataToFile = [] {};
+  h.RaRoTCP_Run = [] {};
+
+  if (overrides) overrides(h);
+  return h;
+}
+
+void ServiceCore::not_available(std::string_view feature) {
+  form_.message_box(std::string(feature), std::string(feature) + " is not available in this version.",
+                    MessageIcon::Information);
+}
+
+void ServiceCore::timer_ChartRun_Tick() {
+  live_chart_.GraphFunctions_Run();
+  live_chart_.publish();
+}
+
+void ServiceCore::timer_SaveMoniData_Tick() {}
+
+void ServiceCore::wire_subsystems() {
+  live_chart_.bind(input_);
+  fast_chart_.bind(input_);
+  input_.on_click("button_DSO_StopLogging", [this] { dso_.logger().DSO_CsvStopLogging(); });
   // The access levels; the stored code is set again by set_access_code_hash.
   set_access_code_hash({});
 
@@ -70,21 +139,8 @@ void ServiceCore::wire_subsystems() {
   d2xx_.set_debug_sink([this](std::string_view text) { transactions_.DebugMsg(text); });
   usb_link_.initialise_service = [this] { cycle_.initialise_service(); };
   eth_link_.initialise_service = [this] { cycle_.initialise_service(); };
-  cycle_.hooks.FTDI_ComManagement = [this] { usb_link_.FTDI_ComManagement(); };
-  cycle_.hooks.ETH_ComManagement = [this] { eth_link_.ETH_ComManagement(); };
-  cycle_.hooks.close_usb_device = [this] { usb_link_.close_device(); };
-  cycle_.hooks.shutdown_usb = [this] { usb_link_.FTDI_CommError(); };
-  cycle_.hooks.ChangeServiceCommunication = [this] { link_settings_.ChangeServiceCommunication(); };
 
-  // The parameter walk and what it calls.
-  cycle_.hooks.PAR_Config = [this](int mode) { par_config_.PAR_Config(mode); };
-  cycle_.hooks.PAR_LimitStoreInitialize = [this] { parameter_commands_.PAR_LimitStoreInitialize(); };
-  cycle_.hooks.PAR_Get_int = [this](std::uint32_t id, std::uint8_t inst, std::int32_t& value) {
-    return parameter_commands_.PAR_Get(id, inst, value);
-  };
-  cycle_.hooks.JumpToInternalSTM32BootLoader = [this] {
-    return parameter_commands_.JumpToInternalSTM32BootLoader();
-  };
+  // What the walk calls.
   par_config_.GetErrorText = GetErrorText;
   par_config_.IsSerialNumberEqual = [this] { return option_displays_.IsSerialNumberEqual(); };
   par_config_.ServiceCom_UpdatePbcResxPins = [this] { option_displays_.ServiceCom_UpdatePbcResxPins(); };
@@ -109,26 +165,7 @@ void ServiceCore::wire_subsystems() {
     link_settings_.ChangeServiceCommunication();
   });
 
-  // The direct command page and the device addressing.
-  cycle_.hooks.ControlEvents = [this] { direct_commands_.ControlEvents(); };
-  cycle_.hooks.WriteConfig_RackGuard = [this] {
-    return address_assignment_.AskIfDeviceAddressShouldBeChangedInHXBSituation();
-  };
   usb_link_.SetAddressFeature = [this] { address_assignment_.SetAddressFeature(); };
-
-  // The state displays.
-  cycle_.hooks.SetStateInfo = [this] { device_state_.SetStateInfo(); };
-  cycle_.hooks.ServiceSpecialFunctions = [this] { device_state_.ServiceSpecialFunctions(); };
-  cycle_.hooks.CalculateMonitorCHxActualOutputPower = [this] {
-    device_state_.CalculateMonitorCHxActualOutputPower();
-  };
-
-  // The hardware variant and its presets, decided anew on every connection.
-  cycle_.hooks.ExpObjectRCurrent_Run = [this] { hardware_variant_.ExpObjectRCurrent_Run(); };
-  cycle_.hooks.ExpTempLoadDefault_FillDropdown = [this] {
-    measurement_presets_.ExpTempLoadDefault_FillDropdown();
-  };
-  cycle_.hooks.UpdateUniqueId = [this] { unique_id_.UpdateUniqueId(); };
   input_.on_click("button_ExpertTempLoadDefault",
                   [this] { measurement_presets_.ExpTempLoadDefault_CopySettings(); });
 }
@@ -148,6 +185,7 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   for (std::string& port : usb_ports_from_environment()) usb_ports.push_back(std::move(port));
   d2xx_.set_named_ports(std::move(usb_ports));
   link_settings_.set_program_path(args.empty() ? std::string() : args.front());
+  if (options_.log_recorder) dso_.log_when_linked(*options_.log_recorder);
   cycle_.start_after_options();
   form_.publish();
   return options_;
@@ -173,13 +211,20 @@ void ServiceCore::use_settings(SettingsStore& settings) {
 }
 
 void ServiceCore::file_chosen(std::string_view button, const std::string& path) {
-  // The procedures not built yet ignore their paths.
   if (button == "button_ImportConfig") {
     ini_config_.ImportIniConfig(path);
   } else if (button == "button_ExportConfig") {
     ini_config_.ExportIniConfig(path);
   } else if (button == "button_create_vuparFile") {
     settings_dump_.CreateFile_vupar(path);
+  } else if (button == "button_LoadHex") {
+    not_available("Firmware update");
+  } else if (button == "button_LUT_LoadCSVFile") {
+    not_available("Lookup table");
+  } else if (button == "button_ExportLoggedDataToCSV") {
+    not_available("Monitor history export");
+  } else if (button == "button_DSO_StartLogging") {
+    dso_.logger().DSO_CsvStartLogging(path);
   }
 }
 
@@ -192,6 +237,7 @@ void ServiceCore::set_access_code_hash(std::string hash) {
 }
 
 void ServiceCore::shutdown() {
+  dso_.shutdown();
   cycle_.shutdown();
   form_.publish();
 }

@@ -37,6 +37,8 @@
 #include "platform/settings_store.h"
 #include "procedures/address_assignment.h"
 #include "procedures/direct_commands.h"
+#include "recorder/dso_recorder.h"
+#include "recorder/fast_chart.h"
 
 namespace qrm {
 
@@ -55,7 +57,13 @@ inline constexpr int kSaveMoniDataPeriodMs = 500;
 
 class ServiceCore {
  public:
-  explicit ServiceCore(Clock& clock = system_clock(), MultimediaTimer& mm_timer = system_multimedia_timer());
+  // Lets a test put its own steps in place of some hooks; it sees the hooks
+  // as the core binds them and may replace any of them before the cycle is
+  // built. Nothing can change them afterwards.
+  using HookOverrides = std::function<void(CycleHooks&)>;
+
+  explicit ServiceCore(Clock& clock = system_clock(), MultimediaTimer& mm_timer = system_multimedia_timer(),
+                       const HookOverrides& overrides = {});
   ~ServiceCore();
   ServiceCore(const ServiceCore&) = delete;
   ServiceCore& operator=(const ServiceCore&) = delete;
@@ -88,6 +96,8 @@ class ServiceCore {
   HardwareVariant& hardware_variant() { return hardware_variant_; }
   MeasurementPresets& measurement_presets() { return measurement_presets_; }
   AccessLevel& access_level() { return *access_level_; }
+  DsoRecorder& dso() { return dso_; }
+  FastChart& fast_chart() { return fast_chart_; }
   // The maker access code as stored in the user's settings (a salted hash,
   // empty for the default); set before start().
   void set_access_code_hash(std::string hash);
@@ -97,16 +107,18 @@ class ServiceCore {
   void use_settings(SettingsStore& settings);
   // A path the user chose in the file dialog that a button opened.
   void file_chosen(std::string_view button, const std::string& path);
-  // What the two other timers do on a tick; set by the chart and the history
-  // recorder when they are wired.
-  EventLoop::Action timer_ChartRun_Tick;
-  EventLoop::Action timer_SaveMoniData_Tick;
 
  private:
   // Start-up names the remembered link settings it uses.
   void say_which_link_settings_are_used(const std::string& remembered);
+  CycleHooks make_cycle_hooks(const HookOverrides& overrides);
   void build_window_controls();
   void wire_subsystems();
+  // What the two other timers do on a tick.
+  void timer_ChartRun_Tick();
+  void timer_SaveMoniData_Tick();
+  // The honest answer of a feature this version does not have yet.
+  void not_available(std::string_view feature);
 
   Clock& clock_;
   EventLoop loop_;
@@ -144,6 +156,9 @@ class ServiceCore {
   AddressAssignment address_assignment_{form_, cycle_.flags, transactions_, usb_link_};
   LiveChart live_chart_{form_, link_,
                         [](std::string_view text) { return current_number_format().parse_double(text); }};
+  // The fast recorder with its logger, and the fast chart it feeds.
+  DsoRecorder dso_{form_, link_, transactions_};
+  FastChart fast_chart_{form_, cycle_.flags, transactions_, dso_.cache()};
   std::unique_ptr<AccessLevel> access_level_;
   SettingsStore* settings_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/service_cycle.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "form/user_input.h"
 
@@ -29,11 +30,46 @@ constexpr LinkAction kLinkActions[] = {
     {"button_VuParCom_ReadLimit", &RequestFlags::gbButton_ReadLimit, false},
 };
 
+// Every hook with its name, so an unbound one can be named.
+const CycleHooks& checked(const CycleHooks& h) {
+  const std::pair<const char*, bool> bound[] = {
+      {"FTDI_ComManagement", bool(h.FTDI_ComManagement)},
+      {"ETH_ComManagement", bool(h.ETH_ComManagement)},
+      {"PAR_Config", bool(h.PAR_Config)},
+      {"BootloaderRun", bool(h.BootloaderRun)},
+      {"ServiceSpecialFunctions", bool(h.ServiceSpecialFunctions)},
+      {"AutoTune_Run", bool(h.AutoTune_Run)},
+      {"LUT_Run", bool(h.LUT_Run)},
+      {"FastGraph_Run", bool(h.FastGraph_Run)},
+      {"ControlEvents", bool(h.ControlEvents)},
+      {"Debug_WriteMonitorDataToFile", bool(h.Debug_WriteMonitorDataToFile)},
+      {"DSO_Run", bool(h.DSO_Run)},
+      {"SetStateInfo", bool(h.SetStateInfo)},
+      {"RaRoTCP_Run", bool(h.RaRoTCP_Run)},
+      {"CalculateMonitorCHxActualOutputPower", bool(h.CalculateMonitorCHxActualOutputPower)},
+      {"ExpObjectRCurrent_Run", bool(h.ExpObjectRCurrent_Run)},
+      {"ExpTempLoadDefault_FillDropdown", bool(h.ExpTempLoadDefault_FillDropdown)},
+      {"UpdateUniqueId", bool(h.UpdateUniqueId)},
+      {"JumpToInternalSTM32BootLoader", bool(h.JumpToInternalSTM32BootLoader)},
+      {"PAR_Get_int", bool(h.PAR_Get_int)},
+      {"close_usb_device", bool(h.close_usb_device)},
+      {"ChangeServiceCommunication", bool(h.ChangeServiceCommunication)},
+      {"ChartInit", bool(h.ChartInit)},
+      {"PAR_LimitStoreInitialize", bool(h.PAR_LimitStoreInitialize)},
+      {"shutdown_usb", bool(h.shutdown_usb)},
+      {"WriteConfig_RackGuard", bool(h.WriteConfig_RackGuard)},
+  };
+  for (const auto& [name, ok] : bound)
+    if (!ok) throw std::invalid_argument(std::string("service cycle hook not bound: ") + name);
+  return h;
+}
+
 }  // namespace
 
 ServiceCycle::ServiceCycle(FormModel& form, LinkState& link, Transactions& transactions, Timer& timer_com,
-                           MultimediaTimer& mm_timer)
-    : form_(form),
+                           MultimediaTimer& mm_timer, CycleHooks hooks)
+    : hooks_(checked(hooks)),
+      form_(form),
       link_(link),
       transactions_(transactions),
       timer_com_(timer_com),
@@ -76,12 +112,7 @@ void ServiceCycle::follow_link_with_device_actions() {
 void ServiceCycle::start_after_options() {
   // The link settings are taken over; this also sets the 500 ms period and
   // starts timer_com.
-  if (hooks.ChangeServiceCommunication) {
-    hooks.ChangeServiceCommunication();
-  } else {
-    timer_com_.set_interval(kTimerComStartPeriodMs);
-    timer_com_.start();
-  }
+  hooks_.ChangeServiceCommunication();
 
   gucTimerRes = kNoTimerResolution;
   TimeCaps caps;
@@ -99,24 +130,24 @@ void ServiceCycle::start_after_options() {
     shown.erase(std::remove(shown.begin(), shown.end(), hidden), shown.end());
   pages.set_items(shown);
 
-  call(hooks.ChartInit);
+  hooks_.ChartInit();
   form_.combo_box("comboBox_AutoTune_TEC_Instance").set_selected(0);
   form_.combo_box("comboBox_FastChartNrOfPoints").set_selected(0);
-  call(hooks.PAR_LimitStoreInitialize);
+  hooks_.PAR_LimitStoreInitialize();
 }
 
 void ServiceCycle::shutdown() {
   if (gucTimerRes != kNoTimerResolution) mm_timer_.timeEndPeriod(gucTimerRes);
-  call(hooks.shutdown_usb);
+  hooks_.shutdown_usb();
 }
 
 void ServiceCycle::CommunicationManagement() {
   timer_com_.stop();
 
   if (link_.ConETH)
-    call(hooks.ETH_ComManagement);
+    hooks_.ETH_ComManagement();
   else
-    call(hooks.FTDI_ComManagement);
+    hooks_.FTDI_ComManagement();
 
   const bool service = link_.gbServiceComOK;
   follow_link_with_device_actions();
@@ -124,10 +155,10 @@ void ServiceCycle::CommunicationManagement() {
   button_WriteConfig_.set_enabled(service);
   button_Send_vupar_String_.set_enabled(service);
 
-  walk(8);
+  walk(WalkMode::Check);
 
   if (link_.gbServiceComOK || link_.gbBootloaderComOK) {
-    if (flags.gbButton_Bootloader) call(hooks.BootloaderRun);
+    if (flags.gbButton_Bootloader) hooks_.BootloaderRun();
     if (flags.gbButton_Reset) {
       flags.gbButton_Reset = false;
       link_.RaRoTCP_ResetIsPending = true;
@@ -136,23 +167,23 @@ void ServiceCycle::CommunicationManagement() {
     }
     if (link_.gbServiceComOK) {
       if (!checkBox_DisableSericeCom_.checked()) {
-        walk(4);
+        walk(WalkMode::Refresh);
         ServiceEvents();
-        call(hooks.ServiceSpecialFunctions);
-        call(hooks.AutoTune_Run);
-        call(hooks.LUT_Run);
+        hooks_.ServiceSpecialFunctions();
+        hooks_.AutoTune_Run();
+        hooks_.LUT_Run();
         GetFlashStatus();
-        call(hooks.FastGraph_Run);
+        hooks_.FastGraph_Run();
       }
-      call(hooks.ControlEvents);
-      call(hooks.Debug_WriteMonitorDataToFile);
+      hooks_.ControlEvents();
+      hooks_.Debug_WriteMonitorDataToFile();
     }
   }
 
-  call(hooks.DSO_Run);
-  call(hooks.SetStateInfo);
-  call(hooks.RaRoTCP_Run);
-  call(hooks.CalculateMonitorCHxActualOutputPower);
+  hooks_.DSO_Run();
+  hooks_.SetStateInfo();
+  hooks_.RaRoTCP_Run();
+  hooks_.CalculateMonitorCHxActualOutputPower();
 
   timer_com_.set_enabled(gbAutoRestartTimer);
 }
@@ -160,20 +191,19 @@ void ServiceCycle::CommunicationManagement() {
 void ServiceCycle::ServiceEvents() {
   if (flags.gbButton_ReadConfig_Clicked) {
     flags.gbButton_ReadConfig_Clicked = false;
-    walk(0);
+    walk(WalkMode::ReadAll);
     if (!link_.gbServiceComOK) form_.message_box("Error", "Read Configuration Error", MessageIcon::Error);
   }
   if (flags.gbButton_WriteConfig_Clicked) {
     flags.gbButton_WriteConfig_Clicked = false;
-    walk(2);
-    walk(1);
+    walk(WalkMode::Close);
+    walk(WalkMode::Write);
     if (!link_.gbServiceComOK) form_.message_box("Error", "Write Configuration Error", MessageIcon::Error);
   }
   if (flags.gbButton_SetJumpToInternalSTM32Bootloader_Clicked) {
     flags.gbButton_SetJumpToInternalSTM32Bootloader_Clicked = false;
-    const bool failed = hooks.JumpToInternalSTM32BootLoader ? hooks.JumpToInternalSTM32BootLoader() : true;
-    if (failed) return;
-    call(hooks.close_usb_device);
+    if (hooks_.JumpToInternalSTM32BootLoader()) return;
+    hooks_.close_usb_device();
     label_status_.set_text(
         "STM32 is now in Bootloader Mode. Please restart the Service Software to reconnect.");
     gbAutoRestartTimer = false;
@@ -188,20 +218,19 @@ void ServiceCycle::initialise_service() {
   ++initialise_service_count;
   panel_connect_.set_back(colors::kLime);
   label_status_.set_text("Connected");
-  call(hooks.ExpObjectRCurrent_Run);
-  call(hooks.ExpTempLoadDefault_FillDropdown);
-  walk(9);
-  walk(0);
-  call(hooks.UpdateUniqueId);
+  hooks_.ExpObjectRCurrent_Run();
+  hooks_.ExpTempLoadDefault_FillDropdown();
+  walk(WalkMode::ReadLimits);
+  walk(WalkMode::ReadAll);
+  hooks_.UpdateUniqueId();
   button_ExportConfig_.set_enabled(true);
   button_create_vuparFile_.set_enabled(true);
   link_.RaRoTCP_ResetIsPending = false;
 }
 
 void ServiceCycle::GetFlashStatus() {
-  if (!hooks.PAR_Get_int) return;
   std::int32_t value = 0;
-  if (hooks.PAR_Get_int(kFlashStatusParameter, 1, value)) return;
+  if (hooks_.PAR_Get_int(kFlashStatusParameter, 1, value)) return;
   button_Reset_.set_enabled(value != 1);
 }
 
@@ -220,7 +249,7 @@ void ServiceCycle::bind_request_buttons(UserInput& input) {
     input.on_click(entry.button, [this, flag] { flags.*flag = true; });
   }
   input.on_click("button_WriteConfig", [this] {
-    if (hooks.WriteConfig_RackGuard && !hooks.WriteConfig_RackGuard()) return;
+    if (!hooks_.WriteConfig_RackGuard()) return;
     flags.gbButton_WriteConfig_Clicked = true;
   });
 }

@@ -2,8 +2,9 @@
 // The service cycle: one tick of timer_com advances the active link, checks the
 // typed-in values, and — depending on the link state — refreshes the values,
 // carries out the requests and steps the long-running procedures, always in
-// the same order. Every feature is a hook; an empty hook is skipped, so the
-// cycle runs with any subset of features built.
+// the same order. Every feature is a hook, bound once when the cycle is built;
+// the constructor refuses a set with an empty hook, so no step can silently do
+// nothing.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "form/form_model.h"
+#include "params/par_config.h"
 #include "form/request_flags.h"
 #include "link/link_state.h"
 #include "link/transactions.h"
@@ -34,7 +36,7 @@ struct CycleHooks {
   Step FTDI_ComManagement;
   Step ETH_ComManagement;
   // The walk over the catalogue.
-  std::function<void(int)> PAR_Config;
+  std::function<void(WalkMode)> PAR_Config;
   // Firmware update, special functions, procedures.
   Step BootloaderRun;
   Step ServiceSpecialFunctions;
@@ -71,10 +73,11 @@ struct LinkAction;
 
 class ServiceCycle {
  public:
+  // Throws std::invalid_argument naming the first empty hook.
   ServiceCycle(FormModel& form, LinkState& link, Transactions& transactions, Timer& timer_com,
-               MultimediaTimer& mm_timer);
+               MultimediaTimer& mm_timer, CycleHooks hooks);
 
-  CycleHooks hooks;
+  const CycleHooks& hooks() const { return hooks_; }
   RequestFlags flags;
 
   bool gbAutoRestartTimer = true;
@@ -98,12 +101,9 @@ class ServiceCycle {
   void bind_request_buttons(class UserInput& input);
 
  private:
-  static void call(const CycleHooks::Step& step) {
-    if (step) step();
-  }
-  void walk(int mode) {
-    if (hooks.PAR_Config) hooks.PAR_Config(mode);
-  }
+  void walk(WalkMode mode) { hooks_.PAR_Config(mode); }
+
+  const CycleHooks hooks_;
 
   FormModel& form_;
   LinkState& link_;

@@ -67,6 +67,8 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.forget_link = true;
       } else if (arg == "--locale") {
         out.locale = value_after(args, i);
+      } else if (arg == "--log-recorder") {
+        out.log_recorder = value_after(args, i);
       }
     } catch (const std::exception&) {
       // One bad argument never stops the scan; what it set before stays set.
@@ -96,10 +98,13 @@ std::string startup_options_help() {
          "  --demo              start the built-in simulator and connect to it\n"
          "  --locale NAME       number format to use, e.g. de_DE or en_US (default: from LC_ALL,\n"
          "                      LC_NUMERIC, LANG)\n"
+         "  --log-recorder PATH start the real-time recorder logger on the CSV file PATH once the\n"
+         "                      link is up; the file replaces PATH when logging stops (on exit)\n"
          "  --forget-link       forget the link settings remembered by \"Set and Reconnect\" (a\n"
          "                      plain start uses them and says so; link options always win)\n"
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
-         "  --help              show this text\n";
+         "  --help              show this text\n"
+         "  --version           show the version and exit\n";
 }
 
 }  // namespace qrm

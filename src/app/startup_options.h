@@ -31,6 +31,7 @@ struct StartupOptions {
   bool forget_link = false;  // --forget-link: clear the remembered link settings
   bool ip_given = false;     // "/IP" was on the command line
   std::optional<std::string> locale;
+  std::optional<std::string> log_recorder;  // CSV file of the real-time recorder logger
 };
 
 // The control names the scan writes into.

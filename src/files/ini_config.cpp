@@ -5,7 +5,7 @@
 namespace qrm {
 
 IniConfig::IniConfig(FormModel& form, ParConfig& walk) : form_(form), walk_(walk) {
-  walk_.IniFile = [this](int mode, std::string_view group, std::string_view key, std::string_view def,
+  walk_.IniFile = [this](WalkMode mode, std::string_view group, std::string_view key, std::string_view def,
                          Control& label, Control* editor) { IniFile(mode, group, key, def, label, editor); };
 }
 
@@ -45,7 +45,7 @@ bool IniConfig::ExportIniConfig(std::string_view chosen) {
     session_.reset();
     return refuse(ProfileFile::describe(status));
   }
-  walk_.PAR_Config(kModeExport);
+  walk_.PAR_Config(WalkMode::Export);
   const FileWriteResult written = session_->write(ini_path_, write_options_);
   session_.reset();
   if (!written) return refuse(written.reason());
@@ -67,7 +67,7 @@ void IniConfig::ImportIniConfig(std::string_view chosen) {
     return;
   }
   imported_keys_ = 0;
-  walk_.PAR_Config(kModeImport);
+  walk_.PAR_Config(WalkMode::Import);
   session_.reset();
   if (imported_keys_ == 0) {
     // Nothing changed; without a word the user would take the editors for
@@ -90,10 +90,10 @@ std::string IniConfig::ReadIniFile(std::string_view Group, std::string_view KeyN
   return value;
 }
 
-void IniConfig::IniFile(int Mode, std::string_view Group, std::string_view KeyName, std::string_view Default,
-                        Control& ValRead, Control* ValSave) {
+void IniConfig::IniFile(WalkMode Mode, std::string_view Group, std::string_view KeyName,
+                        std::string_view Default, Control& ValRead, Control* ValSave) {
   const bool text_section = Group == kIniSectionText;
-  if (Mode == kModeExport) {
+  if (Mode == WalkMode::Export) {
     std::string value = ValRead.text();
     const bool choice = ValSave != nullptr && ValSave->kind() == ControlKind::ComboBox;
     if (!choice && !text_section) {
@@ -111,7 +111,7 @@ void IniConfig::IniFile(int Mode, std::string_view Group, std::string_view KeyNa
     return;
   }
 
-  if (Mode != kModeImport || ValSave == nullptr) return;
+  if (Mode != WalkMode::Import || ValSave == nullptr) return;
   const std::string stored = read_value(Group, KeyName, Default);
   if (stored.empty()) return;  // missing key, missing file or empty value: keep the editor
   ++imported_keys_;

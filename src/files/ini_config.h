@@ -48,7 +48,7 @@ class IniConfig {
   void ImportIniConfig(std::string_view chosen);
 
   // One row's file access in mode 5 (import) or 6 (export).
-  void IniFile(int Mode, std::string_view Group, std::string_view KeyName, std::string_view Default,
+  void IniFile(WalkMode Mode, std::string_view Group, std::string_view KeyName, std::string_view Default,
                Control& ValRead, Control* ValSave);
   // The stored value of a key, or "ERROR" when the file gives no characters.
   std::string ReadIniFile(std::string_view Group, std::string_view KeyName, std::string_view Default);

@@ -58,8 +58,8 @@ SettingsDump::SettingsDump(FormModel& form, Transactions& tx, ParConfig& walk)
 bool SettingsDump::CreateFile_vupar(std::string_view path) {
   if (path.empty()) return true;  // dialog cancelled
   vuparData_.clear();
-  walk_.PAR_Config(kModeClose);
-  walk_.PAR_Config(kModeDump);
+  walk_.PAR_Config(WalkMode::Close);
+  walk_.PAR_Config(WalkMode::Dump);
 
   const FileWriteResult written = write_file_atomically(std::string(path), vuparData_, write_options_);
   if (!written) {

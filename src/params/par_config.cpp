@@ -131,7 +131,7 @@ ParConfig::ParConfig(FormModel& form, LinkState& link, ParameterCommands& par,
   }
 }
 
-void ParConfig::PAR_Config(int iMode) {
+void ParConfig::PAR_Config(WalkMode iMode) {
   NumberFormat format = current_number_format();
   if (!(format == fmt_)) {
     fmt_ = std::move(format);
@@ -139,8 +139,8 @@ void ParConfig::PAR_Config(int iMode) {
   }
   const std::string remembered_status = label_status_.text();
   std::string walk_status = remembered_status;
-  if (iMode == kModeReadAll || iMode == kModeWrite) {
-    walk_status = iMode == kModeReadAll ? kStatusReading : kStatusWriting;
+  if (iMode == WalkMode::ReadAll || iMode == WalkMode::Write) {
+    walk_status = iMode == WalkMode::ReadAll ? kStatusReading : kStatusWriting;
     label_status_.set_text(walk_status);
     // The walk blocks while it talks to the device; show the text first.
     form_.publish();
@@ -151,20 +151,20 @@ void ParConfig::PAR_Config(int iMode) {
   // The store changes only when limits are read; the rows keep what they
   // looked up until then, so a tick does not search the store row by row.
   const std::int32_t stored = par_.limits().LimitStoreCtr();
-  if (iMode == kModeReadLimits || stored != limits_cache_count_) {
+  if (iMode == WalkMode::ReadLimits || stored != limits_cache_count_) {
     for (BoundRow& r : rows_) r.limits_known = r.shown.valid = false;
-    limits_cache_count_ = iMode == kModeReadLimits ? -1 : stored;
+    limits_cache_count_ = iMode == WalkMode::ReadLimits ? -1 : stored;
   }
 
   bool skip_hardware_section = false;
-  if (iMode == kModeImport) {
+  if (iMode == WalkMode::Import) {
     skip_hardware_section =
         checkBox_ImportExpertSettings_.checked() && !(IsSerialNumberEqual && IsSerialNumberEqual());
   }
 
   for (BoundRow& r : rows_) {
     const int walk = r.row->walk;
-    if (iMode == kModeImport) {
+    if (iMode == WalkMode::Import) {
       if (skip_hardware_section && walk >= kHardwareSectionFirst && walk <= kHardwareSectionLast) {
         continue;
       }
@@ -190,7 +190,7 @@ void ParConfig::PAR_Config(int iMode) {
     (void)PAR_String(iMode, r.row->instance, r.row->id, *r.label, *r.editor);
   }
 
-  if (iMode == kModeRefresh) update_error_description();
+  if (iMode == WalkMode::Refresh) update_error_description();
 
   // The remembered text comes back only over the walk's own text: a link
   // lost during the walk has said so in the status line, and putting
@@ -202,12 +202,12 @@ void ParConfig::PAR_Config(int iMode) {
   closing_steps();
 }
 
-bool ParConfig::visit(int iMode, BoundRow& r) {
+bool ParConfig::visit(WalkMode iMode, BoundRow& r) {
   const CatalogueRow& row = *r.row;
   switch (row.kind) {
     case RowKind::Value:
     case RowKind::Number:
-      if (iMode == kModeRecord && row.kind == RowKind::Value) {
+      if (iMode == WalkMode::Record && row.kind == RowKind::Value) {
         if (MonitorHistory_Add) MonitorHistory_Add(r.history_column, r.label->tag());
         return false;
       }
@@ -235,7 +235,7 @@ void ParConfig::queue(const sBulkParRecords& entry, const sParLimits& limits, Co
   ++BulkParIndex_;
 }
 
-bool ParConfig::PAR_TextB(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
+bool ParConfig::PAR_TextB(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
                           Control* textBoxVal, double Factor, int NbDeci) {
   return text_row(iMode, Inst, ParID, labelValue, textBoxVal, Factor, NbDeci, nullptr);
 }
@@ -249,20 +249,20 @@ sParLimits ParConfig::row_limits(BoundRow* bound, std::uint32_t ParID, std::uint
   return bound->limits;
 }
 
-bool ParConfig::text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
+bool ParConfig::text_row(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
                          Control* textBoxVal, double Factor, int NbDeci, BoundRow* bound) {
   const bool number_row = textBoxVal != nullptr;
 
   switch (iMode) {
-    case kModeReadAll:
-    case kModeRefresh:
-      if (iMode == kModeRefresh && number_row) return false;
+    case WalkMode::ReadAll:
+    case WalkMode::Refresh:
+      if (iMode == WalkMode::Refresh && number_row) return false;
       queue({static_cast<std::int32_t>(Inst), ParID, Factor, NbDeci, kBulkEntryValue, 0},
             row_limits(bound, ParID, Inst), labelValue, nullptr, bound);
       return false;
 
-    case kModeWrite:
-    case kModeDump: {
+    case WalkMode::Write:
+    case WalkMode::Dump: {
       if (!number_row || textBoxVal->text().empty() || cut_on_import(*textBoxVal)) return false;
       const std::string& text = textBoxVal->text();
       const sParLimits limits = row_limits(bound, ParID, Inst);
@@ -274,13 +274,13 @@ bool ParConfig::text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Con
         const double q = *parsed / Factor;
         // A write rounds to the nearest value the device can take; the dump
         // (like the check) cuts the fraction off.
-        const double whole = iMode == kModeWrite ? round_half_even(q) : std::trunc(q);
+        const double whole = iMode == WalkMode::Write ? round_half_even(q) : std::trunc(q);
         if (!fits_int32(whole)) return false;
         const std::int32_t value = clamp_to_limits(static_cast<std::int64_t>(whole), limits);
         raw = static_cast<std::uint32_t>(value);
-        if (iMode == kModeWrite && par_.PAR_Set(ParID, Inst, value)) return true;
+        if (iMode == WalkMode::Write && par_.PAR_Set(ParID, Inst, value)) return true;
         shown = static_cast<double>(value) * Factor;
-        if (iMode == kModeWrite) {
+        if (iMode == WalkMode::Write) {
           labelValue.set_text(fmt_.format_decimals(shown, NbDeci));
           labelValue.set_tag(fmt_.format_general(shown));
         }
@@ -292,8 +292,8 @@ bool ParConfig::text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Con
         // Floats go to the device unscaled.
         const float value = clamp_to_limits(*parsed, limits);
         raw = float_bits(value);
-        if (iMode == kModeWrite && par_.PAR_Set(ParID, Inst, value)) return true;
-        if (iMode == kModeWrite) {
+        if (iMode == WalkMode::Write && par_.PAR_Set(ParID, Inst, value)) return true;
+        if (iMode == WalkMode::Write) {
           labelValue.set_text(fmt_.format_decimals(value, NbDeci));
           labelValue.set_tag(fmt_.format_general(value));
         }
@@ -301,7 +301,7 @@ bool ParConfig::text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Con
         textBoxVal->set_text(kTextTypeError);
         return false;
       }
-      if (iMode == kModeWrite) {
+      if (iMode == WalkMode::Write) {
         textBoxVal->set_text("");
       } else if (CreateFile_vupar_AddPar) {
         CreateFile_vupar_AddPar(ParID, static_cast<std::uint8_t>(Inst), raw);
@@ -309,16 +309,16 @@ bool ParConfig::text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Con
       return false;
     }
 
-    case kModeImport:
+    case WalkMode::Import:
       if (number_row && IniFile)
         IniFile(iMode, kIniSectionPar, labelValue.name(), "", labelValue, textBoxVal);
       return false;
 
-    case kModeExport:
+    case WalkMode::Export:
       if (IniFile) IniFile(iMode, kIniSectionPar, labelValue.name(), "", labelValue, textBoxVal);
       return false;
 
-    case kModeCheck: {
+    case WalkMode::Check: {
       if (!number_row) return false;
       const std::string& text = textBoxVal->text();
       if (cut_on_import(*textBoxVal)) {
@@ -351,7 +351,7 @@ bool ParConfig::text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Con
       return false;
     }
 
-    case kModeReadLimits:
+    case WalkMode::ReadLimits:
       par_.PAR_ReadLimitAndStore(ParID, Inst);
       return !link_.gbServiceComOK;
 
@@ -360,28 +360,28 @@ bool ParConfig::text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Con
   }
 }
 
-bool ParConfig::PAR_Combo(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
+bool ParConfig::PAR_Combo(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
                           Control& comboBoxValue, int offset) {
   const int index = comboBoxValue.selected();
   switch (iMode) {
-    case kModeReadAll:
+    case WalkMode::ReadAll:
       queue({static_cast<std::int32_t>(Inst), ParID, 1.0, 0, kBulkEntryChoice, offset}, sParLimits{},
             labelValue, &comboBoxValue, nullptr);
       return false;
 
-    case kModeWrite:
+    case WalkMode::Write:
       if (index < 1) return false;
       if (par_.PAR_Set(ParID, Inst, static_cast<std::int32_t>(offset + index - 1))) return true;
       labelValue.set_text(comboBoxValue.selected_text());
       comboBoxValue.set_selected(0);
       return false;
 
-    case kModeImport:
-    case kModeExport:
+    case WalkMode::Import:
+    case WalkMode::Export:
       if (IniFile) IniFile(iMode, kIniSectionPar, labelValue.name(), "", labelValue, &comboBoxValue);
       return false;
 
-    case kModeDump:
+    case WalkMode::Dump:
       if (index >= 1 && CreateFile_vupar_AddPar) {
         CreateFile_vupar_AddPar(ParID, static_cast<std::uint8_t>(Inst),
                                 static_cast<std::uint32_t>(offset + index - 1));
@@ -393,10 +393,10 @@ bool ParConfig::PAR_Combo(int iMode, std::uint32_t Inst, std::uint32_t ParID, Co
   }
 }
 
-bool ParConfig::PAR_String(int iMode, std::uint32_t Inst, std::uint32_t ParNR, Control& labelValue,
+bool ParConfig::PAR_String(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParNR, Control& labelValue,
                            Control& textBoxVal) {
   switch (iMode) {
-    case kModeReadAll: {
+    case WalkMode::ReadAll: {
       std::array<std::uint8_t, kDisplayTextBufferSize> buffer{};
       // A failed read leaves the buffer zero: the label then shows no text.
       (void)par_.BIG_PAR_Get(ParNR, Inst, buffer);
@@ -406,7 +406,7 @@ bool ParConfig::PAR_String(int iMode, std::uint32_t Inst, std::uint32_t ParNR, C
       return false;
     }
 
-    case kModeWrite: {
+    case WalkMode::Write: {
       const std::string text = textBoxVal.text();
       if (text.empty() || cut_on_import(textBoxVal)) return false;
       if (std::optional<std::string> bytes = acceptable_display_text(text)) {
@@ -419,12 +419,12 @@ bool ParConfig::PAR_String(int iMode, std::uint32_t Inst, std::uint32_t ParNR, C
       return false;
     }
 
-    case kModeImport:
-    case kModeExport:
+    case WalkMode::Import:
+    case WalkMode::Export:
       if (IniFile) IniFile(iMode, kIniSectionText, labelValue.name(), "", labelValue, &textBoxVal);
       return false;
 
-    case kModeCheck: {
+    case WalkMode::Check: {
       const std::string& text = textBoxVal.text();
       const bool ok =
           !cut_on_import(textBoxVal) && (text.empty() || acceptable_display_text(text).has_value());
@@ -478,7 +478,13 @@ void ParConfig::show_bulk_value(const sBulkParRecords& entry, const sParLimits& 
   }
   show_value(entry, limits, label, raw);
   if (bound != nullptr) {
-    bound->shown = {true, raw, format_generation_, label.text(), label.tag()};
+    // Assigned in place: the strings keep their room from tick to tick.
+    BoundRow::Shown& shown = bound->shown;
+    shown.valid = true;
+    shown.raw = raw;
+    shown.format_generation = format_generation_;
+    shown.text.assign(label.text());
+    shown.tag.assign(label.tag());
   }
 }
 
@@ -486,9 +492,9 @@ void ParConfig::show_value(const sBulkParRecords& entry, const sParLimits& limit
                            std::uint32_t raw) {
   if (limits.ucType == kLimitTypeInt) {
     const double shown = entry.scale * static_cast<double>(static_cast<std::int32_t>(raw));
-    std::string text = fmt_.format_decimals(shown, entry.decimals);
-    label.set_tag(text);
-    label.set_text(text);
+    fmt_.format_decimals_to(text_, shown, entry.decimals);
+    label.set_tag(text_);
+    label.set_text(text_);
   } else if (limits.ucType == kLimitTypeFloat) {
     const float value = float_from_bits(raw);
     if (std::isnan(value)) {
@@ -501,8 +507,9 @@ void ParConfig::show_value(const sBulkParRecords& entry, const sParLimits& limit
     const double scaled = entry.scale < 0.0 ? std::fabs(entry.scale) / static_cast<double>(value)
                                             : static_cast<double>(value) * entry.scale;
     const auto shown = static_cast<float>(scaled);
-    label.set_text(fmt_.format_decimals(shown, entry.decimals));
-    label.set_tag(fmt_.format_general(shown));
+    fmt_.format_label_to(text_, tag_, shown, entry.decimals);
+    label.set_text(text_);
+    label.set_tag(tag_);
   } else {
     label.set_text(kTextTypeError);
     label.set_tag(kTextTypeError);

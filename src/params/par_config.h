@@ -26,18 +26,19 @@
 
 namespace qrm {
 
-// Walk modes. Mode 3 is not assigned.
-enum ParConfigMode : int {
-  kModeReadAll = 0,
-  kModeWrite = 1,
-  kModeClose = 2,  // no row action; only the closing steps run
-  kModeRefresh = 4,
-  kModeImport = 5,
-  kModeExport = 6,
-  kModeRecord = 7,
-  kModeCheck = 8,
-  kModeReadLimits = 9,
-  kModeDump = 10,
+// What a walk over the catalogue does. The numbers are the device tool's own
+// mode numbers (3 is not assigned); they show in debug traces and tests.
+enum class WalkMode : int {
+  ReadAll = 0,
+  Write = 1,
+  Close = 2,  // no row action; only the closing steps run
+  Refresh = 4,
+  Import = 5,
+  Export = 6,
+  Record = 7,
+  Check = 8,
+  ReadLimits = 9,
+  Dump = 10,
 };
 
 // Sections of the configuration file.
@@ -76,14 +77,14 @@ class ParConfig {
   ParConfig(FormModel& form, LinkState& link, ParameterCommands& par,
             std::span<const CatalogueRow> rows = catalogue());
 
-  void PAR_Config(int iMode);
+  void PAR_Config(WalkMode iMode);
 
   // --- row rules; each returns true to end the walk ---------------------------
-  bool PAR_TextB(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue, Control* textBoxVal,
-                 double Factor, int NbDeci);
-  bool PAR_Combo(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
+  bool PAR_TextB(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
+                 Control* textBoxVal, double Factor, int NbDeci);
+  bool PAR_Combo(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
                  Control& comboBoxValue, int offset);
-  bool PAR_String(int iMode, std::uint32_t Inst, std::uint32_t ParNR, Control& labelValue,
+  bool PAR_String(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParNR, Control& labelValue,
                   Control& textBoxVal);
 
   // Sends the pending list in requests of at most 50 and fills the labels.
@@ -92,7 +93,7 @@ class ParConfig {
   // --- hooks -------------------------------------------------------------------
   // One row's configuration-file access (mode 5 or 6). editor is null on
   // value rows.
-  std::function<void(int mode, std::string_view group, std::string_view key, std::string_view def,
+  std::function<void(WalkMode mode, std::string_view group, std::string_view key, std::string_view def,
                      Control& label, Control* editor)>
       IniFile;
   // Whether the file's serial number equals the connected device's.
@@ -137,12 +138,12 @@ class ParConfig {
     } shown;
   };
 
-  bool text_row(int iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue, Control* textBoxVal,
-                double Factor, int NbDeci, BoundRow* bound);
+  bool text_row(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,
+                Control* textBoxVal, double Factor, int NbDeci, BoundRow* bound);
   sParLimits row_limits(BoundRow* bound, std::uint32_t ParID, std::uint32_t Inst);
   void queue(const sBulkParRecords& entry, const sParLimits& limits, Control& label, Control* combo,
              BoundRow* bound);
-  bool visit(int iMode, BoundRow& r);
+  bool visit(WalkMode iMode, BoundRow& r);
   void show_bulk_value(const sBulkParRecords& entry, const sParLimits& limits, Control& label, Control* combo,
                        BoundRow* bound, std::uint32_t raw);
   void show_value(const sBulkParRecords& entry, const sParLimits& limits, Control& label, std::uint32_t raw);
@@ -161,6 +162,10 @@ class ParConfig {
   // The user's number format, taken at the start of every walk.
   NumberFormat fmt_;
   std::uint64_t format_generation_ = 0;
+  // A shown value's texts are formatted here first; kept between walks, so
+  // formatting a value does not allocate.
+  std::string text_;
+  std::string tag_;
   std::vector<BoundRow> rows_;       // rows 1 to 365
   std::vector<BoundRow> text_rows_;  // rows 366 to 377
 

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/decimal_digits.h"
+
 namespace qrm {
 
 namespace {
@@ -63,129 +65,6 @@ std::string_view trim_white(std::string_view s) {
   return s;
 }
 
-// A number as significant decimal digits: value = 0.d1d2d3... x 10^scale.
-// No leading or trailing zeros; no digits at all means zero.
-struct Digits {
-  bool negative = false;
-  std::string digits;
-  int scale = 0;
-};
-
-void strip_trailing_zeros(Digits& d) {
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-  if (d.digits.empty()) d.scale = 0;
-}
-
-// The exact decimal value of a finite double. A double m * 2^e (m odd) with
-// e < 0 has exactly -e decimals, so asking for that many loses nothing.
-Digits exact_digits(double value) {
-  Digits d;
-  d.negative = std::signbit(value);
-  value = std::fabs(value);
-  if (value == 0.0) return d;
-  int binary_exponent = 0;
-  const double fraction = std::frexp(value, &binary_exponent);
-  auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  int exponent = binary_exponent - 53 + std::countr_zero(mantissa);
-  const int decimals = exponent < 0 ? -exponent : 0;
-
-  char buffer[1200];  // 1074 decimals of the smallest subnormal, or 309 digits
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-
-  const std::size_t point = std::min(text.find('.'), text.size());
-  int integer_digits = 0;
-  int leading_fraction_zeros = 0;
-  bool seen_nonzero = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.') continue;
-    if (!seen_nonzero && c == '0') {
-      if (i > point) ++leading_fraction_zeros;
-      continue;
-    }
-    seen_nonzero = true;
-    d.digits.push_back(c);
-    if (i < point) ++integer_digits;
-  }
-  d.scale = integer_digits > 0 ? integer_digits : -leading_fraction_zeros;
-  strip_trailing_zeros(d);
-  return d;
-}
-
-// Keeps the first `keep` digits, halves away from zero (the digits are exact,
-// so a '5' followed by nothing is a true half).
-void round_at(Digits& d, int keep) {
-  if (keep < 0) {
-    d.digits.clear();
-    d.scale = 0;
-    return;
-  }
-  if (static_cast<std::size_t>(keep) >= d.digits.size()) return;
-  const bool up = d.digits[static_cast<std::size_t>(keep)] >= '5';
-  d.digits.resize(static_cast<std::size_t>(keep));
-  if (up) {
-    int i = keep - 1;
-    while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') {
-      d.digits[static_cast<std::size_t>(i)] = '0';
-      --i;
-    }
-    if (i < 0) {
-      d.digits.insert(d.digits.begin(), '1');
-      ++d.scale;
-    } else {
-      ++d.digits[static_cast<std::size_t>(i)];
-    }
-  }
-  strip_trailing_zeros(d);
-}
-
-// The value rounded to `significant` digits. Labels are formatted on every
-// service cycle, so the common case works from 17 correctly rounded digits;
-// only a tail of exactly 5000... there could be a rounded-up 4999..., and
-// then the exact digits decide.
-Digits reduced_digits(double value, int significant) {
-  constexpr int kQuickDigits = 17;
-  if (significant < kQuickDigits - 1 && value != 0.0) {
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                      std::chars_format::scientific, kQuickDigits - 1);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    // d.dddddddddddddddde[+-]XX
-    Digits d;
-    d.negative = std::signbit(value);
-    d.digits.reserve(kQuickDigits + 1);
-    d.digits.push_back(text[0]);
-    d.digits.append(text.substr(2, kQuickDigits - 1));
-    int exponent = 0;
-    std::from_chars(text.data() + kQuickDigits + 3, text.data() + text.size(), exponent);
-    d.scale = (text[kQuickDigits + 2] == '-' ? -exponent : exponent) + 1;
-    const std::string_view tail = std::string_view(d.digits).substr(significant);
-    if (tail.front() != '5' || tail.find_first_not_of('0', 1) != std::string_view::npos) {
-      round_at(d, significant);
-      return d;
-    }
-  }
-  Digits d = exact_digits(value);
-  round_at(d, significant);
-  return d;
-}
-
-char digit_at(const Digits& d, int index) {
-  return index >= 0 && static_cast<std::size_t>(index) < d.digits.size()
-             ? d.digits[static_cast<std::size_t>(index)]
-             : '0';
-}
-
-void append_integer_part(const Digits& d, std::string& out) {
-  if (d.scale <= 0) {
-    out.push_back('0');
-    return;
-  }
-  for (int i = 0; i < d.scale; ++i) out.push_back(digit_at(d, i));
-}
-
 }  // namespace
 
 NumberFormat::NumberFormat() : NumberFormat(".", ",") {}
@@ -235,89 +114,213 @@ NumberFormat NumberFormat::invariant() {
   return format;
 }
 
-std::string NumberFormat::format_decimals(double value, int decimals) const {
-  return decimals >= 0 ? format_fixed(value, decimals) : format_general(value);
-}
-
-std::string NumberFormat::format_decimals(float value, int decimals) const {
-  return decimals >= 0 ? format_fixed(value, decimals) : format_general(value);
-}
-
 namespace {
 
-std::string fixed_from_digits(Digits d, int decimals, const std::string& decimal_separator) {
-  decimals = std::clamp(decimals, 0, NumberFormat::kMaxDecimals);
-  round_at(d, d.scale + decimals);
-  std::string out;
-  if (d.negative && !d.digits.empty()) out.push_back('-');
-  append_integer_part(d, out);
-  if (decimals > 0) {
-    out += decimal_separator;
-    for (int i = 0; i < decimals; ++i) out.push_back(digit_at(d, d.scale + i));
+// Formatting writes into the caller's string: once it has the room, a label
+// refreshed on every tick costs no allocation.
+
+bool write_special(const NumberFormat& format, double value, std::string& out) {
+  if (std::isnan(value)) {
+    out.assign(format.not_a_number());
+  } else if (std::isinf(value)) {
+    out.assign(value > 0 ? format.positive_infinity() : format.negative_infinity());
+  } else {
+    return false;
   }
-  return out;
+  return true;
 }
 
-std::string general_from_digits(const Digits& d, int significant, const std::string& decimal_separator) {
-  if (d.digits.empty()) return "0";
-  std::string out;
-  if (d.negative) out.push_back('-');
+// Writes a text of known length straight into the string's own memory.
+class TextWriter {
+ public:
+  TextWriter(std::string& out, std::size_t length) {
+    out.resize(length);
+    p_ = out.data();
+  }
+  void put(char c) { *p_++ = c; }
+  void put(char c, int count) {
+    if (count > 0) p_ = std::fill_n(p_, count, c);
+  }
+  void put(std::string_view text) { p_ = std::copy(text.begin(), text.end(), p_); }
+
+ private:
+  char* p_;
+};
+
+int integer_part_length(const DecimalDigits& d) { return d.scale > 0 ? d.scale : 1; }
+
+void put_integer_part(const DecimalDigits& d, TextWriter& w) {
+  if (d.scale <= 0) {
+    w.put('0');
+    return;
+  }
+  const int kept = std::min(d.count, d.scale);
+  w.put(d.view().substr(0, static_cast<std::size_t>(kept)));
+  w.put('0', d.scale - kept);
+}
+
+// The digits worth 10^-1 to 10^-places: zeros before the first significant
+// digit, the digits, zeros after the last.
+void put_decimals(const DecimalDigits& d, int places, TextWriter& w) {
+  const int leading = std::clamp(-d.scale, 0, places);
+  const int first = std::max(d.scale, 0);
+  const int shown = std::clamp(d.count - first, 0, places - leading);
+  w.put('0', leading);
+  if (shown > 0) w.put(d.view().substr(static_cast<std::size_t>(first), static_cast<std::size_t>(shown)));
+  w.put('0', places - leading - shown);
+}
+
+void write_fixed(DecimalDigits d, int decimals, std::string_view decimal_separator, std::string& out) {
+  decimals = std::clamp(decimals, 0, NumberFormat::kMaxDecimals);
+  round_digits(d, d.scale + decimals);
+  const bool minus = d.negative && d.count > 0;
+  std::size_t length = (minus ? 1 : 0) + static_cast<std::size_t>(integer_part_length(d));
+  if (decimals > 0) length += decimal_separator.size() + static_cast<std::size_t>(decimals);
+  TextWriter w(out, length);
+  if (minus) w.put('-');
+  put_integer_part(d, w);
+  if (decimals > 0) {
+    w.put(decimal_separator);
+    put_decimals(d, decimals, w);
+  }
+}
+
+void write_general(const DecimalDigits& d, int significant, std::string_view decimal_separator,
+                   std::string& out) {
+  if (d.count == 0) {
+    out.assign("0");
+    return;
+  }
+  const std::size_t sign = d.negative ? 1 : 0;
   const int exponent = d.scale - 1;
-  const int count = static_cast<int>(d.digits.size());
   if (exponent > -5 && exponent < significant) {
-    append_integer_part(d, out);
-    if (count > d.scale) {
-      out += decimal_separator;
-      // Digit k is worth 10^(scale-1-k): the decimals are k = scale onwards.
-      for (int k = d.scale; k < count; ++k) out.push_back(digit_at(d, k));
+    // Digit k is worth 10^(scale-1-k): the decimals are k = scale onwards.
+    const int places = d.count - d.scale;
+    std::size_t length = sign + static_cast<std::size_t>(integer_part_length(d));
+    if (places > 0) length += decimal_separator.size() + static_cast<std::size_t>(places);
+    TextWriter w(out, length);
+    if (d.negative) w.put('-');
+    put_integer_part(d, w);
+    if (places > 0) {
+      w.put(decimal_separator);
+      put_decimals(d, places, w);
     }
-    return out;
+    return;
   }
-  out.push_back(d.digits[0]);
-  if (count > 1) {
-    out += decimal_separator;
-    out.append(d.digits, 1);
-  }
-  out.push_back('E');
-  out.push_back(exponent < 0 ? '-' : '+');
   const int magnitude = exponent < 0 ? -exponent : exponent;
-  if (magnitude < 10) out.push_back('0');
-  out += std::to_string(magnitude);
-  return out;
+  char exponent_digits[8];
+  const auto result = std::to_chars(exponent_digits, exponent_digits + sizeof exponent_digits, magnitude);
+  const auto written = static_cast<std::size_t>(result.ptr - exponent_digits);
+  // At least two exponent digits.
+  const std::size_t exponent_length = 2 + std::max<std::size_t>(written, 2);
+  std::size_t length = sign + 1 + exponent_length;
+  if (d.count > 1) length += decimal_separator.size() + static_cast<std::size_t>(d.count - 1);
+  TextWriter w(out, length);
+  if (d.negative) w.put('-');
+  w.put(d.digits[0]);
+  if (d.count > 1) {
+    w.put(decimal_separator);
+    w.put(d.view().substr(1));
+  }
+  w.put('E');
+  w.put(exponent < 0 ? '-' : '+');
+  if (written < 2) w.put('0');
+  w.put(std::string_view(exponent_digits, written));
 }
 
 }  // namespace
 
 std::string NumberFormat::format_fixed(double value, int decimals) const {
-  if (std::isnan(value)) return not_a_number_;
-  if (std::isinf(value)) return value > 0 ? positive_infinity_ : negative_infinity_;
-  return fixed_from_digits(reduced_digits(value, kDoubleDigits), decimals, decimal_separator_);
+  std::string out;
+  format_fixed_to(out, value, decimals);
+  return out;
 }
 
 std::string NumberFormat::format_fixed(float value, int decimals) const {
-  if (std::isnan(value)) return not_a_number_;
-  if (std::isinf(value)) return value > 0 ? positive_infinity_ : negative_infinity_;
-  return fixed_from_digits(reduced_digits(static_cast<double>(value), kFloatDigits), decimals,
-                           decimal_separator_);
+  std::string out;
+  format_fixed_to(out, value, decimals);
+  return out;
 }
 
 std::string NumberFormat::format_general(double value) const { return format_general(value, kDoubleDigits); }
 
 std::string NumberFormat::format_general(double value, int significant) const {
-  if (std::isnan(value)) return not_a_number_;
-  if (std::isinf(value)) return value > 0 ? positive_infinity_ : negative_infinity_;
-  significant = std::clamp(significant, 1, 17);
-  // Like the fixed format, fewer digits are taken from the 15-digit value.
-  Digits d = reduced_digits(value, std::max(significant, kDoubleDigits));
-  round_at(d, significant);
-  return general_from_digits(d, significant, decimal_separator_);
+  std::string out;
+  format_general_to(out, value, significant);
+  return out;
 }
 
 std::string NumberFormat::format_general(float value) const {
-  if (std::isnan(value)) return not_a_number_;
-  if (std::isinf(value)) return value > 0 ? positive_infinity_ : negative_infinity_;
-  return general_from_digits(reduced_digits(static_cast<double>(value), kFloatDigits), kFloatDigits,
-                             decimal_separator_);
+  std::string out;
+  format_general_to(out, value);
+  return out;
+}
+
+std::string NumberFormat::format_decimals(double value, int decimals) const {
+  std::string out;
+  format_decimals_to(out, value, decimals);
+  return out;
+}
+
+std::string NumberFormat::format_decimals(float value, int decimals) const {
+  std::string out;
+  format_decimals_to(out, value, decimals);
+  return out;
+}
+
+void NumberFormat::format_fixed_to(std::string& out, double value, int decimals) const {
+  if (write_special(*this, value, out)) return;
+  write_fixed(decimal_digits(value, kDoubleDigits), decimals, decimal_separator_, out);
+}
+
+void NumberFormat::format_fixed_to(std::string& out, float value, int decimals) const {
+  if (write_special(*this, value, out)) return;
+  write_fixed(decimal_digits(value, kFloatDigits), decimals, decimal_separator_, out);
+}
+
+void NumberFormat::format_general_to(std::string& out, double value, int significant) const {
+  if (write_special(*this, value, out)) return;
+  significant = std::clamp(significant, 1, 17);
+  // Like the fixed format, fewer digits are taken from the 15-digit value.
+  DecimalDigits d = decimal_digits(value, std::max(significant, kDoubleDigits));
+  round_digits(d, significant);
+  write_general(d, significant, decimal_separator_, out);
+}
+
+void NumberFormat::format_general_to(std::string& out, float value) const {
+  if (write_special(*this, value, out)) return;
+  write_general(decimal_digits(value, kFloatDigits), kFloatDigits, decimal_separator_, out);
+}
+
+void NumberFormat::format_decimals_to(std::string& out, double value, int decimals) const {
+  if (decimals >= 0) {
+    format_fixed_to(out, value, decimals);
+  } else {
+    format_general_to(out, value);
+  }
+}
+
+void NumberFormat::format_decimals_to(std::string& out, float value, int decimals) const {
+  if (decimals >= 0) {
+    format_fixed_to(out, value, decimals);
+  } else {
+    format_general_to(out, value);
+  }
+}
+
+void NumberFormat::format_label_to(std::string& text, std::string& tag, float value, int decimals) const {
+  if (write_special(*this, value, text)) {
+    tag.assign(text);
+    return;
+  }
+  // Both texts start from the same 7 digits; reducing once halves the work.
+  const DecimalDigits d = decimal_digits(value, kFloatDigits);
+  if (decimals >= 0) {
+    write_fixed(d, decimals, decimal_separator_, text);
+  } else {
+    write_general(d, kFloatDigits, decimal_separator_, text);
+  }
+  write_general(d, kFloatDigits, decimal_separator_, tag);
 }
 
 namespace {

@@ -85,6 +85,21 @@ class NumberFormat {
   std::string format_decimals(double value, int decimals) const;
   std::string format_decimals(float value, int decimals) const;
 
+  // The same formats written into `out`, whose old text is replaced. They
+  // need no memory of their own, so a string that already has the room is
+  // not reallocated: the refresh walk formats every monitor value on every
+  // service cycle.
+  void format_fixed_to(std::string& out, double value, int decimals) const;
+  void format_fixed_to(std::string& out, float value, int decimals) const;
+  void format_general_to(std::string& out, double value, int significant = kDoubleDigits) const;
+  void format_general_to(std::string& out, float value) const;
+  void format_decimals_to(std::string& out, double value, int decimals) const;
+  void format_decimals_to(std::string& out, float value, int decimals) const;
+  // A float label's two texts at once: `text` with the row's decimals and
+  // `tag` in the general format, exactly as format_decimals and
+  // format_general give them.
+  void format_label_to(std::string& text, std::string& tag, float value, int decimals) const;
+
   std::optional<double> parse_double(std::string_view text) const;
   std::optional<float> parse_float(std::string_view text) const;
   std::optional<std::int64_t> parse_int64(std::string_view text) const;

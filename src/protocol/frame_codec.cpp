@@ -119,6 +119,30 @@ void append_sl_hex(std::string& out, std::int32_t value) {
 
 void append_float_hex(std::string& out, float value) { append_ul_hex(out, float_bits(value)); }
 
+std::string hex8(std::uint32_t value) {
+  std::string s;
+  append_ul_hex(s, value);
+  return s;
+}
+
+std::string hex4(std::uint32_t value) {
+  std::string s;
+  append_ui_hex(s, value);
+  return s;
+}
+
+std::string hex2(std::uint32_t value) {
+  std::string s;
+  append_uc_hex(s, static_cast<std::uint8_t>(value));
+  return s;
+}
+
+std::string float_hex(float value) {
+  std::string s;
+  append_float_hex(s, value);
+  return s;
+}
+
 std::uint8_t HEXtoNr(char uc) {
   if (uc >= '0' && uc <= '9') return static_cast<std::uint8_t>(uc - '0');
   if (uc >= 'A' && uc <= 'F') return static_cast<std::uint8_t>(uc - 'A' + 10);

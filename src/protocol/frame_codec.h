@@ -47,6 +47,13 @@ void append_ul_hex(std::string& out, std::uint32_t value);
 void append_sl_hex(std::string& out, std::int32_t value);
 void append_float_hex(std::string& out, float value);
 
+// The same fields as strings of their own: 8, 4 and 2 digits, and a float's
+// bits in 8 digits.
+std::string hex8(std::uint32_t value);
+std::string hex4(std::uint32_t value);
+std::string hex2(std::uint32_t value);
+std::string float_hex(float value);
+
 // --- hexadecimal field decoders (either case; a non-digit reads as 0) -------
 std::uint8_t HEXtoNr(char uc);
 std::uint8_t HEXtoChar(char uchigh, char uclow);

@@ -4,7 +4,8 @@
 
 namespace qrm::sim {
 
-Recorder::Recorder(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 64)), ring_(capacity_) {}
+Recorder::Recorder(std::size_t capacity, std::uint16_t first_position)
+    : capacity_(std::max<std::size_t>(capacity, 64)), first_position_(first_position), ring_(capacity_) {}
 
 void Recorder::record(const std::array<float, kRecorderChannels>& set) {
   ring_[total_ % capacity_] = set;
@@ -21,7 +22,7 @@ RecorderBlock Recorder::read(int channel, std::uint16_t from, std::uint16_t max_
   const std::uint64_t held = std::min<std::uint64_t>(total_, capacity_);
   if (waiting > held) {
     // Too old (or ahead of what was recorded): restart at the oldest set held.
-    block.next_position = static_cast<std::uint16_t>(total_ - held);
+    block.next_position = static_cast<std::uint16_t>(first_position_ + total_ - held);
     block.more = held > 0;
     return block;
   }

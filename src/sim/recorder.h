@@ -23,11 +23,12 @@ class Recorder {
  public:
   // The ring keeps the newest `capacity` sets (at 90 Hz the default holds
   // about three minutes).
-  explicit Recorder(std::size_t capacity = 16384);
+  // `first_position` is the position of the first set recorded.
+  explicit Recorder(std::size_t capacity = 16384, std::uint16_t first_position = 0);
 
   void record(const std::array<float, kRecorderChannels>& set);
   // Position the next set will get.
-  std::uint16_t position() const { return static_cast<std::uint16_t>(total_); }
+  std::uint16_t position() const { return static_cast<std::uint16_t>(first_position_ + total_); }
 
   // Samples of `channel` (1 to 6) from `from`, at most `max_count` and never
   // more than 50. A position older than the ring holds moves the client on to
@@ -38,6 +39,7 @@ class Recorder {
 
  private:
   std::size_t capacity_;
+  std::uint16_t first_position_;
   std::vector<std::array<float, kRecorderChannels>> ring_;
   std::uint64_t total_ = 0;  // sets recorded since the last clear
 };

@@ -15,6 +15,8 @@ constexpr std::size_t kParameterIdDigits = 8;
 constexpr std::size_t kValueNumberDigits = 4;
 
 constexpr std::uint32_t kRecorderId = vnum::kRecorder;
+constexpr std::size_t kRecorderCapacity = 16384;
+constexpr int kCounterPatternStep = 100000;
 constexpr double kSubstep = 0.0125;     // s: longest plant step
 constexpr double kMaxCatchUp = 3600.0;  // s: a longer gap only simulates its last hour
 constexpr double kSelfTestTime = 1.0;   // s
@@ -27,22 +29,6 @@ constexpr char kLutRefused = '3';
 constexpr char kSettingTaken = '0';
 constexpr char kSettingWrongCheck = '1';
 constexpr char kSettingNotApplied = '2';
-
-std::string hex8(std::uint32_t v) {
-  std::string s;
-  append_ul_hex(s, v);
-  return s;
-}
-std::string hex4(std::uint32_t v) {
-  std::string s;
-  append_ui_hex(s, v);
-  return s;
-}
-std::string hex2(std::uint32_t v) {
-  std::string s;
-  append_uc_hex(s, static_cast<std::uint8_t>(v));
-  return s;
-}
 
 // NTC resistance at temperature t from the three characteristic points.
 double ntc_resistance(double t, double t1, double r1, double t2, double r2, double t3, double r3) {
@@ -94,7 +80,10 @@ constexpr CommandSpec kCommands[] = {
 }  // namespace
 
 SimDevice::SimDevice(SimConfig config)
-    : config_(std::move(config)), db_(config_.hardware), prng_(config_.seed) {
+    : config_(std::move(config)),
+      db_(config_.hardware),
+      recorder_(kRecorderCapacity, config_.recorder_start),
+      prng_(config_.seed) {
   config_.identification.resize(20, ' ');
   for (auto& t : tuners_) t.set_failure(config_.tune_fail_at);
   refresh_settings();
@@ -244,6 +233,14 @@ void SimDevice::control_period_step(double period) {
 
   const ChannelSettings& s1 = settings_[0];
   const ChannelSettings& s2 = settings_[1];
+  if (config_.recorder_counter_pattern) {
+    std::array<float, kRecorderChannels> set{};
+    const std::uint16_t p = recorder_.position();
+    for (int c = 1; c <= kRecorderChannels; ++c)
+      set[static_cast<std::size_t>(c - 1)] = static_cast<float>(c * kCounterPatternStep + p);
+    recorder_.record(set);
+    return;
+  }
   recorder_.record({static_cast<float>(models_[0].measured_object(s1)),
                     static_cast<float>(models_[0].current), static_cast<float>(models_[0].control_variable),
                     static_cast<float>(models_[1].measured_object(s2)),

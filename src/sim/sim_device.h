@@ -44,6 +44,11 @@ struct SimConfig {
   double lut_busy_rate = 0.0;                          // chance that a lookup-table message is answered busy
   double tune_fail_at = 1000.0;  // progress [%] at which auto-tuning fails; above 100 never
   std::uint64_t seed = 1;
+  // The recorder's first position, and whether it records the counter
+  // pattern (channel c at position p records c * 100000 + p) instead of the
+  // plant, so that a lost, doubled or swapped sample shows.
+  std::uint16_t recorder_start = 0;
+  bool recorder_counter_pattern = false;
 };
 
 enum class LinkAction : std::uint8_t {

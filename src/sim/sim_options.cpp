@@ -62,6 +62,9 @@ constexpr OptionSpec kOptions[] = {
     {"--fw-after", "N", "firmware version reported after an update (default: the image's)"},
     {"--lut-busy", "RATE", "chance 0..1 that a lookup-table message is answered busy (default 0)"},
     {"--tune-fail-at", "PERCENT", "auto-tuning fails at this progress (default: never)"},
+    {"--recorder-pattern", "KIND",
+     "what the recorder records: plant (default) or counter (channel c at position p records c*100000+p)"},
+    {"--recorder-start", "N", "the recorder's first position 0..65535 (default 0)"},
     {"--drop-rate", "RATE", "chance 0..1 that an answer is not sent"},
     {"--crc-rate", "RATE", "chance 0..1 that an answer's CRC is damaged"},
     {"--seq-rate", "RATE", "chance 0..1 that an answer carries a wrong sequence number"},
@@ -74,6 +77,7 @@ constexpr OptionSpec kOptions[] = {
     {"--disconnect-every", "S", "close the TCP connection (pty: a dead line for 1 s) every S real seconds"},
     {"--trace", nullptr, "print every frame in and out with a time stamp"},
     {"--help", nullptr, "show this help"},
+    {"--version", nullptr, "show the version"},
 };
 
 bool is_loopback_host(const std::string& host) { return host == "localhost" || host.rfind("127.", 0) == 0; }
@@ -186,6 +190,12 @@ std::optional<std::string> parse_sim_options(const std::vector<std::string>& arg
     } else if (name == "--tune-fail-at") {
       if (!parse_double(value, 0, 100, d)) return bad;
       out.device.tune_fail_at = d;
+    } else if (name == "--recorder-pattern") {
+      if (value != "plant" && value != "counter") return bad;
+      out.device.recorder_counter_pattern = value == "counter";
+    } else if (name == "--recorder-start") {
+      if (!parse_uint(value, 65535, u)) return bad;
+      out.device.recorder_start = static_cast<std::uint16_t>(u);
     } else if (name == "--drop-rate") {
       if (!rate(out.faults.drop_rate)) return bad;
     } else if (name == "--crc-rate") {
@@ -211,6 +221,8 @@ std::optional<std::string> parse_sim_options(const std::vector<std::string>& arg
       out.trace = true;
     } else if (name == "--help") {
       out.help = true;
+    } else if (name == "--version") {
+      out.version = true;
     }
   }
   // A pseudo-terminal alone needs no TCP port, so that many simulators can

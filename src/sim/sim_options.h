@@ -19,6 +19,7 @@ struct SimOptions {
   double speed = 1.0;
   bool trace = false;
   bool help = false;
+  bool version = false;
   SimConfig device;
   FaultSettings faults;
 };

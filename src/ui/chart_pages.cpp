@@ -6,6 +6,7 @@
 
 #include "monitor/live_chart.h"
 #include "ui/group_builder.h"
+#include "ui/fast_chart_view.h"
 #include "ui/live_chart_view.h"
 #include "ui/stacked_plot.h"
 
@@ -100,11 +101,7 @@ ChartPage::ChartPage(QWidget* parent) : QWidget(parent), chart_(new LiveChartVie
   h->addWidget(side);
 }
 
-FastChartPage::FastChartPage(QWidget* parent) : QWidget(parent) {
-  auto* chart = new QCustomPlot;
-  chart->setObjectName(QStringLiteral("chart2"));
-  setup_stacked_plot(chart, {"[mm:ss.fff]", "Object Temperature [°C]", "Current [A]", "[%]"});
-
+FastChartPage::FastChartPage(QWidget* parent) : QWidget(parent), chart_(new FastChartView) {
   static constexpr std::string_view kPoints[] = {"100", "500", "1000", "2000", "4000", "10000"};
   GroupBuilder general("General Settings");
   general.line("Nr of Points", make_combo_box("comboBox_FastChartNrOfPoints", kPoints, false));
@@ -128,7 +125,7 @@ FastChartPage::FastChartPage(QWidget* parent) : QWidget(parent) {
                    axis_group("Right Y Axis Scale", "checkBox_FastChart_CtrlV_AutoScale",
                               "textBox_FastChart_CtrlV_Min", "textBox_FastChart_CtrlV_Max", "-100", "100")});
   auto* h = new QHBoxLayout(this);
-  h->addWidget(chart, 1);
+  h->addWidget(chart_, 1);
   h->addWidget(side);
 }
 

@@ -18,10 +18,16 @@ class ChartPage : public QWidget {
   LiveChartView* chart_;
 };
 
+class FastChartView;
+
 class FastChartPage : public QWidget {
   Q_OBJECT
  public:
   explicit FastChartPage(QWidget* parent = nullptr);
+  FastChartView* chart() const { return chart_; }
+
+ private:
+  FastChartView* chart_;
 };
 
 }  // namespace qrm::ui

@@ -5,6 +5,7 @@
 
 #include "ui/file_dialogs.h"
 #include "ui/group_builder.h"
+#include "ui/fast_chart_view.h"
 #include "ui/live_chart_view.h"
 #include "ui/main_window.h"
 
@@ -157,6 +158,16 @@ void CoreBridge::attach() {
       });
       chart->publish();
     }
+    if (FastChart* fast = core_.fast_chart) {
+      fast->set_sink([this](FastChartUpdate u) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, u = std::move(u)] {
+              if (FastChartView* view = window_.fast_chart()) view->apply(u);
+            },
+            Qt::QueuedConnection);
+      });
+    }
   });
 }
 
@@ -175,6 +186,7 @@ void CoreBridge::detach() {
   core_.form.set_change_sink({});
   core_.form.set_message_handler({});
   if (core_.chart) core_.chart->set_sink({});
+  if (core_.fast_chart) core_.fast_chart->set_sink({});
 }
 
 void CoreBridge::apply_changes(const std::vector<ControlChange>& changes) {

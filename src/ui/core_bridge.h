@@ -26,6 +26,7 @@
 #include "form/form_model.h"
 #include "form/user_input.h"
 #include "monitor/live_chart.h"
+#include "recorder/fast_chart.h"
 #include "ui/control_binding.h"
 
 namespace qrm::ui {
@@ -43,6 +44,7 @@ struct CoreParts {
   // Runs on the core thread when the user picked a file for a button.
   std::function<void(const std::string& button, const std::string& dialog, const std::string& path)>
       file_chosen;
+  FastChart* fast_chart = nullptr;
 };
 
 class CoreBridge : public QObject {

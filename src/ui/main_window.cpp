@@ -121,8 +121,11 @@ QWidget* MainWindow::build_page(const PageInfo& info) {
       live_chart_ = page->chart();
       return scrollable(page);
     }
-    case PageContent::FastChart:
-      return scrollable(new FastChartPage);
+    case PageContent::FastChart: {
+      auto* page = new FastChartPage;
+      fast_chart_ = page->chart();
+      return scrollable(page);
+    }
     case PageContent::SubPages:
       return build_sub_pages(
           info.name == "tabPage_Advanced" ? kExpertPageControl.data() : kGpioPageControl.data(), info.name);

@@ -18,6 +18,7 @@ namespace qrm::ui {
 
 class HelpWindow;
 class LiveChartView;
+class FastChartView;
 
 inline constexpr int kWindowWidth = 922;
 inline constexpr int kWindowHeight = 716;
@@ -33,6 +34,7 @@ class MainWindow : public QWidget {
   QTabWidget* pages() const { return tab_control_; }
   HelpWindow* help_window() const { return help_; }
   LiveChartView* live_chart() const { return live_chart_; }
+  FastChartView* fast_chart() const { return fast_chart_; }
   QFileDialog* file_dialog(const std::string& name) const;
   QWidget* page(const std::string& name) const;
 
@@ -61,6 +63,7 @@ class MainWindow : public QWidget {
   QTabWidget* tab_control_ = nullptr;
   HelpWindow* help_ = nullptr;
   LiveChartView* live_chart_ = nullptr;
+  FastChartView* fast_chart_ = nullptr;
   struct PageEntry {
     QWidget* widget;
     QString text;

@@ -94,7 +94,8 @@ int run_window(int argc, char** argv) {
   auto file_chosen = [&core](const std::string& button, const std::string&, const std::string& path) {
     core.file_chosen(button, path);
   };
-  ui::CoreBridge bridge(window, {core.loop(), core.form(), core.input(), &core.live_chart(), file_chosen});
+  ui::CoreBridge bridge(
+      window, {core.loop(), core.form(), core.input(), &core.live_chart(), file_chosen, &core.fast_chart()});
   core.start(args);
   bridge.attach();
 

@@ -33,13 +33,18 @@ class FakeMultimediaTimer final : public MultimediaTimer {
 // scripted USB link.
 class CycleFixture : public ::testing::Test {
  protected:
-  CycleFixture() : core(clock, mm), link(core.transactions().decoder()) {
+  CycleFixture()
+      : core(clock, mm, [this](CycleHooks& h) { record_hooks(h); }), link(core.transactions().decoder()) {
     core.transactions().set_usb_port(&link);
-    CycleHooks& h = core.cycle().hooks;
+  }
+
+  void record_hooks(CycleHooks& h) {
     auto record = [this](const char* name) { return [this, name] { calls.emplace_back(name); }; };
     h.FTDI_ComManagement = record("FTDI_ComManagement");
     h.ETH_ComManagement = record("ETH_ComManagement");
-    h.PAR_Config = [this](int mode) { calls.push_back("PAR_Config " + std::to_string(mode)); };
+    h.PAR_Config = [this](WalkMode mode) { par_config(static_cast<int>(mode)); };
+    h.JumpToInternalSTM32BootLoader = [this] { return jump_to_boot_loader(); };
+    h.close_usb_device = [this] { close_usb_device(); };
     h.BootloaderRun = record("BootloaderRun");
     h.ServiceSpecialFunctions = record("ServiceSpecialFunctions");
     h.AutoTune_Run = record("AutoTune_Run");
@@ -68,6 +73,13 @@ class CycleFixture : public ::testing::Test {
     core.cycle().CommunicationManagement();
     return calls;
   }
+
+  // Steps a test may swap while it runs; the core's hooks call them.
+  std::function<void(int)> par_config = [this](int mode) {
+    calls.push_back("PAR_Config " + std::to_string(mode));
+  };
+  std::function<bool()> jump_to_boot_loader = [] { return true; };
+  std::function<void()> close_usb_device = [] {};
 
   ManualClock clock;
   FakeMultimediaTimer mm;
@@ -162,7 +174,6 @@ TEST_F(CycleFixture, DeviceActionsNeedALinkAndPendingOnesAreDroppedWhenItGoes) {
                            "button_ResetDevice", "button_VuParCom_ReadLimit"};
   tick();
   for (const char* b : buttons) EXPECT_FALSE(core.form().button(b).enabled()) << b;
-  EXPECT_TRUE(core.form().button("button_UpdateDevice").enabled()) << "the update waits for a device";
 
   service_mode();
   tick();
@@ -207,7 +218,7 @@ TEST_F(CycleFixture, ConfigurationRequestsAndTheirFailureBoxes) {
   core.input().click("button_ReadConfig");
   core.input().click("button_WriteConfig");
   // A walk that loses the link shows the box of its request.
-  core.cycle().hooks.PAR_Config = [this](int mode) {
+  par_config = [this](int mode) {
     calls.push_back("PAR_Config " + std::to_string(mode));
     if (mode == 1) core.link().gbServiceComOK = false;
   };
@@ -247,8 +258,8 @@ TEST_F(CycleFixture, SuccessfulBootLoaderJumpStopsTheCycleForGood) {
   core.start({"qrm-service"});
   service_mode();
   bool closed = false;
-  core.cycle().hooks.JumpToInternalSTM32BootLoader = [] { return false; };
-  core.cycle().hooks.close_usb_device = [&closed] { closed = true; };
+  jump_to_boot_loader = [] { return false; };
+  close_usb_device = [&closed] { closed = true; };
   core.cycle().flags.gbButton_SetJumpToInternalSTM32Bootloader_Clicked = true;
   tick();
   EXPECT_TRUE(closed);
@@ -265,7 +276,7 @@ TEST_F(CycleFixture, SuccessfulBootLoaderJumpStopsTheCycleForGood) {
 
 TEST_F(CycleFixture, FailedBootLoaderJumpChangesNothingMore) {
   service_mode();
-  core.cycle().hooks.JumpToInternalSTM32BootLoader = [] { return true; };
+  jump_to_boot_loader = [] { return true; };
   core.cycle().flags.gbButton_SetJumpToInternalSTM32Bootloader_Clicked = true;
   tick();
   EXPECT_FALSE(core.cycle().flags.gbButton_SetJumpToInternalSTM32Bootloader_Clicked);
@@ -298,6 +309,31 @@ TEST_F(CycleFixture, EveryHandledControlExistsWithoutAWindow) {
   // so the core must create every control it reacts to.
   for (const std::string& name : core.input().handled_controls())
     EXPECT_NE(core.form().find(name), nullptr) << name;
+}
+
+TEST(CycleHooks, AnEmptyHookIsRefusedWhenTheCoreIsBuilt) {
+  ManualClock clock;
+  FakeMultimediaTimer mm;
+  try {
+    ServiceCore core(clock, mm, [](CycleHooks& h) { h.LUT_Run = nullptr; });
+    ADD_FAILURE() << "a core with an empty hook was built";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("LUT_Run"), std::string::npos) << e.what();
+  }
+}
+
+TEST(CoreStartState, ButtonsThatNeedAChosenFileStartDisabledWithoutAWindow) {
+  ManualClock clock;
+  FakeMultimediaTimer mm;
+  ServiceCore core(clock, mm);
+  for (const char* name : {"button_UpdateDevice", "button_LUT_Download"}) {
+    const Control* c = core.form().find(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_FALSE(c->enabled()) << name;
+  }
+  // Page captions come from the core as well.
+  EXPECT_EQ(core.form().label("label_FastChart_PointsInCache").text(), "Points in cache: 0");
+  EXPECT_TRUE(core.form().check_box("checkBox_FastChart_ObjTemp1").checked());
 }
 
 }  // namespace

@@ -105,5 +105,15 @@ TEST(StartupOptions, OwnOptionsAndRepeatedUsbPorts) {
   EXPECT_EQ(options.usb_ports, (std::vector<std::string>{"/dev/pts/3", "/tmp/sim"}));
 }
 
+TEST(StartupOptions, LogRecorderTakesItsPathAndIsInTheHelp) {
+  FormModel form;
+  prepare(form);
+  EXPECT_EQ(scan_startup_options({"qrm-service", "--log-recorder", "lab run.csv"}, form).log_recorder,
+            "lab run.csv");
+  EXPECT_FALSE(scan_startup_options({"qrm-service", "--log-recorder"}, form).log_recorder)
+      << "without its value the option sets nothing";
+  EXPECT_NE(startup_options_help().find("--log-recorder PATH"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qrm

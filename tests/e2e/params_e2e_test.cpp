@@ -146,18 +146,15 @@ class Tool {
   FormModel& form() { return core_.form(); }
 
  private:
-  ServiceCore core_;
   int ticks_ = 0;
   // Counts ticks through the state display, which runs once at the end of
   // every tick.
-  bool counting_ = [this] {
-    auto previous = core_.cycle().hooks.SetStateInfo;
-    core_.cycle().hooks.SetStateInfo = [this, previous] {
-      if (previous) previous();
-      ++ticks_;
-    };
-    return true;
-  }();
+  ServiceCore core_{system_clock(), system_multimedia_timer(), [this](CycleHooks& h) {
+                      h.SetStateInfo = [this, previous = h.SetStateInfo] {
+                        previous();
+                        ++ticks_;
+                      };
+                    }};
 };
 
 class ParamsCoreEndToEnd : public ::testing::Test {

@@ -484,16 +484,16 @@ TEST_F(IniConfigTest, ValueCutOnImportIsMarkedAndNotWrittenUntilCorrected) {
   Control& editor = rig.form.text_box("textBox_PAR_DISP_DEF_TEXT1");
   EXPECT_EQ(editor.text(), std::string(119, 'x'));
   EXPECT_EQ(editor.back(), colors::kInvalid);
-  rig.walk.PAR_Config(kModeCheck);
+  rig.walk.PAR_Config(WalkMode::Check);
   EXPECT_EQ(editor.back(), colors::kInvalid);
-  rig.walk.PAR_Config(kModeWrite);
+  rig.walk.PAR_Config(WalkMode::Write);
   EXPECT_EQ(rig.dev.count("VB"), 0);
   EXPECT_EQ(editor.text(), std::string(119, 'x'));  // kept for the user to correct
 
   editor.set_text(std::string(100, 'y'));
-  rig.walk.PAR_Config(kModeCheck);
+  rig.walk.PAR_Config(WalkMode::Check);
   EXPECT_EQ(editor.back(), colors::kWindow);
-  rig.walk.PAR_Config(kModeWrite);
+  rig.walk.PAR_Config(WalkMode::Write);
   EXPECT_EQ(rig.dev.count("VB"), 1);
 }
 

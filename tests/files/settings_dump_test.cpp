@@ -33,12 +33,6 @@ std::uint32_t device_crc(std::uint32_t id, std::uint32_t inst, std::uint32_t val
   return sim::crc32_words(words);
 }
 
-std::string hex8(std::uint32_t v) {
-  std::string s;
-  append_ul_hex(s, v);
-  return s;
-}
-
 class SettingsDumpTest : public ::testing::Test, protected test::ParamRig {
  protected:
   SettingsDumpTest() {

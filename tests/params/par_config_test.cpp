@@ -75,7 +75,7 @@ class WalkTest : public ::testing::Test, protected test::ParamRig {
     dev.set_int(kHardware, 1, 0, 0, 10);
     dev.set_int(kVu, 1, 0, 0, 10);
     dev.set_int(kAddress, 1, 0, 0, 255);
-    walk.PAR_Config(kModeReadLimits);
+    walk.PAR_Config(WalkMode::ReadLimits);
     dev.payloads.clear();
   }
 
@@ -125,7 +125,7 @@ TEST_F(WalkTest, WriteRoundsHalvesToEvenAndClampsToTheLimits) {
     SCOPED_TRACE(std::string(c.box) + " " + c.text);
     dev.payloads.clear();
     box(c.box).set_text(c.text);
-    walk.PAR_Config(kModeWrite);
+    walk.PAR_Config(WalkMode::Write);
     ASSERT_EQ(dev.count("PS"), 1);
     EXPECT_EQ(dev.payloads[0], set_payload(c.id, 1, static_cast<std::uint32_t>(c.sent)));
     const Control& shown = c.id == kInt ? label("label_N_INT") : label("label_N_WD");
@@ -137,19 +137,19 @@ TEST_F(WalkTest, WriteRoundsHalvesToEvenAndClampsToTheLimits) {
 TEST_F(WalkTest, FloatIsWrittenUnscaledAndShownWithTheRowsDecimals) {
   with_limits();
   box("textBox_N_FLT").set_text("1.5");
-  walk.PAR_Config(kModeWrite);
+  walk.PAR_Config(WalkMode::Write);
   EXPECT_EQ(dev.payloads.at(0), set_payload(kFloat, 1, 0x3FC00000));  // 1.5f, scale 2 not applied
   EXPECT_EQ(label("label_N_FLT").text(), "1.50");
   EXPECT_EQ(label("label_N_FLT").tag(), "1.5");
   box("textBox_N_FLT").set_text("9");  // clamped to the float maximum
-  walk.PAR_Config(kModeWrite);
+  walk.PAR_Config(WalkMode::Write);
   EXPECT_EQ(dev.payloads.back(), set_payload(kFloat, 1, float_bits(5.0f)));
   dev.payloads.clear();
   box("textBox_N_FLT").set_text("NaN");  // the format's own text for no number
-  walk.PAR_Config(kModeWrite);
+  walk.PAR_Config(WalkMode::Write);
   EXPECT_EQ(dev.count("PS"), 0);
   EXPECT_EQ(box("textBox_N_FLT").text(), "NaN");
-  walk.PAR_Config(kModeCheck);
+  walk.PAR_Config(WalkMode::Check);
   EXPECT_EQ(box("textBox_N_FLT").back(), colors::kInvalid);
 }
 
@@ -168,7 +168,7 @@ TEST_F(WalkTest, WriteSkipsWhatItCannotSend) {
     SCOPED_TRACE(c.text);
     dev.payloads.clear();
     box("textBox_N_INT").set_text(c.text);
-    walk.PAR_Config(kModeWrite);
+    walk.PAR_Config(WalkMode::Write);
     EXPECT_EQ(dev.count("PS"), 0);
     EXPECT_EQ(box("textBox_N_INT").text(), c.editor_after);
     EXPECT_EQ(label("label_N_INT").text(), "?");
@@ -178,21 +178,21 @@ TEST_F(WalkTest, WriteSkipsWhatItCannotSend) {
 TEST_F(WalkTest, UnknownTypeMarksTheEditorAndSendsNothing) {
   // No limits read: every row has the unknown type.
   box("textBox_N_INT").set_text("5");
-  walk.PAR_Config(kModeWrite);
+  walk.PAR_Config(WalkMode::Write);
   EXPECT_EQ(dev.count("PS"), 0);
   EXPECT_EQ(box("textBox_N_INT").text(), "Typ Err");
   // The check cannot judge the range then and leaves the colour alone.
   box("textBox_N_INT").set_text("5");
-  walk.PAR_Config(kModeCheck);
+  walk.PAR_Config(WalkMode::Check);
   EXPECT_EQ(box("textBox_N_INT").back(), colors::kWindow);
 }
 
 TEST_F(WalkTest, UnknownTypeEditorTurnsWhiteAgainAfterACorrectEntry) {
   box("textBox_N_INT").set_text("abc");
-  walk.PAR_Config(kModeCheck);
+  walk.PAR_Config(WalkMode::Check);
   EXPECT_EQ(box("textBox_N_INT").back(), colors::kInvalid);
   box("textBox_N_INT").set_text("5");
-  walk.PAR_Config(kModeCheck);
+  walk.PAR_Config(WalkMode::Check);
   EXPECT_EQ(box("textBox_N_INT").back(), colors::kWindow);
 }
 
@@ -201,11 +201,11 @@ TEST_F(WalkTest, UnknownTypeEditorTurnsWhiteAgainAfterACorrectEntry) {
 TEST_F(WalkTest, WriteOnALostLinkLeavesTheStatusItFound) {
   with_limits();
   dev.drop = [](const std::string&) { return true; };
-  walk.PAR_Config(kModeRefresh);
+  walk.PAR_Config(WalkMode::Refresh);
   ASSERT_FALSE(link.gbServiceComOK);
   const std::string after_refresh = label("label_status").text();
   box("textBox_N_INT").set_text("5");
-  walk.PAR_Config(kModeWrite);
+  walk.PAR_Config(WalkMode::Write);
   EXPECT_EQ(label("label_status").text(), after_refresh);
   EXPECT_NE(label("label_status").text(), "Writing Parameter");
 }
@@ -231,7 +231,7 @@ TEST_F(WalkTest, CheckTruncatesAndColoursAgainstTheLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.box) + " " + c.text);
     box(c.box).set_text(c.text);
-    walk.PAR_Config(kModeCheck);
+    walk.PAR_Config(WalkMode::Check);
     EXPECT_EQ(box(c.box).back(), c.ok ? colors::kWindow : colors::kInvalid);
   }
   EXPECT_TRUE(dev.payloads.empty());  // the check never talks to the device
@@ -249,7 +249,7 @@ TEST_F(WalkTest, DumpTruncatesAndRecordsEditedRowsInWalkOrder) {
   form.combo_box("comboBox_PAR_TEC_EN1").set_selected(2);  // "Static ON"
   form.combo_box("comboBox_GPIO_CH1").set_selected(0);     // the empty entry: no record
   box("textBox_PAR_DISP_DEF_TEXT1").set_text("abc");       // text rows are not dumped
-  walk.PAR_Config(kModeDump);
+  walk.PAR_Config(WalkMode::Dump);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0], std::make_tuple(kInt, std::uint8_t{1}, 3u));
   EXPECT_EQ(records[1], std::make_tuple(kFloat, std::uint8_t{1}, 0x3FC00000u));
@@ -261,7 +261,7 @@ TEST_F(WalkTest, DumpTruncatesAndRecordsEditedRowsInWalkOrder) {
 
   records.clear();
   box("textBox_N_INT").set_text("2.5");
-  walk.PAR_Config(kModeDump);
+  walk.PAR_Config(WalkMode::Dump);
   EXPECT_EQ(std::get<2>(records.at(0)), 2u);
 }
 
@@ -269,7 +269,7 @@ TEST_F(WalkTest, ChoiceWriteSendsOffsetPlusIndexMinusOne) {
   with_limits();
   form.combo_box("comboBox_PAR_TEC_EN1").set_selected(2);
   form.combo_box("comboBox_GPIO_CH1").set_selected(1);  // offset 1: "Channel 1" is 1
-  walk.PAR_Config(kModeWrite);
+  walk.PAR_Config(WalkMode::Write);
   ASSERT_EQ(dev.count("PS"), 2);
   EXPECT_EQ(dev.payloads[0], set_payload(kEnableId, 1, 1));
   EXPECT_EQ(dev.payloads[1], set_payload(kGpioChannel, 1, 1));
@@ -302,7 +302,7 @@ TEST_F(WalkTest, ReadShowsValuesByTypeAndScale) {
     SCOPED_TRACE(std::string(c.locale) + " " + c.label);
     set_current_number_format(NumberFormat::from_locale_name(c.locale));
     dev.set_raw(c.id, 1, c.raw);
-    walk.PAR_Config(kModeReadAll);
+    walk.PAR_Config(WalkMode::ReadAll);
     EXPECT_EQ(label(c.label).text(), c.text);
     EXPECT_EQ(label(c.label).tag(), c.tag);
   }
@@ -331,7 +331,7 @@ TEST_F(WalkTest, ReadShowsChoiceTextsAndRefusesValuesOutsideTheList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.label) + " " + std::to_string(c.value));
     dev.set_raw(c.id, 1, static_cast<std::uint32_t>(c.value));
-    walk.PAR_Config(kModeReadAll);
+    walk.PAR_Config(WalkMode::ReadAll);
     EXPECT_EQ(label(c.label).text(), c.text);
   }
 }
@@ -339,22 +339,22 @@ TEST_F(WalkTest, ReadShowsChoiceTextsAndRefusesValuesOutsideTheList) {
 TEST_F(WalkTest, RefreshOfAnUnchangedValueStillRepairsItsLabel) {
   with_limits();
   dev.set_raw(kErrNo, 1, 7);
-  walk.PAR_Config(kModeRefresh);
+  walk.PAR_Config(WalkMode::Refresh);
   ASSERT_EQ(label("label_CurrentErrorNumber").text(), "7");
   label("label_CurrentErrorNumber").set_text("NA");  // written by something else in between
-  walk.PAR_Config(kModeRefresh);
+  walk.PAR_Config(WalkMode::Refresh);
   EXPECT_EQ(label("label_CurrentErrorNumber").text(), "7");
   set_current_number_format(NumberFormat::from_locale_name("de_DE"));
   dev.set_raw(kObjT, 1, float_bits(1.5f));
-  walk.PAR_Config(kModeRefresh);
+  walk.PAR_Config(WalkMode::Refresh);
   set_current_number_format(NumberFormat::from_locale_name("en_US"));
-  walk.PAR_Config(kModeRefresh);  // same word, other format
+  walk.PAR_Config(WalkMode::Refresh);  // same word, other format
   EXPECT_EQ(label("label_PAR_OBJ1_TEMPERATURE").text(), "1.500");
 }
 
 TEST_F(WalkTest, UnknownTypeShowsTypErrOnRead) {
   dev.set_raw(kErrNo, 1, 5);  // no limits read: type 255
-  walk.PAR_Config(kModeReadAll);
+  walk.PAR_Config(WalkMode::ReadAll);
   EXPECT_EQ(label("label_CurrentErrorNumber").text(), "Typ Err");
   EXPECT_EQ(label("label_CurrentErrorNumber").tag(), "Typ Err");
 }
@@ -364,7 +364,7 @@ TEST_F(WalkTest, ReadQueuesAllNumericRowsInOneBulkReadAndTextsOneByOne) {
   dev.set_text(kText, 1,
                "Object:{1000;1;3;6}\xB0"
                "C");
-  walk.PAR_Config(kModeReadAll);
+  walk.PAR_Config(WalkMode::ReadAll);
   ASSERT_EQ(dev.payloads.size(), 2u);
   EXPECT_TRUE(dev.payloads[0].starts_with("?PX0B"));  // 11 rows before the texts
   EXPECT_TRUE(dev.payloads[1].starts_with("?VB1788010000000000E8"));
@@ -375,23 +375,23 @@ TEST_F(WalkTest, RefreshQueuesOnlyValueRowsAndUpdatesTheErrorDescription) {
   with_limits();
   walk.GetErrorText = [](std::int32_t n) -> std::string_view { return n == 108 ? "saturation" : "none"; };
   dev.set_raw(kErrNo, 1, 108);
-  walk.PAR_Config(kModeRefresh);
+  walk.PAR_Config(WalkMode::Refresh);
   ASSERT_EQ(dev.payloads.size(), 1u);
   EXPECT_TRUE(dev.payloads[0].starts_with("?PX03"));
   EXPECT_EQ(form.label("label_ErrorDescription").text(), "saturation");
   // A number that cannot be read counts as 0.
   label("label_CurrentErrorNumber").set_text("NA");
   dev.drop = [](const std::string& p) { return p.starts_with("?PX"); };
-  walk.PAR_Config(kModeRefresh);
+  walk.PAR_Config(WalkMode::Refresh);
   EXPECT_EQ(form.label("label_ErrorDescription").text(), "none");
 }
 
 TEST_F(WalkTest, LimitsAreReadForValueAndNumberRowsAndALostLinkEndsTheWalk) {
-  walk.PAR_Config(kModeReadLimits);
+  walk.PAR_Config(WalkMode::ReadLimits);
   EXPECT_EQ(dev.count("?PL"), 9);  // rows 1 to 6, 182, 350, 365
   dev.payloads.clear();
   dev.drop = [](const std::string& p) { return p.starts_with("?PL01020058"); };
-  walk.PAR_Config(kModeReadLimits);
+  walk.PAR_Config(WalkMode::ReadLimits);
   EXPECT_FALSE(link.gbServiceComOK);
   // The first row's read and the tries of the second; nothing after it.
   EXPECT_EQ(dev.count("?PL01010020"), 1);
@@ -407,7 +407,7 @@ TEST_F(WalkTest, FailedWriteStopsAtThatRowAndSkipsTextsAndClosingSteps) {
   box("textBox_N_WD").set_text("1");
   box("textBox_N_FLT").set_text("1");
   box("textBox_PAR_DISP_DEF_TEXT1").set_text("new text");
-  walk.PAR_Config(kModeWrite);
+  walk.PAR_Config(WalkMode::Write);
   EXPECT_EQ(label("label_N_INT").text(), "1");  // before the failing row: written
   EXPECT_EQ(box("textBox_N_WD").text(), "1");   // the failing row keeps its text
   EXPECT_EQ(box("textBox_N_FLT").text(), "1");  // later rows were not sent
@@ -424,7 +424,7 @@ TEST_F(WalkTest, FailedBulkReadStopsTheReadAndTheStatusKeepsTheLostLink) {
   dev.drop = [](const std::string& p) { return p.starts_with("?PX"); };
   int closing = 0;
   walk.ChekSinkFilterResetButton = [&] { ++closing; };
-  walk.PAR_Config(kModeReadAll);
+  walk.PAR_Config(WalkMode::ReadAll);
   // The walk must not put "Connected" back over the lost link.
   EXPECT_EQ(label("label_status").text(), "Communication error with Device");
   EXPECT_EQ(label("label_N_INT").text(), "?");
@@ -435,7 +435,7 @@ TEST_F(WalkTest, RefreshThatLosesTheLinkLeavesTheErrorInTheStatus) {
   with_limits();
   label("label_status").set_text("Connected");
   dev.drop = [](const std::string& p) { return p.starts_with("?PX"); };
-  walk.PAR_Config(kModeRefresh);
+  walk.PAR_Config(WalkMode::Refresh);
   EXPECT_EQ(label("label_status").text(), "Communication error with Device");
 }
 
@@ -448,16 +448,16 @@ TEST_F(WalkTest, StatusTextShowsWhileTheWalkBlocks) {
     }
   });
   label("label_status").set_text("Connected");
-  walk.PAR_Config(kModeReadAll);
+  walk.PAR_Config(WalkMode::ReadAll);
   box("textBox_N_INT").set_text("1");
-  walk.PAR_Config(kModeWrite);
+  walk.PAR_Config(WalkMode::Write);
   EXPECT_EQ(published,
             (std::vector<std::string>{"Reading Parameter", "Connected", "Writing Parameter", "Connected"}));
 }
 
 TEST_F(WalkTest, ImportSkipsThePageVuAndTheMeasurementSettingsOfAnotherDevice) {
   std::vector<std::string> keys;
-  walk.IniFile = [&](int, std::string_view, std::string_view key, std::string_view, Control&, Control*) {
+  walk.IniFile = [&](WalkMode, std::string_view, std::string_view key, std::string_view, Control&, Control*) {
     keys.emplace_back(key);
   };
   struct Case {
@@ -471,7 +471,7 @@ TEST_F(WalkTest, ImportSkipsThePageVuAndTheMeasurementSettingsOfAnotherDevice) {
     keys.clear();
     form.check_box("checkBox_ImportExpertSettings").set_checked(c.ticked);
     walk.IsSerialNumberEqual = [&] { return c.same_serial; };
-    walk.PAR_Config(kModeImport);
+    walk.PAR_Config(WalkMode::Import);
     std::vector<std::string> expected = {"label_N_INT", "label_N_WD", "label_N_FLT", "label_PAR_TEC_EN1",
                                          "label_GPIO_CH1"};
     if (c.hardware_imported) expected.push_back("label_HW");
@@ -481,7 +481,7 @@ TEST_F(WalkTest, ImportSkipsThePageVuAndTheMeasurementSettingsOfAnotherDevice) {
   }
   // Export writes every row, value rows and the page VU included.
   keys.clear();
-  walk.PAR_Config(kModeExport);
+  walk.PAR_Config(WalkMode::Export);
   EXPECT_EQ(keys.size(), std::size(kRows));
 }
 
@@ -491,7 +491,7 @@ TEST_F(WalkTest, RecordHandsValueRowTagsToTheHistory) {
     columns.emplace_back(column, value);
   };
   label("label_PAR_OBJ1_TEMPERATURE").set_tag("25.0125");
-  walk.PAR_Config(kModeRecord);
+  walk.PAR_Config(WalkMode::Record);
   ASSERT_EQ(columns.size(), 3u);
   EXPECT_EQ(columns[1], (std::pair<std::string, std::string>{"_label_PAR_OBJ1_TEMPERATURE", "25.0125"}));
   EXPECT_TRUE(dev.payloads.empty());
@@ -502,8 +502,8 @@ TEST_F(WalkTest, ClosingStepsRunInOrderAfterEveryCompletedWalk) {
   walk.ServiceCom_UpdatePbcResxPins = [&] { order += "P"; };
   walk.ChekAdsSelfTestTriggerButtons = [&] { order += "A"; };
   walk.ChekSinkFilterResetButton = [&] { order += "S"; };
-  walk.PAR_Config(kModeClose);
-  walk.PAR_Config(kModeCheck);
+  walk.PAR_Config(WalkMode::Close);
+  walk.PAR_Config(WalkMode::Check);
   EXPECT_EQ(order, "PASPAS");
 }
 
@@ -525,9 +525,9 @@ TEST_F(WalkTest, DisplayTextsAreCheckedAndSentAsLatin1WithTheirZeroByte) {
     dev.payloads.clear();
     label("label_PAR_DISP_DEF_TEXT1").set_text("?");
     box("textBox_PAR_DISP_DEF_TEXT1").set_text(c.text);
-    walk.PAR_Config(kModeCheck);
+    walk.PAR_Config(WalkMode::Check);
     EXPECT_EQ(box("textBox_PAR_DISP_DEF_TEXT1").back(), c.acceptable ? colors::kWindow : colors::kInvalid);
-    walk.PAR_Config(kModeWrite);
+    walk.PAR_Config(WalkMode::Write);
     EXPECT_EQ(box("textBox_PAR_DISP_DEF_TEXT1").text(), "");  // cleared in every case
     EXPECT_EQ(dev.count("VB"), c.acceptable ? 1 : 0);
     EXPECT_EQ(label("label_PAR_DISP_DEF_TEXT1").text(), c.acceptable ? c.text : "?");
@@ -535,10 +535,10 @@ TEST_F(WalkTest, DisplayTextsAreCheckedAndSentAsLatin1WithTheirZeroByte) {
   // The bytes on the wire: one per character, then the zero byte.
   box("textBox_PAR_DISP_DEF_TEXT1").set_text("\u00B0C");
   dev.payloads.clear();
-  walk.PAR_Config(kModeWrite);
+  walk.PAR_Config(WalkMode::Write);
   EXPECT_EQ(dev.payloads.at(0), std::string("VB") + "1788" + "01" + "00000000" + "0003" + "01" + "B04300");
   box("textBox_PAR_DISP_DEF_TEXT1").set_text("");
-  walk.PAR_Config(kModeCheck);
+  walk.PAR_Config(WalkMode::Check);
   EXPECT_EQ(box("textBox_PAR_DISP_DEF_TEXT1").back(), colors::kWindow);
 }
 
@@ -553,9 +553,9 @@ TEST_F(WalkTest, BulkReadsAreSentInGroupsOfFifty) {
     dev.set_int(0x01010100u + static_cast<std::uint32_t>(i), 1, i, 0, 100);
   }
   ParConfig wide(form, link, par, rows);
-  wide.PAR_Config(kModeReadLimits);
+  wide.PAR_Config(WalkMode::ReadLimits);
   dev.payloads.clear();
-  wide.PAR_Config(kModeRefresh);
+  wide.PAR_Config(WalkMode::Refresh);
   ASSERT_EQ(dev.payloads.size(), 2u);
   EXPECT_TRUE(dev.payloads[0].starts_with("?PX32"));
   EXPECT_EQ(dev.payloads[0].size(), 505u);
@@ -583,25 +583,25 @@ class CatalogueWalkTest : public ::testing::Test, protected test::ParamRig {
 };
 
 TEST_F(CatalogueWalkTest, ConnectionReadsLimitsThenAllValuesAndTheTexts) {
-  walk.PAR_Config(kModeReadLimits);
+  walk.PAR_Config(WalkMode::ReadLimits);
   EXPECT_EQ(dev.count("?PL"), 278);
   EXPECT_EQ(dev.payloads.size(), 278u);
   dev.payloads.clear();
-  walk.PAR_Config(kModeReadAll);
+  walk.PAR_Config(WalkMode::ReadAll);
   EXPECT_EQ(bulk_sizes(), (std::vector<std::size_t>{50, 50, 50, 50, 50, 50, 50, 15}));
   EXPECT_EQ(dev.count("?VB"), 12);
   EXPECT_EQ(dev.payloads.size(), 20u);
 }
 
 TEST_F(CatalogueWalkTest, RefreshSendsThreeBulkReads) {
-  walk.PAR_Config(kModeRefresh);
+  walk.PAR_Config(WalkMode::Refresh);
   EXPECT_EQ(bulk_sizes(), (std::vector<std::size_t>{50, 50, 6}));
   EXPECT_EQ(dev.payloads.size(), 3u);
 }
 
 TEST_F(CatalogueWalkTest, CheckAndCloseSendNothing) {
-  walk.PAR_Config(kModeCheck);
-  walk.PAR_Config(kModeClose);
+  walk.PAR_Config(WalkMode::Check);
+  walk.PAR_Config(WalkMode::Close);
   EXPECT_TRUE(dev.payloads.empty());
 }
 

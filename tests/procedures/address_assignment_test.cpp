@@ -277,7 +277,7 @@ TEST(AddressingWiring, ServiceCoreCallsTheProcedures) {
 
   EXPECT_TRUE(core.cycle().flags.gbButton_WriteConfig_Clicked);
   EXPECT_EQ(core.form().text_box("textBox_PAR_RS485_1_ADDRESS").text(), "");
-  EXPECT_TRUE(core.cycle().hooks.ControlEvents);
+  EXPECT_TRUE(core.cycle().hooks().ControlEvents);
   ASSERT_TRUE(core.usb_link().SetAddressFeature);
   core.usb_link().SetAddressFeature();
   EXPECT_TRUE(core.form().button("button_SetAddress_Set").enabled());

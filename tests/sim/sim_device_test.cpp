@@ -10,10 +10,6 @@ namespace qrm::sim {
 namespace {
 
 using test::DeviceDriver;
-using test::fhex;
-using test::hex2;
-using test::hex4;
-using test::hex8;
 
 std::string bytes_for(SimDevice& device, char start, std::uint8_t address, std::uint16_t seq,
                       std::string_view payload, double now = 1.0) {
@@ -44,7 +40,7 @@ TEST(SimDeviceFrames, EveryAnswerCarriesTheRequestsAddressSequenceAndCrc) {
     const auto seq = static_cast<std::uint16_t>(prng.next());
     const bool set = (i % 2) == 0;
     const std::string payload =
-        set ? "PS00020014" + hex2(1 + i % 2) + fhex(20.0f + static_cast<float>(i % 10))
+        set ? "PS00020014" + hex2(1 + i % 2) + float_hex(20.0f + static_cast<float>(i % 10))
             : "?PR01020058" + hex2(1 + i % 2);
     const DecodedRequest req = test::make_request('%', 17, seq, payload);
     const test::Answer a = test::decode_answer(device.handle(req, 1.0 + i * 0.01).bytes);
@@ -168,22 +164,22 @@ TEST(SimDeviceParameters, TypesFollowTheDisplayScale) {
 
 TEST(SimDeviceParameters, WritesAreCheckedAndKept) {
   DeviceDriver d;
-  EXPECT_TRUE(d.service("PS0002001401" + fhex(42.5f)).is_ack);
-  EXPECT_EQ(d.service("?PR0002001401").payload, fhex(42.5f));
-  EXPECT_EQ(d.service("?PR0002001402").payload, fhex(25.0f)) << "the other channel keeps its own value";
+  EXPECT_TRUE(d.service("PS0002001401" + float_hex(42.5f)).is_ack);
+  EXPECT_EQ(d.service("?PR0002001401").payload, float_hex(42.5f));
+  EXPECT_EQ(d.service("?PR0002001402").payload, float_hex(25.0f)) << "the other channel keeps its own value";
   // A limits reply: integer with limits 0 and 3 for the output enable.
   EXPECT_EQ(d.service("?PL0002000201").payload, "01" + hex8(0) + hex8(3));
 }
 
 TEST(SimDeviceParameters, BulkReadAnswersInRequestOrder) {
   DeviceDriver d;
-  d.service("PS0002001401" + fhex(11.0f));
-  d.service("PS0002001402" + fhex(22.0f));
+  d.service("PS0002001401" + float_hex(11.0f));
+  d.service("PS0002001402" + float_hex(22.0f));
   std::string payload = "?PX32";  // 50 entries
   std::string expected;
   for (int i = 0; i < 50; ++i) {
     payload += "00020014" + hex2(1 + i % 2);
-    expected += fhex(i % 2 ? 22.0f : 11.0f);
+    expected += float_hex(i % 2 ? 22.0f : 11.0f);
   }
   EXPECT_EQ(d.service(payload).payload, expected);
 }
@@ -206,7 +202,7 @@ TEST(SimDeviceParameters, DeviceTypeDecidesTheConverterChoices) {
     DeviceDriver d(config);
     EXPECT_EQ(d.service("?PL0002006401").payload.substr(10), c.source_max) << c.type;
     EXPECT_EQ(d.service("?PL000200D902").payload.substr(10), c.output2_max) << c.type;
-    EXPECT_EQ(d.service("?PR0202001701").payload, fhex(c.vps)) << c.type;
+    EXPECT_EQ(d.service("?PR0202001701").payload, float_hex(c.vps)) << c.type;
     EXPECT_EQ(d.service("?VR006401").payload, hex8(c.type));
     EXPECT_EQ(d.service("?VR006501").payload, hex8(c.hw));
   }

@@ -65,6 +65,11 @@ TEST(SimOptions, DefaultsAndValues) {
   EXPECT_DOUBLE_EQ(p.faults.delay_ms, 3.0);
   EXPECT_TRUE(p.trace);
 
+  SimOptions rec;
+  ASSERT_FALSE(parse_sim_options({"--recorder-pattern", "counter", "--recorder-start", "65000"}, rec));
+  EXPECT_TRUE(rec.device.recorder_counter_pattern);
+  EXPECT_EQ(rec.device.recorder_start, 65000);
+
   SimOptions pty_only;
   ASSERT_FALSE(parse_sim_options({"--pty"}, pty_only));
   EXPECT_FALSE(pty_only.listen) << "a pty alone needs no TCP port";
@@ -89,6 +94,8 @@ TEST(SimOptions, BadArgumentsAreRefused) {
       {"--id", std::string(21, 'x')},
       {"--unique-id", "12"},
       {"--trace=1"},
+      {"--recorder-pattern", "ramp"},
+      {"--recorder-start", "65536"},
   };
   for (const auto& c : cases) {
     SimOptions o;
@@ -98,14 +105,38 @@ TEST(SimOptions, BadArgumentsAreRefused) {
 
 TEST(SimOptions, HelpNamesEveryOption) {
   const std::string usage = sim_usage();
-  for (const char* name : {"--listen",     "--pty",          "--pty-link",     "--address",
-                           "--id",         "--fw-version",   "--build",        "--device-type",
-                           "--hw-version", "--serial",       "--unique-id",    "--speed",
-                           "--seed",       "--erase-time",   "--reboot-time",  "--fw-after",
-                           "--lut-busy",   "--tune-fail-at", "--drop-rate",    "--crc-rate",
-                           "--seq-rate",   "--addr-rate",    "--error-rate",   "--delay",
-                           "--jitter",     "--split-rate",   "--garbage-rate", "--disconnect-every",
-                           "--trace",      "--help"})
+  for (const char* name : {"--listen",
+                           "--pty",
+                           "--pty-link",
+                           "--address",
+                           "--id",
+                           "--fw-version",
+                           "--build",
+                           "--device-type",
+                           "--hw-version",
+                           "--serial",
+                           "--unique-id",
+                           "--speed",
+                           "--seed",
+                           "--erase-time",
+                           "--reboot-time",
+                           "--fw-after",
+                           "--lut-busy",
+                           "--tune-fail-at",
+                           "--drop-rate",
+                           "--crc-rate",
+                           "--seq-rate",
+                           "--addr-rate",
+                           "--error-rate",
+                           "--delay",
+                           "--jitter",
+                           "--split-rate",
+                           "--garbage-rate",
+                           "--disconnect-every",
+                           "--trace",
+                           "--help",
+                           "--recorder-pattern",
+                           "--recorder-start"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
 }
 

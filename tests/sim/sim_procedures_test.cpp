@@ -11,10 +11,6 @@ namespace qrm::sim {
 namespace {
 
 using test::DeviceDriver;
-using test::fhex;
-using test::hex2;
-using test::hex4;
-using test::hex8;
 
 std::string page_payload(std::uint32_t page, const std::string& hex_bytes) {
   std::string data = hex_bytes;
@@ -209,7 +205,7 @@ void enable_controller(DeviceDriver& d, int inst) {
 
 TEST(SimAutoTune, RunGoesThroughItsStatesAndEndsWithResults) {
   DeviceDriver d;
-  d.service("PS0002001401" + fhex(20.0f));  // the run starts by ramping there
+  d.service("PS0002001401" + float_hex(20.0f));  // the run starts by ramping there
   enable_controller(d, 1);
   d.service("VS" + hex4(51000) + "01" + hex8(1));
   std::vector<int> seen;
@@ -261,10 +257,10 @@ TEST(SimAutoTune, CancelAndFailure) {
 TEST(SimPhysics, ControllerReachesTargetAndStabilityIsReported) {
   DeviceDriver d;
   EXPECT_EQ(d.service("?DS").payload, "01") << "Ready with outputs off";
-  d.service("PS0002001401" + fhex(15.0f));
-  d.service("PS0002001C01" + fhex(40.0f));  // Kp
-  d.service("PS0002001E01" + fhex(30.0f));  // Ti
-  d.service("PS0002001A01" + fhex(1.0f));   // ramp
+  d.service("PS0002001401" + float_hex(15.0f));
+  d.service("PS0002001C01" + float_hex(40.0f));  // Kp
+  d.service("PS0002001E01" + float_hex(30.0f));  // Ti
+  d.service("PS0002001A01" + float_hex(1.0f));   // ramp
   enable_controller(d, 1);
   EXPECT_EQ(d.service("?DS").payload, "02") << "Run";
   d.run_for(400.0);
@@ -280,12 +276,12 @@ TEST(SimPhysics, ControllerReachesTargetAndStabilityIsReported) {
 
 TEST(SimPhysics, CrossingTheObjectLimitLatchesError138) {
   DeviceDriver d;
-  d.service("PS0002003801" + fhex(20.0f));  // upper threshold below the ambient temperature
+  d.service("PS0002003801" + float_hex(20.0f));  // upper threshold below the ambient temperature
   d.run_for(0.1);
   EXPECT_EQ(d.service("?DS").payload, "03");
   EXPECT_EQ(d.service("?PR0101002001").payload, hex8(138));
   EXPECT_EQ(d.service("?PR0101002501").payload, hex8(1)) << "instance";
-  d.service("PS0002003801" + fhex(100.0f));
+  d.service("PS0002003801" + float_hex(100.0f));
   EXPECT_EQ(d.service("?DS").payload, "03") << "errors stay until reset";
   // Reset: acknowledged, silent while restarting, back through Init to Ready.
   const DeviceOutput rs = d.raw('%', "RS");
@@ -322,7 +318,7 @@ TEST(SimRecorder, PositionsDataBlocksAndTheMoreFlag) {
   EXPECT_EQ(first.payload.substr(0, 4), hex4(start + 50));
   EXPECT_EQ(first.payload.substr(4, 2), "01") << "more waiting";
   EXPECT_EQ(first.payload.substr(6, 4), "0032");
-  EXPECT_EQ(first.payload.substr(10, 8), fhex(25.0f)) << "object temperature at rest";
+  EXPECT_EQ(first.payload.substr(10, 8), float_hex(25.0f)) << "object temperature at rest";
   const test::Answer second = d.control("?RSCC560101" + hex4(start + 50) + "0032");
   const std::uint32_t n = HexToUi(second.payload.c_str() + 6);
   EXPECT_EQ(second.payload.substr(4, 2), "00");
@@ -348,6 +344,35 @@ TEST(SimRecorder, RateFollowsControlSpeedAndDeviceType) {
     EXPECT_NEAR(static_cast<int>(static_cast<std::uint16_t>(b - a)), c.per_10s, 1)
         << c.type << " " << c.speed;
   }
+}
+
+TEST(SimRecorder, CounterPatternFromAChosenStartAcrossTheWrap) {
+  SimConfig config;
+  config.hardware.device_type = 7358;
+  config.recorder_start = 65530;
+  config.recorder_counter_pattern = true;
+  DeviceDriver d(config);
+  d.service("PS000200BC01" + hex8(1));  // "80Hz/90Hz"
+  const std::uint32_t start = HexToUi(d.control("?RSCC560100").payload.c_str());
+  ASSERT_LE(start, 65535u);
+  d.run_for(0.5);
+  for (std::uint32_t channel = 1; channel <= 6; ++channel) {
+    const test::Answer a = d.control("?RSCC56" + hex2(channel) + "01" + hex4(start) + "0032");
+    const std::uint32_t n = HexToUi(a.payload.c_str() + 6);
+    ASSERT_GE(n, 20u);
+    ASSERT_EQ(a.payload.size(), 10u + 8 * n);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const auto position = static_cast<std::uint16_t>(start + k);
+      EXPECT_EQ(a.payload.substr(10 + 8 * k, 8), float_hex(static_cast<float>(channel * 100000 + position)))
+          << "channel " << channel << " position " << position;
+    }
+  }
+}
+
+TEST(SimRecorder, RecordModeValueCanBeWritten) {
+  DeviceDriver d;
+  EXPECT_TRUE(d.control("VSCC5501" + hex8(1)).is_ack);
+  EXPECT_EQ(d.control("?VRCC5501").payload, hex8(1));
 }
 
 TEST(SimRecorder, PositionWrapsAt65536) {
@@ -392,9 +417,9 @@ TEST(SimPhysics, StaticOutputFollowsTheLimits) {
     DeviceDriver d;
     d.service("PS0002000001" + hex8(0));  // static current/voltage
     d.service("PS0002002201" + hex8(static_cast<std::uint32_t>(c.modelization)));
-    d.service("PS0002000401" + fhex(c.set_current));
-    d.service("PS0002000801" + fhex(c.limit_current));
-    d.service("PS0002000A01" + fhex(c.limit_voltage));
+    d.service("PS0002000401" + float_hex(c.set_current));
+    d.service("PS0002000801" + float_hex(c.limit_current));
+    d.service("PS0002000A01" + float_hex(c.limit_voltage));
     d.service("PS0002000201" + hex8(1));
     d.run_for(1.0);
     const float current = HexToFloat(d.service("?PR0102001701").payload.c_str());
@@ -409,14 +434,14 @@ TEST(SimPhysics, StaticOutputFollowsTheLimits) {
 TEST(SimPhysics, OvercurrentThresholdLatchesError100) {
   DeviceDriver d;
   d.service("PS0002000001" + hex8(0));
-  d.service("PS0002000401" + fhex(2.0f));
-  d.service("PS0002000C01" + fhex(1.0f));  // error threshold below the set current
+  d.service("PS0002000401" + float_hex(2.0f));
+  d.service("PS0002000C01" + float_hex(1.0f));  // error threshold below the set current
   d.service("PS0002000201" + hex8(1));
   d.run_for(0.1);
   EXPECT_EQ(d.service("?PR0101002001").payload, hex8(100));
   EXPECT_EQ(d.service("?PR0101002601").payload, hex8(0x0002000C)) << "the parameter involved";
   d.run_for(0.1);
-  EXPECT_EQ(d.service("?PR0102001701").payload, fhex(0.0f)) << "output off in the error state";
+  EXPECT_EQ(d.service("?PR0102001701").payload, float_hex(0.0f)) << "output off in the error state";
 }
 
 }  // namespace

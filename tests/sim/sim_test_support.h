@@ -77,25 +77,5 @@ class DeviceDriver {
   DecodedRequest last_request;
 };
 
-inline std::string hex8(std::uint32_t v) {
-  std::string s;
-  append_ul_hex(s, v);
-  return s;
-}
-inline std::string hex4(std::uint32_t v) {
-  std::string s;
-  append_ui_hex(s, v);
-  return s;
-}
-inline std::string hex2(std::uint32_t v) {
-  std::string s;
-  append_uc_hex(s, static_cast<std::uint8_t>(v));
-  return s;
-}
-inline std::string fhex(float v) {
-  std::string s;
-  append_float_hex(s, v);
-  return s;
-}
 
 }  // namespace qrm::sim::test

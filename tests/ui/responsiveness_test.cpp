@@ -83,10 +83,14 @@ TEST(Responsiveness, WindowRepaintsWhileTheCoreWaitsForASlowReply) {
   std::string seen;
   for (const std::string& s : statuses) seen += "[" + s + "] ";
   std::printf("status texts seen: %s\n", seen.c_str());
-  // The core really was held up by the slow device ...
-  EXPECT_GT(ticks_while_blocked, 0);
-  // ... and the window kept running its own events through it.
-  EXPECT_GT(paints, ticks_while_blocked / 2);
+  // The core really was held up by the slow device for more than a second ...
+  EXPECT_GT(blocked_ms, 1000);
+  // ... and the window kept running its own 10 ms timer and repainting through
+  // it. A view that waited for the core would see at most one tick in that
+  // time; a live one sees about a hundred a second, so ten is a safe floor on
+  // a busy machine.
+  EXPECT_GE(ticks_while_blocked, 10);
+  EXPECT_GE(paints, ticks_while_blocked);
   EXPECT_FALSE(statuses.empty());
 }
 

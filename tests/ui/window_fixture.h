@@ -86,7 +86,8 @@ class WindowTest : public ::testing::Test {
         ui::CoreParts{core->loop(), core->form(), core->input(), &core->live_chart(),
                       [this](const std::string& button, const std::string& dialog, const std::string& path) {
                         chosen_files.push_back({button, dialog, path});
-                      }});
+                      },
+                      &core->fast_chart()});
     bridge->set_message_presenter([this](const MessageBoxRequest& r, bool) {
       shown_boxes.push_back(r);
       return answer;

@@ -791,6 +791,27 @@ TEST_F(WindowTest, EveryNamedControlExistsAndIsBound) {
   EXPECT_EQ(unbound, "");
 }
 
+// The core, not the window, gives every control its start-up state, so a core
+// without a window (headless mode, the remote server) has the same controls:
+// a fresh core already holds every control the window binds, of the same kind,
+// with a caption wherever the window shows one.
+TEST(WindowControls, EveryWindowControlExistsInACoreWithoutAWindow) {
+  test::qt_app();
+  ServiceCore bare;
+  ui::MainWindow window;
+  std::string missing, uncaptioned;
+  for (const ControlState& design : window.binding().design_states()) {
+    const Control* c = bare.form().find(design.name);
+    if (!c || c->kind() != design.kind) {
+      missing += design.name + " ";
+      continue;
+    }
+    if (!design.text.empty() && c->text().empty()) uncaptioned += design.name + " ";
+  }
+  EXPECT_EQ(missing, "");
+  EXPECT_EQ(uncaptioned, "");
+}
+
 TEST_F(WindowTest, ChangesFromTheCoreReachTheWidgetsOfEveryKind) {
   on_core([&] {
     FormModel& f = core->form();

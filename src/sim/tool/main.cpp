@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
     std::fputs(qrm::sim::sim_usage().c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("qrm-sim %s\n", QRM_VERSION);
+    return 0;
+  }
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);

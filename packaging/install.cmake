@@ -1,0 +1,39 @@
+# What `cmake --install` and the Debian package put where: the two programs,
+# the desktop entry and icon, the udev rule for FTDI bridges, and man pages
+# made from each program's own --help.
+include(GNUInstallDirs)
+
+install(TARGETS qrm-service qrm-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/qrm-service.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/qrm-service.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# udev reads its rules from /lib/udev/rules.d (usr-merged: /usr/lib/udev).
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/60-qrm-service-ftdi.rules DESTINATION lib/udev/rules.d)
+
+foreach(program qrm-service qrm-sim)
+  set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
+  add_custom_command(
+    OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}>
+            -DTEMPLATE=${CMAKE_SOURCE_DIR}/packaging/${program}.1.in -DOUTPUT=${page}
+            -DVERSION=${PROJECT_VERSION} -P ${CMAKE_SOURCE_DIR}/packaging/make_man.cmake
+    COMMAND gzip -9nf ${page}
+    DEPENDS ${program} ${CMAKE_SOURCE_DIR}/packaging/${program}.1.in ${CMAKE_SOURCE_DIR}/packaging/make_man.cmake
+    COMMENT "Man page ${program}.1")
+  list(APPEND man_pages ${page}.gz)
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${man_pages})
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qrm-service)
+set(CPACK_PACKAGE_VENDOR "QRM Service Software")
+set(CPACK_PACKAGE_CONTACT "QRM Service Software maintainers <maintainers@qrm-service.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Service tool and simulator for a two-channel thermoelectric controller")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,166 @@
+#include "recorder/dso_logger.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/number_format.h"
+
+namespace qrm {
+
+namespace {
+
+constexpr std::string_view kConnectionLost = "Connection Lost!";
+constexpr std::string_view kSetsLost = " Sets Lost!";
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+}  // namespace
+
+std::string format_dso_time(std::int64_t local_ms) {
+  const std::int64_t seconds = floor_div(local_ms, 1000);
+  const int ms = static_cast<int>(local_ms - seconds * 1000);
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d;%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+  return text;
+}
+
+DsoLogger::DsoLogger(FormModel& form, DsoCache& cache, LocalClock local_now)
+    : form_(form),
+      cache_(cache),
+      local_now_(std::move(local_now)),
+      button_DSO_StartLogging_(form.button("button_DSO_StartLogging")),
+      button_DSO_StopLogging_(form.button("button_DSO_StopLogging")),
+      label_DSO_NrOfLogEntrys_(form.label("label_DSO_NrOfLogEntrys")) {
+  button_DSO_StartLogging_.set_text("Start Logging");
+  button_DSO_StopLogging_.set_text("Stop Logging");
+  button_DSO_StartLogging_.set_enabled(true);
+  button_DSO_StopLogging_.set_enabled(false);
+  label_DSO_NrOfLogEntrys_.set_text("0");
+}
+
+bool DsoLogger::DSO_CsvStartLogging(const std::string& path) {
+  if (file_.is_open()) DSO_CsvStopLogging();
+  if (!file_.open(path)) {
+    form_.message_box(std::string(kDsoMessageTitle), std::string(kDsoFileNotWritable), MessageIcon::Error);
+    return false;
+  }
+  file_.append(kDsoCsvHeader);
+  file_.append(kDsoCsvEol);
+  cache_.csvFormulaPending = true;
+  cache_.csvLineCount = 0;
+  // Only sets that arrive from now on are written.
+  cache_.csvIndex = cache_.writeIndex;
+  written_serial_ = cache_.sets_created();
+  lost_sets_ = 0;
+  connection_lost_written_ = false;
+  button_DSO_StartLogging_.set_enabled(false);
+  button_DSO_StopLogging_.set_enabled(true);
+  flush();
+  return file_.is_open();
+}
+
+void DsoLogger::DSO_CsvStopLogging() {
+  if (file_.is_open() && lost_sets_ > 0) write_lost_line();
+  if (file_.is_open() && !file_.close()) {
+    form_.message_box(std::string(kDsoMessageTitle), std::string(kDsoFileNotWritable), MessageIcon::Error);
+  }
+  button_DSO_StartLogging_.set_enabled(true);
+  button_DSO_StopLogging_.set_enabled(false);
+}
+
+void DsoLogger::fail() {
+  file_.close();
+  button_DSO_StartLogging_.set_enabled(true);
+  button_DSO_StopLogging_.set_enabled(false);
+  form_.message_box(std::string(kDsoMessageTitle), std::string(kDsoFileNotWritable), MessageIcon::Error);
+}
+
+void DsoLogger::flush() {
+  if (!file_.flush()) fail();
+}
+
+void DsoLogger::write_time_fields(std::string& line, std::int64_t local_ms) {
+  line += format_dso_time(local_ms);
+  line += ';';
+  if (cache_.csvFormulaPending) line += kDsoCsvFormula;
+  line += ';';
+}
+
+void DsoLogger::write_set(const sDSO_CachePoint& p) {
+  const NumberFormat format = current_number_format();
+  line_.clear();
+  write_time_fields(line_, p.time);
+  line_ += std::to_string(p.id);
+  for (std::size_t c = 0; c < kDsoChannels; ++c) {
+    line_ += ';';
+    // A sample that never arrived is an empty cell, not a number.
+    if (p.valid[c]) line_ += format.format_general(p.value[c]);
+  }
+  line_ += kDsoCsvEol;
+  file_.append(line_);
+}
+
+bool DsoLogger::newer_complete_exists(std::uint64_t serial) const {
+  if (cache_.completeCount <= 0) return false;
+  return cache_.at(DsoCache::wrap(std::int64_t{cache_.endIndex} - 1)).serial > serial;
+}
+
+void DsoLogger::DSO_CsvWriteValuesDown() {
+  if (!file_.is_open()) {
+    cache_.csvIndex = cache_.writeIndex;
+    written_serial_ = cache_.sets_created();
+    return;
+  }
+  label_DSO_NrOfLogEntrys_.set_text(std::to_string(cache_.csvLineCount));
+  const std::uint64_t created = cache_.sets_created();
+  const std::uint64_t held = cache_.wrapped ? kDsoCacheSize : static_cast<std::uint64_t>(cache_.writeIndex);
+  const std::uint64_t oldest_held = created - held + 1;
+  if (written_serial_ + 1 < oldest_held) {
+    lost_sets_ += oldest_held - written_serial_ - 1;
+    written_serial_ = oldest_held - 1;
+    cache_.csvIndex = DsoCache::wrap(std::int64_t{cache_.writeIndex} - static_cast<std::int64_t>(held));
+  }
+  while (written_serial_ < created) {
+    const sDSO_CachePoint& p = cache_.at(cache_.csvIndex);
+    if (!p.complete() && !(p.timeSet && newer_complete_exists(p.serial))) break;
+    if (lost_sets_ > 0) write_lost_line();
+    write_set(p);
+    cache_.csvIndex = DsoCache::wrap(std::int64_t{cache_.csvIndex} + 1);
+    ++written_serial_;
+    ++cache_.csvLineCount;
+    cache_.csvFormulaPending = false;
+  }
+  flush();
+}
+
+void DsoLogger::write_lost_line() {
+  line_.clear();
+  write_time_fields(line_, local_now_());
+  line_ += std::to_string(lost_sets_);
+  line_ += kSetsLost;
+  line_ += kDsoCsvEol;
+  file_.append(line_);
+  cache_.csvFormulaPending = false;
+  lost_sets_ = 0;
+}
+
+void DsoLogger::DSO_CsvWriteConnectionLost() {
+  if (!file_.is_open() || connection_lost_written_) return;
+  line_.clear();
+  write_time_fields(line_, local_now_());
+  line_ += kConnectionLost;
+  line_ += kDsoCsvEol;
+  file_.append(line_);
+  cache_.csvFormulaPending = false;
+  connection_lost_written_ = true;
+  flush();
+}
+
+}  // namespace qrm

@@ -1,0 +1,82 @@
+#pragma once
+// The "Real Time Data logger": while it runs, every sample set of the
+// recorder cache goes to a CSV file as one line, in position order, with the
+// connection-lost line once per outage.
+//
+// The logger never stalls on a set that will not complete (a sample lost on
+// the way): once a newer set is complete, the older one is written with empty
+// cells for its missing samples. Should it ever fall so far behind that the
+// ring overwrote sets it had not written, it says in one line how many were
+// lost instead of writing overwritten data.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "form/form_model.h"
+#include "recorder/dso_cache.h"
+#include "recorder/log_file.h"
+
+namespace qrm {
+
+inline constexpr std::string_view kDsoCsvHeader =
+    "DateTime; ms; Time; id; CH1 Object Temp; CH1 Current; CH1 CtrlV; CH2 Object Temp; CH2 Current; CH2 "
+    "CtrlV;;Recommended format for Row C: TT.MM.JJ hh:mm:ss.000 or TT.MM.JJ hh:mm:ss,000";
+inline constexpr std::string_view kDsoCsvFormula = "=A2+B2/86400000";
+inline constexpr std::string_view kDsoCsvEol = "\r\n";
+inline constexpr std::string_view kDsoFileNotWritable = "File is not writable.";
+inline constexpr std::string_view kDsoMessageTitle = "QRM Service Software";
+
+class DsoLogger {
+ public:
+  // The local time, ms since the epoch counted as if it were UTC.
+  using LocalClock = std::function<std::int64_t()>;
+
+  DsoLogger(FormModel& form, DsoCache& cache, LocalClock local_now);
+
+  // "Start Logging" with the path chosen; false when the file cannot be
+  // written (the message box has been shown).
+  bool DSO_CsvStartLogging(const std::string& path);
+  void DSO_CsvStopLogging();
+  bool logging() const { return file_.is_open(); }
+
+  // One streaming step: writes the sets that are ready.
+  void DSO_CsvWriteValuesDown();
+  // The link is down: writes the connection-lost line, once per outage.
+  void DSO_CsvWriteConnectionLost();
+  // The link is back; the next outage gets its own line.
+  void connection_restored() { connection_lost_written_ = false; }
+  // The cache was emptied: the sets it held are gone, for the logger too.
+  void cache_cleared() { written_serial_ = cache_.sets_created(); }
+
+ private:
+  void write_time_fields(std::string& line, std::int64_t local_ms);
+  void write_set(const sDSO_CachePoint& p);
+  bool newer_complete_exists(std::uint64_t serial) const;
+  // Ends logging after a failed write, keeping what reached the file.
+  void fail();
+  void flush();
+  void write_lost_line();
+
+  FormModel& form_;
+  DsoCache& cache_;
+  LocalClock local_now_;
+  LogFile file_;
+  std::string line_;
+  // Serial of the last set written (or passed over); the next one is +1.
+  std::uint64_t written_serial_ = 0;
+  // Sets the ring overwrote before they were written, not yet reported: the
+  // line goes out just before the next line written, so one gap is one line.
+  std::uint64_t lost_sets_ = 0;
+  bool connection_lost_written_ = false;
+
+  Control& button_DSO_StartLogging_;
+  Control& button_DSO_StopLogging_;
+  Control& label_DSO_NrOfLogEntrys_;
+};
+
+// "yyyy-MM-dd HH:mm:ss;fff" of a local time in ms since the epoch.
+std::string format_dso_time(std::int64_t local_ms);
+
+}  // namespace qrm

@@ -1,0 +1,170 @@
+// The real tool (headless, --log-recorder) against the real simulator
+// recording the counter pattern: every sample the device recorded while the
+// link was up must reach the CSV file once, in order, across the 65535 -> 0
+// wrap, with its own value.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/sim_process.h"
+#include "support/test_env.h"
+#include "support/tool_process.h"
+
+namespace qrm {
+namespace {
+
+using namespace std::chrono_literals;
+using test::SimProcess;
+using test::ToolProcess;
+
+constexpr int kSetsPerSecond = 90;
+constexpr const char* kHeaderStart = "DateTime; ms; Time; id; CH1 Object Temp;";
+
+// The read position of a channel-6 data request in a trace line, if it is one.
+std::optional<unsigned> channel6_read_pos(const std::string& line) {
+  if (line.find(" < ") == std::string::npos) return std::nullopt;
+  const auto at = line.find("?RSCC560601");
+  if (at == std::string::npos || line.size() < at + 15) return std::nullopt;
+  return static_cast<unsigned>(std::stoul(line.substr(at + 11, 4), nullptr, 16));
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::stringstream in(s);
+  std::string part;
+  while (std::getline(in, part, sep)) out.push_back(part);
+  if (!s.empty() && s.back() == sep) out.emplace_back();
+  return out;
+}
+
+struct LogCheck {
+  std::size_t data_lines = 0;
+  std::size_t connection_lost = 0;
+  bool wrapped = false;
+};
+
+// Checks the file line by line; returns what it saw, failing the test on the
+// first line that breaks the rules.
+LogCheck check_log(const std::string& path) {
+  LogCheck result;
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "a line without CR LF at the end of the file";
+      return result;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  if (lines.empty() || lines[0].rfind(kHeaderStart, 0) != 0) {
+    ADD_FAILURE() << "no header line";
+    return result;
+  }
+  std::optional<long> previous;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> f = split(lines[i], ';');
+    if (f.size() == 4 && f[3] == "Connection Lost!") {
+      ++result.connection_lost;
+      previous.reset();  // the device went on recording while the link was down
+      continue;
+    }
+    if (f.size() != 10) {
+      ADD_FAILURE() << "line " << i << " has " << f.size() << " fields: " << lines[i];
+      return result;
+    }
+    EXPECT_EQ(f[2].empty(), i != 1) << "the formula belongs to the first line only: " << lines[i];
+    const long id = std::stol(f[3]);
+    if (previous) {
+      if (id != (*previous + 1) % 65536) {
+        ADD_FAILURE() << "line " << i << ": position " << id << " after " << *previous;
+        return result;
+      }
+      if (id == 0) result.wrapped = true;
+    }
+    previous = id;
+    for (int c = 1; c <= 6; ++c) {
+      const double want = c * 100000.0 + static_cast<double>(id);
+      if (f[static_cast<std::size_t>(3 + c)].empty() ||
+          std::stod(f[static_cast<std::size_t>(3 + c)]) != want) {
+        ADD_FAILURE() << "line " << i << " channel " << c << ": " << lines[i];
+        return result;
+      }
+    }
+    ++result.data_lines;
+  }
+  return result;
+}
+
+enum class Link { Tcp, Pty };
+
+// Runs the pair for `seconds` of recording and checks the file.
+LogCheck record(Link link, const std::vector<std::string>& faults, int seconds) {
+  const std::string address = test::unique_loopback();
+  std::vector<std::string> sim_args{"--trace", "--device-type",    "7358", "--recorder-pattern",
+                                    "counter", "--recorder-start", "65000"};
+  if (link == Link::Tcp) {
+    sim_args.insert(sim_args.end(), {"--listen", address + ":50000"});
+  } else {
+    sim_args.push_back("--pty");
+  }
+  sim_args.insert(sim_args.end(), faults.begin(), faults.end());
+  SimProcess sim(sim_args);
+  EXPECT_TRUE(sim.ok());
+  if (!sim.ok()) return {};
+  ToolProcess tool;
+  const std::string log = tool.home().file("recorder log.csv");
+  std::vector<std::string> tool_args{"--headless", "--locale", "en_US", "--log-recorder", log};
+  if (link == Link::Tcp) {
+    tool_args.insert(tool_args.end(), {"/IP", address});
+  } else {
+    tool_args.insert(tool_args.end(), {"/NoUSBDelay", "/USBPort", sim.pty_path()});
+  }
+  EXPECT_TRUE(tool.start(tool_args));
+  EXPECT_TRUE(tool.wait_for_text("status: Connected", 20s));
+
+  // Time passes on the device: wait until the tool asks for samples that
+  // many seconds past the first ones it asked for.
+  std::optional<unsigned> first;
+  const bool reached = sim.wait_for_line(
+      [&](const std::string& line) {
+        const auto pos = channel6_read_pos(line);
+        if (!pos) return false;
+        if (!first) first = pos;
+        return static_cast<unsigned>(static_cast<std::uint16_t>(*pos - *first)) >=
+               static_cast<unsigned>(seconds * kSetsPerSecond);
+      },
+      std::chrono::seconds(seconds + 30));
+  EXPECT_TRUE(reached) << "the recorder did not advance";
+  EXPECT_EQ(tool.stop(), 0);
+  sim.stop();
+  for (const std::string& l : tool.lines()) EXPECT_EQ(l.find("Exception in DSO"), std::string::npos) << l;
+  return check_log(log);
+}
+
+TEST(RecorderEndToEnd, SixtySecondsAt90HzEveryPositionOnceInOrderAcrossTheWrap) {
+  const LogCheck c = record(Link::Tcp, {}, 60);
+  EXPECT_EQ(c.connection_lost, 0u);
+  EXPECT_GE(c.data_lines, static_cast<std::size_t>(58 * kSetsPerSecond));
+  EXPECT_TRUE(c.wrapped);
+}
+
+// Over the serial line a dropped answer is asked for again; the samples of
+// that request must still arrive once.
+TEST(RecorderEndToEnd, DroppedAndSplitAnswersLoseNoSampleWhileTheLinkStaysUp) {
+  const LogCheck c = record(Link::Pty, {"--drop-rate", "0.02", "--split-rate", "0.2"}, 20);
+  EXPECT_GE(c.data_lines, static_cast<std::size_t>(15 * kSetsPerSecond));
+  EXPECT_TRUE(c.wrapped);
+}
+
+}  // namespace
+}  // namespace qrm

@@ -1,0 +1,236 @@
+#include "recorder/dso_logger.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+
+#include "platform/number_format.h"
+#include "recorder_rig.h"
+#include "support/test_env.h"
+
+namespace qrm {
+namespace {
+
+using test::RecorderRig;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      out.push_back(text.substr(at) + "<no CR LF>");
+      break;
+    }
+    out.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t end = line.find(';', at);
+    out.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) return out;
+    at = end + 1;
+  }
+}
+
+struct LoggerTest : ::testing::Test {
+  void SetUp() override {
+    set_current_number_format(NumberFormat::from_locale_name("de_DE"));
+    r.dev.position = 500;
+    r.tick();
+  }
+  void TearDown() override { set_current_number_format(NumberFormat()); }
+  std::vector<std::string> stop_and_read() {
+    r.dso.logger().DSO_CsvStopLogging();
+    return lines_of(read_file(path));
+  }
+
+  test::TestHome home;
+  std::string path = home.file("Real Time Log.csv");
+  RecorderRig r;
+};
+
+TEST_F(LoggerTest, HeaderThenOneLinePerSetWithTheFormulaOnTheFirstOnly) {
+  ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
+  EXPECT_FALSE(r.form.button("button_DSO_StartLogging").enabled());
+  EXPECT_TRUE(r.form.button("button_DSO_StopLogging").enabled());
+  r.tick(12, 1000);
+  r.tick(10, 1000);
+  EXPECT_EQ(r.form.label("label_DSO_NrOfLogEntrys").text(), "12") << "the count before this step's lines";
+  const auto lines = stop_and_read();
+  ASSERT_EQ(lines.size(), 23u);
+  EXPECT_EQ(lines[0], kDsoCsvHeader);
+  const auto first = fields_of(lines[1]);
+  ASSERT_EQ(first.size(), 10u);
+  EXPECT_EQ(first[0].size(), 19u) << "yyyy-MM-dd HH:mm:ss";
+  EXPECT_EQ(first[1].size(), 3u);
+  EXPECT_EQ(first[2], "=A2+B2/86400000");
+  EXPECT_EQ(first[3], "500");
+  EXPECT_EQ(first[4], "100500");
+  EXPECT_EQ(first[9], "600500");
+  EXPECT_EQ(fields_of(lines[2])[2], "");
+  EXPECT_EQ(fields_of(lines[22])[3], "521");
+  EXPECT_TRUE(r.form.button("button_DSO_StartLogging").enabled());
+}
+
+TEST_F(LoggerTest, ValuesUseTheUsersNumberFormat) {
+  r.dev.override_data = [](int channel, std::uint16_t from) -> std::optional<std::string> {
+    std::string p;
+    append_ui_hex(p, static_cast<std::uint16_t>(from + 10));
+    append_uc_hex(p, 0);
+    append_ui_hex(p, 10);
+    for (int k = 0; k < 10; ++k) append_float_hex(p, channel == 1 ? 25.125f : -0.5f);
+    return p;
+  };
+  ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
+  r.tick(10, 1000);
+  const auto f = fields_of(stop_and_read()[1]);
+  EXPECT_EQ(f[4], "25,125");
+  EXPECT_EQ(f[5], "-0,5");
+}
+
+TEST_F(LoggerTest, ALinkLossBeforeTheFirstLineCarriesTheFormulaAndIsWrittenOncePerOutage) {
+  ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
+  r.link.gbServiceComOK = false;
+  for (int i = 0; i < 5; ++i) r.tick();
+  r.link.gbServiceComOK = true;
+  r.tick();  // resynchronises
+  r.tick(10, 1000);
+  r.link.gbServiceComOK = false;
+  for (int i = 0; i < 3; ++i) r.tick();
+  const auto lines = stop_and_read();
+  ASSERT_EQ(lines.size(), 1u + 1 + 10 + 1);
+  const auto lost = fields_of(lines[1]);
+  ASSERT_EQ(lost.size(), 4u);
+  EXPECT_EQ(lost[2], "=A2+B2/86400000");
+  EXPECT_EQ(lost[3], "Connection Lost!");
+  EXPECT_EQ(fields_of(lines[2])[2], "") << "the formula went on the connection-lost line";
+  EXPECT_EQ(fields_of(lines[12])[2], "");
+  EXPECT_EQ(fields_of(lines[12])[3], "Connection Lost!");
+  EXPECT_EQ(r.form.label("label_DSO_NrOfLogEntrys").text(), "0") << "connection-lost lines do not count";
+}
+
+TEST_F(LoggerTest, ASetThatNeverCompletesIsWrittenWithEmptyCellsOnceNewerSetsAreComplete) {
+  // Channel 3 loses position 503 on the way: the reply skips it.
+  r.dev.override_data = [](int channel, std::uint16_t from) -> std::optional<std::string> {
+    if (channel != 3 || from != 500) return std::nullopt;
+    std::string p;
+    append_ui_hex(p, 510);
+    append_uc_hex(p, 0);
+    append_ui_hex(p, 3);
+    for (int k = 0; k < 3; ++k)
+      append_float_hex(p, test::counter_value(3, static_cast<std::uint16_t>(500 + k)));
+    return p;
+  };
+  ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
+  r.tick(10, 1000);
+  r.dev.override_data = nullptr;
+  r.tick(10, 1000);
+  const auto lines = stop_and_read();
+  ASSERT_EQ(lines.size(), 21u);
+  for (int k = 0; k < 20; ++k) {
+    const auto f = fields_of(lines[static_cast<std::size_t>(k + 1)]);
+    ASSERT_EQ(f[3], std::to_string(500 + k));
+    const bool missing = k >= 3 && k < 10;
+    EXPECT_EQ(f[6].empty(), missing) << "position " << 500 + k;
+    EXPECT_FALSE(f[7].empty());
+  }
+}
+
+TEST_F(LoggerTest, ALoggerOverrunByTheRingSaysHowManySetsWereLost) {
+  // Channel 6 skips every sample for a while, so no set completes and the
+  // ring laps the logger before it can write anything.
+  r.dev.override_data = [this](int channel, std::uint16_t) -> std::optional<std::string> {
+    if (channel != 6) return std::nullopt;
+    std::string p;
+    append_ui_hex(p, r.dev.position);
+    append_uc_hex(p, 0);
+    append_ui_hex(p, 0);
+    return p;
+  };
+  ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
+  for (int t = 0; t < 30; ++t) r.tick(400, 100);  // 12000 sets, none complete
+  r.dev.override_data = nullptr;
+  r.tick(10, 100);  // ten complete sets
+  const auto lines = stop_and_read();
+  ASSERT_EQ(lines.size(), 2u + kDsoCacheSize);
+  const auto lost = fields_of(lines[1]);
+  ASSERT_EQ(lost.size(), 4u);
+  EXPECT_EQ(lost[2], "=A2+B2/86400000");
+  EXPECT_EQ(lost[3], "1010 Sets Lost!");
+  // Then the oldest set the ring still held, and no position repeated or
+  // skipped; the sets without channel 6 have an empty cell there.
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    const auto f = fields_of(lines[i]);
+    ASSERT_EQ(std::stol(f[3]), (500 + 1010 + static_cast<long>(i) - 2) % 65536) << i;
+    ASSERT_EQ(f[9].empty(), i < lines.size() - 10) << i;
+  }
+}
+
+TEST_F(LoggerTest, AFileThatMayNotBeWrittenIsRefusedAndLeftAlone) {
+  { std::ofstream(path) << "keep me"; }
+  ::chmod(path.c_str(), 0444);
+  for (const std::string& target : {path, home.file("no-such-folder/log.csv"), home.path()}) {
+    EXPECT_FALSE(r.dso.logger().DSO_CsvStartLogging(target)) << target;
+    ASSERT_FALSE(r.form.message_log().empty());
+    EXPECT_EQ(r.form.message_log().back().title, "QRM Service Software");
+    EXPECT_EQ(r.form.message_log().back().text, "File is not writable.");
+    EXPECT_EQ(r.form.message_log().back().icon, MessageIcon::Error);
+    EXPECT_TRUE(r.form.button("button_DSO_StartLogging").enabled());
+  }
+  EXPECT_EQ(read_file(path), "keep me");
+}
+
+TEST_F(LoggerTest, AnOlderFileStaysWholeUntilTheNewLogIsStopped) {
+  { std::ofstream(path) << "old log"; }
+  ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
+  r.tick(10, 1000);
+  EXPECT_EQ(read_file(path), "old log");
+  EXPECT_EQ(stop_and_read().size(), 11u);
+}
+
+TEST_F(LoggerTest, AFileRemovedWhileLoggingStopsTheLoggerWithAMessage) {
+  ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
+  r.tick(10, 1000);
+  // The lines so far sit in the hidden file beside the target; remove it.
+  DIR* d = ::opendir(home.path().c_str());
+  ASSERT_NE(d, nullptr);
+  int removed = 0;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.rfind(".Real Time Log.csv.", 0) == 0) removed += ::unlink(home.file(name).c_str()) == 0;
+  }
+  ::closedir(d);
+  ASSERT_EQ(removed, 1);
+  r.tick(10, 1000);
+  EXPECT_FALSE(r.dso.logger().logging());
+  EXPECT_TRUE(r.form.button("button_DSO_StartLogging").enabled());
+  EXPECT_FALSE(r.form.button("button_DSO_StopLogging").enabled());
+  ASSERT_FALSE(r.form.message_log().empty());
+  EXPECT_EQ(r.form.message_log().back().text, "File is not writable.");
+}
+
+TEST(DsoTime, DateAndMillisecondsFields) {
+  EXPECT_EQ(format_dso_time(0), "1970-01-01 00:00:00;000");
+  EXPECT_EQ(format_dso_time(1'700'000'000'123), "2023-11-14 22:13:20;123");
+  EXPECT_EQ(format_dso_time(-1), "1969-12-31 23:59:59;999");
+}
+
+}  // namespace
+}  // namespace qrm
