@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libqcustomplot-dev
   fonts-dejavu-core
+  libsodium-dev
   dpkg-dev
   python3  # runs examples/remote_client.py in its end-to-end test
   binutils  # objcopy makes the firmware images of the end-to-end tests

@@ -71,6 +71,12 @@ void AccessLevel::button_login_Click() {
   const std::string text = textBox_login_.text();
   if (!maker_level_ && matches(text)) {
     maker_level_ = true;
+    if (secret_hash_needs_upgrade(stored_hash_)) {
+      if (std::optional<std::string> upgraded = make_secret_hash(text)) {
+        stored_hash_ = std::move(*upgraded);
+        if (store_upgraded_hash) store_upgraded_hash(stored_hash_);
+      }
+    }
     Control& pages = form_.page_set("tabControl1");
     std::vector<std::string> shown = pages.items();
     for (const char* page : kMakerPages)

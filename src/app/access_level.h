@@ -7,6 +7,7 @@
 // The access code is a setting. Only a salted hash of it is stored, in the
 // user's settings file; without one the default code applies.
 
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -40,6 +41,11 @@ class AccessLevel {
 
   void button_login_Click();
   bool maker_level() const { return maker_level_; }
+
+  // Called after a successful login with a stored hash of an earlier, weaker
+  // form: the same code in the current form, to be stored in its place.
+  std::function<void(const std::string& new_hash)> store_upgraded_hash;
+  const std::string& stored_hash() const { return stored_hash_; }
 
  private:
   bool matches(std::string_view text) const;

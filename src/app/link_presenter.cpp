@@ -47,7 +47,7 @@ void LinkPresenter::status_text(std::string_view text) { label_status_.set_text(
 
 void LinkPresenter::panel_colour(LinkColour colour) { panel_connect_.set_back(colour_of(colour)); }
 
-void LinkPresenter::debug_line(std::string_view text) { textBox_debug_.append_line(text); }
+void LinkPresenter::debug_line(std::string_view text) { debug_log_.add(text); }
 
 void LinkPresenter::link_lost() {
   // ResetGraphicalElementsUponComError: the readouts lose their state colour.

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "form/debug_log.h"
 #include "form/form_model.h"
 #include "link/link_config.h"
 #include "link/link_events.h"
@@ -51,6 +52,7 @@ class LinkPresenter final : public LinkEvents, public LinkConfig {
   Control& label_status_;
   Control& panel_connect_;
   Control& textBox_debug_;
+  DebugLog debug_log_{textBox_debug_};
   Control& checkBox_EnableDebugOutput_;
   Control& checkBox_DisableSericeCom_;
   Control& checkBox_Enable_SetAddress_;

@@ -1,5 +1,7 @@
 #include "app/service_core.h"
 
+#include <algorithm>
+
 #include "monitor/error_texts.h"
 #include "params/catalogue_layout.h"
 #include "app/link_settings_memory.h"
@@ -160,8 +162,11 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   cycle_.ServiceSWName = form_.window().text();
   form_.combo_box(kConnectionChoice).set_selected(0);
   form_.combo_box("comboBox_AutoTune_ThermalModelSpeed").set_selected(0);
-  if (settings_) restore_link_settings(form_, *settings_);
+  const bool forget = std::find(args.begin(), args.end(), "--forget-link") != args.end();
+  if (settings_ && forget) (void)forget_link_settings(*settings_);
+  const std::string remembered = settings_ ? restore_link_settings(form_, *settings_) : std::string();
   options_ = scan_startup_options(args, form_);
+  say_which_link_settings_are_used(remembered);
   if (options_.locale) set_current_number_format(NumberFormat::from_locale_name(*options_.locale));
   link_.RaRoTCP_NoUSBDelay = options_.RaRoTCP_NoUSBDelay;
   raro_tcp_server_.configure(
@@ -180,6 +185,20 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   timer_SaveMoniData_.start();
   form_.publish();
   return options_;
+}
+
+void ServiceCore::say_which_link_settings_are_used(const std::string& remembered) {
+  // A USB port named on the command line means USB, as "/IP" means Ethernet,
+  // whatever was remembered.
+  if (!options_.usb_ports.empty() && !options_.ip_given) form_.combo_box(kConnectionChoice).set_selected(0);
+  if (remembered.empty()) return;
+  const bool overridden = options_.ip_given || !options_.usb_ports.empty();
+  const std::string text =
+      overridden ? "Remembered link settings (" + remembered +
+                       ") partly replaced by the command line; --forget-link clears them"
+                 : "Using remembered link settings: " + remembered + " (--forget-link clears them)";
+  form_.label("label_status").set_text(text);
+  transactions_.DebugMsg(text);
 }
 
 void ServiceCore::use_settings(SettingsStore& settings) {
@@ -210,6 +229,9 @@ void ServiceCore::file_chosen(std::string_view button, const std::string& path) 
 
 void ServiceCore::set_access_code_hash(std::string hash) {
   access_level_ = std::make_unique<AccessLevel>(form_, std::move(hash));
+  access_level_->store_upgraded_hash = [this](const std::string& upgraded) {
+    if (settings_) (void)settings_->set(kAccessSection, kAccessCodeKey, upgraded);
+  };
   access_level_->bind(input_);
 }
 

@@ -129,6 +129,8 @@ class ServiceCore {
   void file_chosen(std::string_view button, const std::string& path);
 
  private:
+  // Start-up names the remembered link settings it uses.
+  void say_which_link_settings_are_used(const std::string& remembered);
   CycleHooks make_cycle_hooks(const HookOverrides& overrides);
   void build_window_controls();
   void wire_subsystems();

@@ -7,7 +7,28 @@
 
 namespace qrm {
 
+// Device actions that only make sense with a device on the line. Without a
+// link their buttons are off, and a request still pending when the link goes
+// is dropped: carried out later it would act on whichever device connects
+// next. The firmware update is not listed: it waits for a device on purpose.
+struct LinkAction {
+  const char* button;
+  bool RequestFlags::*flag;
+  bool boot_loader_link_will_do;  // also allowed with only the boot loader answering
+};
+
 namespace {
+
+constexpr LinkAction kLinkActions[] = {
+    {"button_Reset", &RequestFlags::gbButton_Reset, true},
+    {"button_JumpToInternalBootloader", &RequestFlags::gbButton_SetJumpToInternalSTM32Bootloader_Clicked,
+     false},
+    {"button_ParRead", &RequestFlags::gbButton_ReadParameter, false},
+    {"button_SetAsFloat32Param", &RequestFlags::gbButton_SetAsFloatParameter, false},
+    {"button_SetAsint32Param", &RequestFlags::gbButton_SetAsintParameter, false},
+    {"button_ResetDevice", &RequestFlags::gbButton_SendReset, false},
+    {"button_VuParCom_ReadLimit", &RequestFlags::gbButton_ReadLimit, false},
+};
 
 // Every hook with its name, so an unbound one can be named.
 const CycleHooks& checked(const CycleHooks& h) {
@@ -70,6 +91,22 @@ ServiceCycle::ServiceCycle(FormModel& form, LinkState& link, Transactions& trans
   button_ExportConfig_.set_enabled(false);
   button_create_vuparFile_.set_enabled(false);
   panel_connect_.set_back(colors::kRed);
+  for (const LinkAction& action : kLinkActions) {
+    Control& button = form.button(action.button);
+    button.set_enabled(false);
+    link_actions_.emplace_back(&button, &action);
+  }
+}
+
+void ServiceCycle::follow_link_with_device_actions() {
+  for (const auto& [button, action] : link_actions_) {
+    const bool up = link_.gbServiceComOK || (action->boot_loader_link_will_do && link_.gbBootloaderComOK);
+    button->set_enabled(up);
+    if (!up && flags.*(action->flag)) {
+      flags.*(action->flag) = false;
+      transactions_.DebugMsg(std::string("No link: request of ") + action->button + " dropped");
+    }
+  }
 }
 
 void ServiceCycle::start_after_options() {
@@ -113,6 +150,7 @@ void ServiceCycle::CommunicationManagement() {
     hooks_.FTDI_ComManagement();
 
   const bool service = link_.gbServiceComOK;
+  follow_link_with_device_actions();
   button_ReadConfig_.set_enabled(service);
   button_WriteConfig_.set_enabled(service);
   button_Send_vupar_String_.set_enabled(service);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "form/form_model.h"
 #include "params/par_config.h"
@@ -67,6 +69,8 @@ struct CycleHooks {
   std::function<bool()> WriteConfig_RackGuard;
 };
 
+struct LinkAction;
+
 class ServiceCycle {
  public:
   // Throws std::invalid_argument naming the first empty hook.
@@ -115,6 +119,9 @@ class ServiceCycle {
   Control& checkBox_DisableSericeCom_;
   Control& label_status_;
   Control& panel_connect_;
+  // Device actions that need a link, their buttons bound once.
+  std::vector<std::pair<Control*, const LinkAction*>> link_actions_;
+  void follow_link_with_device_actions();
 };
 
 }  // namespace qrm

@@ -58,6 +58,7 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
       if (arg == "/IP") {
         form.text_box(kEthernetIpField).set_text(value_after(args, i));
         form.combo_box(kConnectionChoice).set_selected(1);
+        out.ip_given = true;
       } else if (arg == "/DevAddr") {
         form.text_box(kDeviceAddressField).set_text(value_after(args, i));
       } else if (arg == "/LoSpeed") {
@@ -88,6 +89,8 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.help = true;
       } else if (arg == "--set-access-code") {
         out.set_access_code = true;
+      } else if (arg == "--forget-link") {
+        out.forget_link = true;
       } else if (arg == "--locale") {
         out.locale = value_after(args, i);
       } else if (arg == "--log-recorder") {
@@ -169,6 +172,8 @@ std::string startup_options_help() {
          "                      taken (normal-export columns; a new file starts with the header\n"
          "                      line); headless mode then keeps no rows in memory\n"
          "  --history-interval SECONDS  monitor history interval in whole seconds (default 1)\n"
+         "  --forget-link       forget the link settings remembered by \"Set and Reconnect\" (a\n"
+         "                      plain start uses them and says so; link options always win)\n"
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
          "  --help              show this text\n"
          "  --version           show the version and exit\n"

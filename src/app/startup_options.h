@@ -33,6 +33,8 @@ struct StartupOptions {
   bool watch = false;  // headless: one line a second with the live values
   bool help = false;
   bool set_access_code = false;
+  bool forget_link = false;  // --forget-link: clear the remembered link settings
+  bool ip_given = false;     // "/IP" was on the command line
   std::optional<std::string> locale;
   std::optional<std::string> log_recorder;      // CSV file of the real-time recorder logger
   std::optional<std::string> log_history;       // --log-history PATH

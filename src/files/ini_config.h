@@ -16,11 +16,13 @@
 
 #include "form/form_model.h"
 #include "params/par_config.h"
+#include "platform/atomic_file.h"
 #include "platform/private_profile.h"
 
 namespace qrm {
 
 inline constexpr std::string_view kExportTitle = "Export Config";
+inline constexpr std::string_view kImportTitle = "Import Config";
 // The path buffer holds 1023 characters and its closing zero byte.
 inline constexpr std::size_t kIniPathMaxLength = 1023;
 // Shorter names come from a dialog that was not really answered.
@@ -37,7 +39,11 @@ class IniConfig {
 
   // The chosen file (empty: the dialog was cancelled). A name shorter than 2
   // characters does nothing. Export returns false when the file could not be
-  // written; the user has then been told in an "Export Config" box.
+  // written; the user has then been told in an "Export Config" box. A file
+  // that is read-only or no profile text is refused and left as it was.
+  // Import tells the user in an "Import Config" box when the file is no
+  // profile text or holds none of the known keys; a value it had to cut is
+  // marked in its editor and not written until corrected.
   bool ExportIniConfig(std::string_view chosen);
   void ImportIniConfig(std::string_view chosen);
 
@@ -48,6 +54,8 @@ class IniConfig {
   std::string ReadIniFile(std::string_view Group, std::string_view KeyName, std::string_view Default);
 
   const std::string& ini_path() const { return ini_path_; }
+  // How the export writes its file (tests inject failures here).
+  void set_write_options(const AtomicWriteOptions& options) { write_options_ = options; }
 
  private:
   bool set_path(std::string_view chosen);
@@ -58,6 +66,9 @@ class IniConfig {
   std::string ini_path_;
   // The file, loaded once for the walk that uses it and saved at its end.
   std::optional<ProfileFile> session_;
+  AtomicWriteOptions write_options_;
+  // Keys of the import that gave a value.
+  int imported_keys_ = 0;
 };
 
 }  // namespace qrm

@@ -1,7 +1,6 @@
 #include "files/settings_dump.h"
 
 #include <cmath>
-#include <fstream>
 #include <optional>
 
 #include "link/firmware_identity.h"
@@ -62,13 +61,12 @@ bool SettingsDump::CreateFile_vupar(std::string_view path) {
   walk_.PAR_Config(WalkMode::Close);
   walk_.PAR_Config(WalkMode::Dump);
 
-  std::ofstream out{std::string(path), std::ios::binary | std::ios::trunc};
-  if (out) out.write(vuparData_.data(), static_cast<std::streamsize>(vuparData_.size()));
-  if (out) out.close();
-  if (!out) {
+  const FileWriteResult written = write_file_atomically(std::string(path), vuparData_, write_options_);
+  if (!written) {
     // Saying nothing would let the user believe the settings were saved.
     form_.message_box(std::string(kDumpTitle),
-                      "The Settings Dump File could not be written:\n" + std::string(path),
+                      "The Settings Dump File could not be written:\n" + std::string(path) + "\nbecause " +
+                          written.reason() + ".",
                       MessageIcon::Error, MessageButtons::Ok);
     return false;
   }

@@ -14,6 +14,7 @@
 #include "form/form_model.h"
 #include "link/transactions.h"
 #include "params/par_config.h"
+#include "platform/atomic_file.h"
 
 namespace qrm {
 
@@ -44,13 +45,16 @@ class SettingsDump {
   SettingsDump(FormModel& form, Transactions& tx, ParConfig& walk);
 
   // The chosen file's path; empty when the dialog was cancelled. Returns
-  // false when the file could not be written (an error box has been shown).
+  // false when the file could not be written (an error box has been shown);
+  // an existing file is then left as it was.
   bool CreateFile_vupar(std::string_view path);
   void CreateFile_vupar_AddPar(std::uint32_t ParID, std::uint8_t Inst, std::uint32_t Value);
   std::uint32_t CalcDownloadSettingsCRC(std::uint32_t ParID, std::uint8_t Inst, std::uint32_t Value);
   void Send_vupar_FileString();
 
   const std::string& vuparData() const { return vuparData_; }
+  // How the dump file is written (tests inject failures here).
+  void set_write_options(const AtomicWriteOptions& options) { write_options_ = options; }
 
  private:
   FormModel& form_;
@@ -60,6 +64,7 @@ class SettingsDump {
   Control& label_uc_BuildNumber_;
   Control& textBox_Send_vupar_FileString_;
   std::string vuparData_;
+  AtomicWriteOptions write_options_;
 };
 
 }  // namespace qrm

@@ -1,5 +1,7 @@
 #include "form/form_model.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -139,6 +141,15 @@ void Control::append_line(std::string_view line) {
 void Control::clear_lines() {
   if (state_.lines.empty()) return;
   state_.lines.clear();
+  published_lines_ = 0;
+  lines_reset_ = true;
+  touch();
+}
+
+void Control::drop_oldest_lines(std::size_t count) {
+  if (count == 0) return;
+  count = std::min(count, state_.lines.size());
+  state_.lines.erase(state_.lines.begin(), state_.lines.begin() + static_cast<std::ptrdiff_t>(count));
   published_lines_ = 0;
   lines_reset_ = true;
   touch();

@@ -118,6 +118,8 @@ class Control {
   void set_value(int value);
   void append_line(std::string_view line);
   void clear_lines();
+  // Removes the first `count` lines (the view then gets the rest anew).
+  void drop_oldest_lines(std::size_t count);
 
  private:
   friend class FormModel;

@@ -100,6 +100,8 @@ bool check_DisplayString(std::string_view text, std::size_t maxLength) {
     if (fields.count != 4 && fields.count != 6) error = true;
 
     std::size_t next = p;  // no closing bracket: go on after the "{"
+    // A "{" so late that its "}" cannot lie within the window is never closed.
+    if (p >= kLastBracketPosition) error = true;
     if (p < kLastBracketPosition) {
       for (std::size_t q = p + 1; q <= kLastBracketPosition; ++q) {
         const char c = buf.at(q);

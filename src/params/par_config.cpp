@@ -71,6 +71,19 @@ double round_half_even(double q) {
   return std::fmod(floor_q, 2.0) == 0.0 ? floor_q : floor_q + 1.0;
 }
 
+void ParConfig::mark_cut_on_import(Control& editor) {
+  cut_on_import_[editor.name()] = editor.text();
+  editor.set_back(colors::kInvalid);
+}
+
+bool ParConfig::cut_on_import(const Control& editor) {
+  const auto it = cut_on_import_.find(editor.name());
+  if (it == cut_on_import_.end()) return false;
+  if (it->second == editor.text()) return true;
+  cut_on_import_.erase(it);
+  return false;
+}
+
 ParConfig::ParConfig(FormModel& form, LinkState& link, ParameterCommands& par,
                      std::span<const CatalogueRow> rows)
     : form_(form),
@@ -158,7 +171,15 @@ void ParConfig::PAR_Config(WalkMode iMode) {
       if (walk >= kVuSectionFirst && walk <= kVuSectionLast) continue;
     }
     ++rows_visited_;
-    if (visit(iMode, r)) return;
+    if (visit(iMode, r)) {
+      // Ended early: a walk that found the link already gone has said
+      // nothing of its own, and its "Writing Parameter" must not stay.
+      if (label_status_.text() == walk_status && walk_status != remembered_status) {
+        label_status_.set_text(remembered_status);
+        form_.publish();
+      }
+      return;
+    }
   }
 
   BulkParMultipleValues();
@@ -244,7 +265,7 @@ bool ParConfig::text_row(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID
 
     case WalkMode::Write:
     case WalkMode::Dump: {
-      if (!number_row || textBoxVal->text().empty()) return false;
+      if (!number_row || textBoxVal->text().empty() || cut_on_import(*textBoxVal)) return false;
       const std::string& text = textBoxVal->text();
       const sParLimits limits = row_limits(bound, ParID, Inst);
       std::uint32_t raw = 0;
@@ -302,6 +323,10 @@ bool ParConfig::text_row(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID
     case WalkMode::Check: {
       if (!number_row) return false;
       const std::string& text = textBoxVal->text();
+      if (cut_on_import(*textBoxVal)) {
+        textBoxVal->set_back(colors::kInvalid);
+        return false;
+      }
       if (text.empty()) {
         textBoxVal->set_back(colors::kWindow);
         return false;
@@ -320,8 +345,8 @@ bool ParConfig::text_row(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID
         in_range = parsed && *parsed >= limits.min_float() && *parsed <= limits.max_float();
       } else {
         // Without a known type the range cannot be judged; only a text that
-        // is no number at all is marked.
-        if (!fmt_.parse_double(text)) textBoxVal->set_back(colors::kInvalid);
+        // is no number at all is marked, and a number clears the mark.
+        textBoxVal->set_back(fmt_.parse_double(text) ? colors::kWindow : colors::kInvalid);
         return false;
       }
       textBoxVal->set_back(in_range ? colors::kWindow : colors::kInvalid);
@@ -385,7 +410,7 @@ bool ParConfig::PAR_String(WalkMode iMode, std::uint32_t Inst, std::uint32_t Par
 
     case WalkMode::Write: {
       const std::string text = textBoxVal.text();
-      if (text.empty()) return false;
+      if (text.empty() || cut_on_import(textBoxVal)) return false;
       if (std::optional<std::string> bytes = acceptable_display_text(text)) {
         std::vector<std::uint8_t> payload(bytes->begin(), bytes->end());
         payload.push_back(0);  // the device stores the closing zero byte too
@@ -403,7 +428,8 @@ bool ParConfig::PAR_String(WalkMode iMode, std::uint32_t Inst, std::uint32_t Par
 
     case WalkMode::Check: {
       const std::string& text = textBoxVal.text();
-      const bool ok = text.empty() || acceptable_display_text(text).has_value();
+      const bool ok =
+          !cut_on_import(textBoxVal) && (text.empty() || acceptable_display_text(text).has_value());
       textBoxVal.set_back(ok ? colors::kWindow : colors::kInvalid);
       return false;
     }

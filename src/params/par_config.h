@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -107,6 +108,13 @@ class ParConfig {
   std::function<void()> ChekAdsSelfTestTriggerButtons;
   std::function<void()> ChekSinkFilterResetButton;
 
+  // An editor whose imported value had to be cut to fit: it is marked like
+  // a bad entry and not written until its text is changed.
+  void mark_cut_on_import(Control& editor);
+  // True while the mark holds (the text is still the cut one); a changed
+  // text drops the mark.
+  bool cut_on_import(const Control& editor);
+
   // --- inspection --------------------------------------------------------------
   std::span<const sBulkParRecords> pending() const { return {BulkParRecords_.data(), BulkParIndex_}; }
   // Number of rows visited by the last walk (tests).
@@ -142,6 +150,8 @@ class ParConfig {
   void update_error_description();
   void closing_steps();
 
+  // Editor name -> the cut text it was given on import.
+  std::map<std::string, std::string, std::less<>> cut_on_import_;
   FormModel& form_;
   LinkState& link_;
   ParameterCommands& par_;

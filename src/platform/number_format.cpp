@@ -334,6 +334,8 @@ std::size_t match_separator(std::string_view text, std::size_t pos, std::string_
   return 0;
 }
 
+constexpr std::size_t kGroupDigits = 3;
+
 // The number grammar of the header; nullopt on a syntax error. The result
 // may be infinite when the text is too large for a double.
 std::optional<double> parse_number(std::string_view text, std::string_view decimal_separator,
@@ -352,10 +354,16 @@ std::optional<double> parse_number(std::string_view text, std::string_view decim
   bool any_digit = false;
   bool in_fraction = false;
   bool dropped_nonzero = false;
+  // Group separators only between whole groups: a first group of one to
+  // three digits, then groups of exactly three. Anything else is a typing
+  // slip that must not turn "1.5" into 15.
+  bool grouped = false;
+  std::size_t group_digits = 0;
   while (i < n) {
     const char c = text[i];
     if (is_digit(c)) {
       any_digit = true;
+      if (!in_fraction) ++group_digits;
       if (mantissa.empty() && c == '0') {
         if (in_fraction) --exponent;
       } else if (mantissa.size() < kMaxParsedDigits) {
@@ -370,12 +378,18 @@ std::optional<double> parse_number(std::string_view text, std::string_view decim
     }
     if (!in_fraction) {
       if (const std::size_t len = match_separator(text, i, decimal_separator); len > 0) {
+        if (grouped && group_digits != kGroupDigits) return std::nullopt;
         in_fraction = true;
         i += len;
         continue;
       }
       if (any_digit) {
         if (const std::size_t len = match_separator(text, i, group_separator); len > 0) {
+          const bool whole_group =
+              grouped ? group_digits == kGroupDigits : group_digits >= 1 && group_digits <= kGroupDigits;
+          if (!whole_group) return std::nullopt;
+          grouped = true;
+          group_digits = 0;
           i += len;
           continue;
         }
@@ -384,6 +398,7 @@ std::optional<double> parse_number(std::string_view text, std::string_view decim
     break;
   }
   if (!any_digit) return std::nullopt;
+  if (!in_fraction && grouped && group_digits != kGroupDigits) return std::nullopt;
 
   if (i < n && (text[i] == 'e' || text[i] == 'E')) {
     std::size_t j = i + 1;

@@ -25,18 +25,20 @@
 //
 // Parsing (parse_double, parse_float)
 //  - Leading and trailing white space (space, tab, CR, LF, VT, FF), one
-//    leading "+" or "-" directly before the digits, digits with the group
-//    separator anywhere after the first digit and before the decimal
-//    separator (so "1,,5" is 15 and "1," is 1 in English), at most one
-//    decimal separator, and an exponent "e"/"E" with optional sign and at
-//    least one digit. At least one digit before or after the separator.
+//    leading "+" or "-" directly before the digits, digits with group
+//    separators, at most one decimal separator, and an exponent "e"/"E" with
+//    optional sign and at least one digit. At least one digit before or after
+//    the separator.
+//  - A group separator only between correctly placed groups: the digits
+//    before the decimal separator are one to three digits, then groups of
+//    exactly three, each after one separator. In German "1.500" is 1500,
+//    while "1.5", "15.00" and "1..500" are no numbers; in English "1,5" and
+//    "1," are none.
 //  - A no-break space as group separator also accepts a plain space.
 //  - Exactly the format's infinity and not-a-number texts (after trimming
 //    white space) are accepted too.
 //  - A value too large for the type is rejected, not turned into infinity; a
 //    value too small becomes zero.
-//  - Because the group separator is allowed, "1,500" reads as 1500 in English
-//    and "1.5" reads as 15 in German.
 // parse_int64 / parse_int32 take white space, an optional sign and digits
 // only (no separators, no exponent) and reject values out of range.
 

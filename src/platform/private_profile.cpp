@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -18,7 +17,12 @@ namespace {
 
 // A profile larger than this is not a configuration file; refuse to load it
 // rather than take the memory.
-constexpr off_t kMaxFileBytes = off_t{64} * 1024 * 1024;
+constexpr off_t kMaxFileBytes = static_cast<off_t>(ProfileFile::kMaxFileBytes);
+// How much of a file's start is looked at to tell text from other files.
+constexpr std::size_t kSniffBytes = 4096;
+// More control characters than one in this many: not a text.
+constexpr std::size_t kBinaryControlShare = 10;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -92,26 +96,34 @@ bool read_file(const std::string& path, std::string& bytes, ProfileFile::LoadSta
       }
     }
   }
+  const bool too_large = (ok && static_cast<off_t>(bytes.size()) > kMaxFileBytes) ||
+                         (S_ISREG(info.st_mode) && info.st_size > kMaxFileBytes);
   ::close(fd);
   status = ok ? ProfileFile::LoadStatus::kLoaded : ProfileFile::LoadStatus::kUnreadable;
+  if (too_large) status = ProfileFile::LoadStatus::kTooLarge;
   return ok;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+// UTF-16 (with a byte-order mark, or a zero in every other byte) or binary
+// (many control characters), judged from the start of the file.
+ProfileFile::LoadStatus classify(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return ProfileFile::LoadStatus::kUtf16;
+  const std::string_view start = bytes.substr(0, kSniffBytes);
+  std::size_t zeros[2] = {0, 0};
+  std::size_t controls = 0;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    const auto c = static_cast<unsigned char>(start[i]);
+    if (c == 0) ++zeros[i % 2];
+    const bool line_or_tab = c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    if ((c < 0x20 && !line_or_tab) || c == 0x7F) ++controls;
   }
-  return true;
-}
-
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  const std::size_t half = start.size() / 2;
+  // ASCII in UTF-16 has a zero in nearly every other byte.
+  if (half >= 2 && (zeros[0] * 10 >= half * 9 || zeros[1] * 10 >= half * 9)) {
+    return ProfileFile::LoadStatus::kUtf16;
+  }
+  if (controls * kBinaryControlShare > start.size()) return ProfileFile::LoadStatus::kNotText;
+  return ProfileFile::LoadStatus::kLoaded;
 }
 
 }  // namespace
@@ -197,6 +209,13 @@ ProfileFile::Line ProfileFile::parse_line(std::string text) {
 }
 
 ProfileFile ProfileFile::parse(std::string_view bytes) {
+  // An editor that saved the file as UTF-8 marks it so; its characters are
+  // then taken as UTF-8 rather than one byte each, and the mark itself is
+  // no part of the first line (which would hide the first section).
+  if (bytes.starts_with(kUtf8Mark)) {
+    const std::string latin1 = utf8_to_latin1(bytes.substr(kUtf8Mark.size()));
+    return parse(latin1);
+  }
   ProfileFile file;
   std::size_t start = 0;
   while (start < bytes.size()) {
@@ -216,9 +235,30 @@ ProfileFile ProfileFile::parse(std::string_view bytes) {
 ProfileFile ProfileFile::load(const std::string& path, LoadStatus* status) {
   std::string bytes;
   LoadStatus result = LoadStatus::kMissing;
-  const bool ok = read_file(path, bytes, result);
+  bool ok = read_file(path, bytes, result);
+  if (ok) {
+    result = classify(bytes);
+    ok = result == LoadStatus::kLoaded;
+  }
   if (status != nullptr) *status = result;
   return ok ? parse(bytes) : ProfileFile();
+}
+
+std::string_view ProfileFile::describe(LoadStatus status) {
+  switch (status) {
+    case LoadStatus::kLoaded:
+    case LoadStatus::kMissing:
+      return {};
+    case LoadStatus::kUnreadable:
+      return "it cannot be read";
+    case LoadStatus::kTooLarge:
+      return "it is larger than 64 MB";
+    case LoadStatus::kUtf16:
+      return "it is a UTF-16 text, not a single-byte text";
+    case LoadStatus::kNotText:
+      return "it is not a text file";
+  }
+  return {};
 }
 
 std::optional<ProfileFile::Range> ProfileFile::find_section(std::string_view latin1_section) const {
@@ -336,43 +376,13 @@ std::string ProfileFile::serialize() const {
 }
 
 bool ProfileFile::save(const std::string& path, std::optional<mode_t> mode) const {
-  if (path.empty()) return false;
-  // Write through a symbolic link to the file it names, so the link stays.
-  std::string target = path;
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    target = resolved;
-    std::free(resolved);
-  }
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) return false;
-  const std::string bytes = serialize();
+  AtomicWriteOptions options;
+  options.mode = mode;
+  return write(path, options).ok();
+}
 
-  static std::atomic<unsigned> counter{0};
-  const std::string temporary = folder_of(target) + "/." + target.substr(target.rfind('/') + 1) + ".tmp" +
-                                std::to_string(::getpid()) + "_" + std::to_string(counter++);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    bool ok = true;
-    if (mode) {
-      ok = ::fchmod(fd, *mode) == 0;
-    } else if (exists) {
-      ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
-    }
-    ok = ok && write_all(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
-  }
-  // A folder we may not create files in can still hold a file we may write.
-  if (!exists) return false;
-  const int direct = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (direct < 0) return false;
-  bool ok = write_all(direct, bytes);
-  if (mode) ok = ::fchmod(direct, *mode) == 0 && ok;
-  ok = ::close(direct) == 0 && ok;
-  return ok;
+FileWriteResult ProfileFile::write(const std::string& path, const AtomicWriteOptions& options) const {
+  return write_file_atomically(path, serialize(), options);
 }
 
 std::string read_profile_string(const std::string& path, std::string_view section, std::string_view key,
@@ -384,7 +394,7 @@ bool write_profile_string(const std::string& path, std::string_view section, std
                           std::string_view value) {
   ProfileFile::LoadStatus status = ProfileFile::LoadStatus::kMissing;
   ProfileFile file = ProfileFile::load(path, &status);
-  if (status == ProfileFile::LoadStatus::kUnreadable) return false;
+  if (status != ProfileFile::LoadStatus::kLoaded && status != ProfileFile::LoadStatus::kMissing) return false;
   return file.write_string(section, key, value) && file.save(path);
 }
 

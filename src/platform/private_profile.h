@@ -26,7 +26,11 @@
 //    trailing blanks removed and cut the same way. A file that cannot be read
 //    reads as empty.
 //  - Any line end is accepted: CR LF, LF or CR alone, and a last line
-//    without one.
+//    without one. A UTF-8 byte-order mark at the start is skipped.
+//  - A file larger than kMaxFileBytes, a UTF-16 file (byte-order mark or
+//    every other byte zero) and a binary file (more than one byte in ten of
+//    its start a control character) are not loaded: the load status says
+//    which.
 //
 // Writing
 //  - An existing key gets its new value on its own line ("key=value", the
@@ -37,9 +41,9 @@
 //    blanks, so no value can add keys or sections of its own. A section or
 //    key that could not be read back (empty, with "=", "]", a line break,
 //    or a key starting with ";" or "[") is refused.
-//  - The file is replaced as a whole through a temporary file in the same
-//    folder, so a failed write leaves the old file intact. A file that exists
-//    but cannot be read is never overwritten.
+//  - The file is replaced as a whole (see atomic_file.h), so a failed write
+//    leaves the old file intact; a read-only file is refused. A file that
+//    exists but cannot be read is never overwritten.
 
 #include <sys/types.h>
 
@@ -49,6 +53,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/atomic_file.h"
+
 namespace qrm {
 
 // Values are read into buffers of this many characters (plus the ending zero).
@@ -56,7 +62,14 @@ inline constexpr int kProfileValueMaxChars = 119;
 
 class ProfileFile {
  public:
-  enum class LoadStatus { kLoaded, kMissing, kUnreadable };
+  // kTooLarge, kUtf16 and kNotText: the file was read but is no profile text
+  // (above the size limit, UTF-16, binary); it is never written over either.
+  enum class LoadStatus { kLoaded, kMissing, kUnreadable, kTooLarge, kUtf16, kNotText };
+  // A short reason for the user, e.g. "it is a UTF-16 text"; empty for
+  // kLoaded and kMissing.
+  static std::string_view describe(LoadStatus status);
+  // Largest file that is taken as a profile.
+  static constexpr std::size_t kMaxFileBytes = std::size_t{64} * 1024 * 1024;
 
   ProfileFile() = default;
 
@@ -86,6 +99,8 @@ class ProfileFile {
   // Writes the file as a whole. The file keeps its permissions; a new file
   // gets 0666 less the umask, or exactly `mode` when it is given.
   bool save(const std::string& path, std::optional<mode_t> mode = std::nullopt) const;
+  // The same, saying why a write failed (see atomic_file.h).
+  FileWriteResult write(const std::string& path, const AtomicWriteOptions& options) const;
 
  private:
   enum class LineKind { kOther, kSection, kKey };

@@ -49,7 +49,8 @@ bool SettingsStore::update(Change change) {
   if (path_.empty() || !create_directories(folder_of(path_), kPrivateFolderMode)) return false;
   ProfileFile::LoadStatus status = ProfileFile::LoadStatus::kMissing;
   ProfileFile fresh = ProfileFile::load(path_, &status);
-  if (status == ProfileFile::LoadStatus::kUnreadable) return false;
+  // A file we could not read whole is never written over.
+  if (status != ProfileFile::LoadStatus::kLoaded && status != ProfileFile::LoadStatus::kMissing) return false;
   if (!change(fresh) || !fresh.save(path_, kPrivateFileMode)) return false;
   file_ = std::move(fresh);
   return true;

@@ -67,7 +67,8 @@ const DirectCommands::Step DirectCommands::kSteps[] = {
 
 DirectCommands::DirectCommands(FormModel& form, RequestFlags& flags, ParameterCommands& par,
                                SettingsDump& dump)
-    : flags_(flags),
+    : form_(form),
+      flags_(flags),
       par_(par),
       tx_(par.transactions()),
       dump_(dump),
@@ -93,12 +94,26 @@ void DirectCommands::ControlEvents() {
 // the requests after it still run. The value number and instance must fit the
 // 16 and 8 bits they travel in; cutting a larger number down would read or,
 // worse, write a value the user never named.
-std::optional<DirectCommands::Address> DirectCommands::typed_address() const {
+// Each refusal says which field and what it must hold, so a number that is
+// only too large is not taken for a command that did nothing.
+void DirectCommands::refuse_field(std::string_view text) {
+  form_.message_box(std::string(kDirectCommandTitle), std::string(text), MessageIcon::Error,
+                    MessageButtons::Ok);
+}
+
+std::optional<DirectCommands::Address> DirectCommands::typed_address() {
   const std::optional<std::uint32_t> number =
       typed_unsigned(textBox_PramID_, std::numeric_limits<std::uint16_t>::max());
+  if (!number) {
+    refuse_field(kBadParameterId);
+    return std::nullopt;
+  }
   const std::optional<std::uint32_t> instance =
       typed_unsigned(textBox_ParInst_, std::numeric_limits<std::uint8_t>::max());
-  if (!number || !instance) return std::nullopt;
+  if (!instance) {
+    refuse_field(kBadParameterInstance);
+    return std::nullopt;
+  }
   return Address{static_cast<std::uint16_t>(*number), static_cast<std::uint8_t>(*instance)};
 }
 
@@ -133,14 +148,22 @@ bool DirectCommands::Control_SetAsFloatParameter() {
   const std::optional<Address> a = typed_address();
   const std::optional<float> value = current_number_format().parse_float(textBox_ParValue_.text());
   // The format's "NaN" text parses, but it is no decimal number to set.
-  if (!a || !value || std::isnan(*value)) return false;
+  if (!a) return false;
+  if (!value || std::isnan(*value)) {
+    refuse_field(kBadFloatValue);
+    return false;
+  }
   return set_value(a->number, a->instance, float_bits(*value));
 }
 
 bool DirectCommands::Control_SetAsintParameter() {
   const std::optional<Address> a = typed_address();
   const std::optional<std::int32_t> value = current_number_format().parse_int32(textBox_ParValue_.text());
-  if (!a || !value) return false;
+  if (!a) return false;
+  if (!value) {
+    refuse_field(kBadIntValue);
+    return false;
+  }
   return set_value(a->number, a->instance, static_cast<std::uint32_t>(*value));
 }
 

@@ -25,6 +25,13 @@ namespace qrm {
 inline constexpr std::string_view kDefaultParameterId = "1000";
 inline constexpr std::string_view kDefaultParameterInstance = "1";
 inline constexpr std::string_view kDefaultParameterValue = "0";
+inline constexpr std::string_view kDirectCommandTitle = "Direct Command";
+inline constexpr std::string_view kBadParameterId = "Parameter ID must be a whole number from 0 to 65535.";
+inline constexpr std::string_view kBadParameterInstance =
+    "Parameter Instance must be a whole number from 0 to 255.";
+inline constexpr std::string_view kBadFloatValue = "Parameter Value must be a decimal number.";
+inline constexpr std::string_view kBadIntValue =
+    "Parameter Value must be a whole number from -2147483648 to 2147483647.";
 
 // The list lines, as C's printf would write them ("Float: %E, Int: %d",
 // "Float: %E, %E", "Int: %d, %d"), independent of the process locale.
@@ -59,11 +66,13 @@ class DirectCommands {
     std::uint16_t number;
     std::uint8_t instance;
   };
-  std::optional<Address> typed_address() const;
+  std::optional<Address> typed_address();
   // Whether a transaction's failure is a lost link; an error reply is shown
   // in the list instead.
   bool failed(bool transaction_failed);
   bool set_value(std::uint16_t number, std::uint8_t instance, std::uint32_t raw);
+  // Tells the user which field holds no usable number.
+  void refuse_field(std::string_view text);
 
   struct Step {
     bool RequestFlags::*flag;
@@ -71,6 +80,7 @@ class DirectCommands {
   };
   static const Step kSteps[];
 
+  FormModel& form_;
   RequestFlags& flags_;
   ParameterCommands& par_;
   Transactions& tx_;

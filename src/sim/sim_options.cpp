@@ -45,7 +45,7 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {"--listen", "HOST:PORT", "serve TCP on a loopback address (default 127.0.0.1:50000)"},
     {"--pty", nullptr, "serve a pseudo-terminal; its path is printed before \"ready\""},
-    {"--pty-link", "PATH", "also make a symbolic link PATH to the pseudo-terminal"},
+    {"--pty-link", "PATH", "make a symbolic link PATH to the pseudo-terminal (implies --pty)"},
     {"--address", "N", "device address 0..254 (default 0)"},
     {"--id", "TEXT", "identification string, 20 characters (default \"6270-QRM SW G01     \")"},
     {"--fw-version", "N", "firmware version in hundredths (default 425)"},
@@ -146,6 +146,9 @@ std::optional<std::string> parse_sim_options(const std::vector<std::string>& arg
     } else if (name == "--pty-link") {
       if (value.empty()) return bad;
       out.pty_link = value;
+      // A link to a pseudo-terminal needs one; serving TCP instead would
+      // leave the link missing and the caller talking to nothing.
+      out.pty = true;
     } else if (name == "--address") {
       if (!parse_uint(value, 254, u)) return bad;
       out.device.hardware.address = static_cast<std::uint8_t>(u);

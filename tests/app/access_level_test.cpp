@@ -97,6 +97,42 @@ TEST_F(AccessLevelTest, StoredCodeIsASaltedHashAndReplacesTheDefault) {
   EXPECT_TRUE(login(level, input, "n3w-Code"));
 }
 
+// A hash stored by an earlier version still lets the right code in, and
+// is then replaced by the current form; a wrong code changes nothing.
+TEST_F(AccessLevelTest, EarlierHashIsReplacedAtTheNextSuccessfulLogin) {
+  SettingsStore settings((dir / "settings.ini").string());
+  const std::vector<std::uint8_t> salt(kSecretSaltBytes, 7);
+  const std::string earlier = make_secret_hash("old-Code", salt, kSecretHashIterations);
+  ASSERT_TRUE(settings.set(kAccessSection, kAccessCodeKey, earlier));
+
+  AccessLevel level(form, settings);
+  std::vector<std::string> stored;
+  level.store_upgraded_hash = [&](const std::string& hash) {
+    stored.push_back(hash);
+    settings.set(kAccessSection, kAccessCodeKey, hash);
+  };
+  UserInput input(form);
+  level.bind(input);
+  EXPECT_FALSE(login(level, input, "old-code"));
+  EXPECT_TRUE(stored.empty());
+  EXPECT_TRUE(login(level, input, "old-Code"));
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_FALSE(secret_hash_needs_upgrade(stored[0]));
+  EXPECT_TRUE(verify_secret("old-Code", stored[0]));
+  settings.reload();
+  EXPECT_EQ(settings.get(kAccessSection, kAccessCodeKey, ""), stored[0]);
+
+  // The next run logs in with the new form and leaves it alone.
+  FormModel next_form;
+  AccessLevel next(next_form, settings);
+  int upgrades = 0;
+  next.store_upgraded_hash = [&](const std::string&) { ++upgrades; };
+  next_form.text_box("textBox_login").set_text("old-Code");
+  next.button_login_Click();
+  EXPECT_TRUE(next.maker_level());
+  EXPECT_EQ(upgrades, 0);
+}
+
 TEST_F(AccessLevelTest, SetAccessCodeCommandReadsTheCodeFromInput) {
   SettingsStore settings((dir / "settings.ini").string());
   struct Case {
@@ -173,6 +209,67 @@ TEST_F(AccessLevelTest, SetAndReconnectRemembersTheLinkForTheNextStartOfTheCore)
   EXPECT_EQ(next.form().text_box(kDeviceAddressField).text(), "3") << "the command line wins";
   EXPECT_EQ(next.link().ServiceSWAddress, 3);
   next.shutdown();
+}
+
+// Remembered link settings never act without a word: a plain start says
+// which it uses, a USB port on the command line means USB, --forget-link
+// clears them, and the demo never stores its own address.
+TEST_F(AccessLevelTest, StartUpSaysWhichRememberedLinkSettingsItUses) {
+  SettingsStore settings((dir / "settings.ini").string());
+  ASSERT_TRUE(settings.set(kLinkSettingsSection, "Connection", "Ethernet"));
+  ASSERT_TRUE(settings.set(kLinkSettingsSection, "IPAddress", "127.0.0.9"));
+  const auto debug_has = [](ServiceCore& core, const std::string& text) {
+    for (const std::string& l : core.form().text_box("textBox_debug").lines()) {
+      if (l.find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    const char* connection;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"qrm-service"},
+       "Ethernet",
+       "Using remembered link settings: Connection=Ethernet, IPAddress=127.0.0.9 (--forget-link clears "
+       "them)"},
+      {{"qrm-service", "/USBPort", "/dev/null"}, "USB", "partly replaced by the command line"},
+      {{"qrm-service", "/IP", "127.0.0.10"}, "Ethernet", "partly replaced by the command line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    test::ManualClock clock;
+    ServiceCore core(clock);
+    core.use_settings(settings);
+    core.start(c.args);
+    EXPECT_EQ(core.form().combo_box(kConnectionChoice).selected_text(), c.connection);
+    EXPECT_TRUE(debug_has(core, c.said));
+    core.shutdown();
+  }
+
+  {
+    test::ManualClock clock;
+    ServiceCore core(clock);
+    core.use_settings(settings);
+    core.start({"qrm-service", "--forget-link"});
+    EXPECT_EQ(core.form().combo_box(kConnectionChoice).selected_text(), "USB");
+    EXPECT_FALSE(debug_has(core, "remembered"));
+    core.shutdown();
+  }
+  settings.reload();
+  EXPECT_FALSE(settings.get(kLinkSettingsSection, "Connection"));
+  EXPECT_FALSE(settings.get(kLinkSettingsSection, "IPAddress"));
+
+  // The demo's "Set and Reconnect" leaves the settings alone.
+  test::ManualClock clock;
+  ServiceCore demo(clock);
+  demo.use_settings(settings);
+  demo.start({"qrm-service", "--demo", "/IP", "127.0.0.11"});
+  demo.input().click("button_SetDeviceAddressForServiceCom");
+  demo.shutdown();
+  settings.reload();
+  EXPECT_FALSE(settings.get(kLinkSettingsSection, "IPAddress"));
 }
 
 }  // namespace

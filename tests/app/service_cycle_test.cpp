@@ -167,6 +167,42 @@ TEST_F(CycleFixture, UpdateOnlyModeRunsTheUpdateButNoServiceSteps) {
   EXPECT_EQ(tick(), join({"FTDI_ComManagement", "PAR_Config 8", "BootloaderRun"}, kAlways));
 }
 
+// Device actions wait for a device: off without a link, and a request left
+// over when the link goes is dropped with a debug line, not carried out on
+// the next device that connects.
+TEST_F(CycleFixture, DeviceActionsNeedALinkAndPendingOnesAreDroppedWhenItGoes) {
+  const char* buttons[] = {"button_Reset", "button_JumpToInternalBootloader", "button_ParRead",
+                           "button_ResetDevice", "button_VuParCom_ReadLimit"};
+  tick();
+  for (const char* b : buttons) EXPECT_FALSE(core.form().button(b).enabled()) << b;
+
+  service_mode();
+  tick();
+  for (const char* b : buttons) EXPECT_TRUE(core.form().button(b).enabled()) << b;
+
+  core.form().check_box("checkBox_EnableDebugOutput").set_checked(true);
+  // Clicked, then the link is lost before the request was carried out.
+  core.input().click("button_Reset");
+  core.input().click("button_JumpToInternalBootloader");
+  core.input().click("button_ParRead");
+  LinkState& l = core.link();
+  l.FTDI_Connected = l.gbServiceComOK = l.gbBootloaderComOK = false;
+  tick();
+  EXPECT_FALSE(core.cycle().flags.gbButton_Reset);
+  EXPECT_FALSE(core.cycle().flags.gbButton_SetJumpToInternalSTM32Bootloader_Clicked);
+  EXPECT_FALSE(core.cycle().flags.gbButton_ReadParameter);
+  for (const char* b : buttons) EXPECT_FALSE(core.form().button(b).enabled()) << b;
+  const auto& debug = core.form().text_box("textBox_debug").lines();
+  EXPECT_NE(std::find(debug.begin(), debug.end(), "No link: request of button_Reset dropped"), debug.end());
+
+  // The next device to connect is not reset.
+  service_mode();
+  calls.clear();
+  tick();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "ResetTheDevice"), 0);
+  EXPECT_TRUE(link.sent().empty());
+}
+
 TEST_F(CycleFixture, FlashBusyDisablesResetButton) {
   service_mode();
   flash_value = 1;

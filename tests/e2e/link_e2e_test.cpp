@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/sim_process.h"
+#include "support/test_env.h"
 #include "support/tool_process.h"
 
 namespace qrm {
@@ -44,6 +45,20 @@ std::size_t requests_seen(const SimProcess& sim, const std::string& payload) {
   return n;
 }
 
+// Waits until the simulator has seen `more` further requests carrying
+// `payload` than it had when called: the tool has gone on working for a
+// while, which is what a test that something did not happen waits for.
+bool wait_for_more_requests(const SimProcess& sim, const std::string& payload, std::size_t more,
+                            std::chrono::milliseconds timeout) {
+  const std::size_t target = requests_seen(sim, payload) + more;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (requests_seen(sim, payload) < target) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
 std::vector<std::string> usb_args(const std::vector<std::string>& ptys) {
   std::vector<std::string> args{"--headless", "/NoUSBDelay"};
   for (const auto& p : ptys) {
@@ -54,17 +69,17 @@ std::vector<std::string> usb_args(const std::vector<std::string>& ptys) {
 }
 
 TEST(LinkEndToEnd, TcpReachesServiceModeOnce) {
-  SimProcess sim({"--listen", "127.0.0.21:50000", "--trace"});
+  const std::string ip = test::unique_loopback();
+  SimProcess sim({"--listen", ip + ":50000", "--trace"});
   ASSERT_TRUE(sim.ok());
   ToolProcess tool;
-  ASSERT_TRUE(tool.start({"--headless", "/IP", "127.0.0.21"}));
+  ASSERT_TRUE(tool.start({"--headless", "/IP", ip}));
   ASSERT_TRUE(tool.wait_for_text("status: Device DataLink connected", kConnectWait));
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
   EXPECT_EQ(count_line(tool, "panel: lime"), 1u);
-  EXPECT_EQ(count_line(tool, "title: QRM Service Software           V 4.20          Ethernet:   127.0.0.21"),
-            1u);
+  EXPECT_EQ(count_line(tool, "title: QRM Service Software           V 4.20          Ethernet:   " + ip), 1u);
   // A while of normal service: no second entry, no error.
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(wait_for_more_requests(sim, "?DS", 4, kConnectWait));
   EXPECT_EQ(count_line(tool, kConnected), 1u);
   EXPECT_EQ(count_line(tool, kCommError), 0u);
   EXPECT_TRUE(tool.running());
@@ -88,7 +103,7 @@ TEST(LinkEndToEnd, PtyReachesServiceModeAtOneMegabaud) {
   // The simulator answers only at the rate it was told; the limits and
   // values read after the switch are answered, so the line follows.
   EXPECT_TRUE(sim.wait_for_text("?PL", 5s));
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(wait_for_more_requests(sim, "?DS", 4, kConnectWait));
   EXPECT_EQ(count_line(tool, kConnected), 1u);
   EXPECT_EQ(count_line(tool, kCommError), 0u);
 }
@@ -109,17 +124,18 @@ TEST(LinkEndToEnd, UsbSkipsAnotherProductAndTakesTheSecondDevice) {
 }
 
 TEST(LinkEndToEnd, EthernetStaysWithABlackPanelForAnotherProduct) {
-  SimProcess sim({"--listen", "127.0.0.22:50000", "--trace", "--id", "9999-OTHER PRODUCT  "});
+  const std::string ip = test::unique_loopback();
+  SimProcess sim({"--listen", ip + ":50000", "--trace", "--id", "9999-OTHER PRODUCT  "});
   ASSERT_TRUE(sim.ok());
   ToolProcess tool;
-  ASSERT_TRUE(tool.start({"--headless", "/IP", "127.0.0.22"}));
+  ASSERT_TRUE(tool.start({"--headless", "/IP", ip}));
   ASSERT_TRUE(tool.wait_for_text(
       "status: The Firmware Identification String is not correct! 9999-OTHER PRODUCT   | Expected: "
       "6270-QRM SW G01     ",
       kConnectWait));
   EXPECT_TRUE(tool.wait_for_text("panel: black", 2s));
   // It keeps asking for the identification and never for the version.
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(wait_for_more_requests(sim, "?IF", 2, kConnectWait));
   EXPECT_GE(requests_seen(sim, "?IF"), 2u);
   EXPECT_EQ(requests_seen(sim, "?VI"), 0u);
   EXPECT_EQ(count_line(tool, kConnected), 0u);
@@ -150,7 +166,7 @@ TEST(LinkEndToEnd, FirmwareVersionsOverThePty) {
     ASSERT_TRUE(tool.start(usb_args({sim.pty_path()})));
     EXPECT_TRUE(tool.wait_for_text(c.status, kConnectWait));
     EXPECT_TRUE(tool.wait_for_text(c.panel, 2s));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(wait_for_more_requests(sim, "", 2, kConnectWait));
     EXPECT_EQ(count_line(tool, kConnected), 0u);
     EXPECT_EQ(trace_has(sim, "CS000F4240"), c.switches);
     EXPECT_EQ(requests_seen(sim, "?PL"), 0u);  // no service functions
@@ -158,15 +174,19 @@ TEST(LinkEndToEnd, FirmwareVersionsOverThePty) {
 }
 
 TEST(LinkEndToEnd, TitleShowsTheAddressRule) {
+  // Nothing needs to answer there: only the title is looked at.
+  const std::string ip = test::unique_loopback();
+  const char* kTitleIp = ip.c_str();
   struct Case {
     std::vector<std::string> args;
-    const char* title;
+    std::string title;
   };
   const Case cases[] = {
       {{"--headless", "/DevAddr", "5"}, "title: QRM Service Software           V 4.20          USB:   #5"},
       {{"--headless", "/DevAddr", "0"}, "title: QRM Service Software           V 4.20"},
-      {{"--headless", "/IP", "127.0.0.23", "/DevAddr", "3"},
-       "title: QRM Service Software           V 4.20          Ethernet:   127.0.0.23   #3"},
+      {{"--headless", "/IP", kTitleIp, "/DevAddr", "3"},
+       std::string("title: QRM Service Software           V 4.20          Ethernet:   ") + kTitleIp +
+           "   #3"},
       {{"--headless", "/DevAddr", "300"},
        "title: QRM Service Software           V 4.20          USB:   #255"},
       {{"--headless", "/DevAddr", "x"}, "title: QRM Service Software           V 4.20"},
@@ -181,19 +201,21 @@ TEST(LinkEndToEnd, TitleShowsTheAddressRule) {
 }
 
 TEST(LinkEndToEnd, DeviceAtAnotherAddressIsReachedWithItsAddress) {
-  SimProcess sim({"--listen", "127.0.0.24:50000", "--trace", "--address", "3"});
+  const std::string ip = test::unique_loopback();
+  SimProcess sim({"--listen", ip + ":50000", "--trace", "--address", "3"});
   ASSERT_TRUE(sim.ok());
   ToolProcess tool;
-  ASSERT_TRUE(tool.start({"--headless", "/IP", "127.0.0.24", "/DevAddr", "3"}));
+  ASSERT_TRUE(tool.start({"--headless", "/IP", ip, "/DevAddr", "3"}));
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
   EXPECT_TRUE(trace_has(sim, "< %03"));
 }
 
 TEST(LinkEndToEnd, EthernetDisconnectsAreNoticedAndTheLinkComesBack) {
-  SimProcess sim({"--listen", "127.0.0.25:50000", "--trace", "--disconnect-every", "2"});
+  const std::string ip = test::unique_loopback();
+  SimProcess sim({"--listen", ip + ":50000", "--trace", "--disconnect-every", "2"});
   ASSERT_TRUE(sim.ok());
   ToolProcess tool;
-  ASSERT_TRUE(tool.start({"--headless", "/IP", "127.0.0.25"}));
+  ASSERT_TRUE(tool.start({"--headless", "/IP", ip}));
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
   // The simulator drops the connection every two seconds; the tool notices,
   // says so, and is in service again after each drop.
@@ -207,10 +229,12 @@ TEST(LinkEndToEnd, EthernetDisconnectsAreNoticedAndTheLinkComesBack) {
 TEST(LinkEndToEnd, UsbLinkComesBackAfterTheLineWentDeadAtTheHighRate) {
   // The line is switched to 1,000,000 baud, then goes dead for a second; the
   // tool opens it again at the initial rate and must find the device there.
-  SimProcess sim({"--pty", "--pty-link", "/tmp/qrm-e2e-links-dead", "--disconnect-every", "4", "--trace"});
+  test::TestHome home;
+  const std::string link = home.file("links-dead");
+  SimProcess sim({"--pty", "--pty-link", link, "--disconnect-every", "4", "--trace"});
   ASSERT_TRUE(sim.ok());
   ToolProcess tool;
-  ASSERT_TRUE(tool.start({"--headless", "/USBPort", "/tmp/qrm-e2e-links-dead"}));
+  ASSERT_TRUE(tool.start({"--headless", "/USBPort", link}));
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
   std::size_t from = tool.lines().size();
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kLinkLost; }, 15s, &from));
@@ -219,18 +243,19 @@ TEST(LinkEndToEnd, UsbLinkComesBackAfterTheLineWentDeadAtTheHighRate) {
 }
 
 TEST(LinkEndToEnd, UnpluggedPtyIsALostLinkAndAnotherDeviceIsFound) {
-  auto first =
-      std::make_unique<SimProcess>(std::vector<std::string>{"--pty", "--pty-link", "/tmp/qrm-e2e-links-dev"});
+  test::TestHome home;
+  const std::string link = home.file("links-dev");
+  auto first = std::make_unique<SimProcess>(std::vector<std::string>{"--pty", "--pty-link", link});
   ASSERT_TRUE(first->ok());
   ToolProcess tool;
-  ASSERT_TRUE(tool.start(usb_args({"/tmp/qrm-e2e-links-dev"})));
+  ASSERT_TRUE(tool.start(usb_args({link})));
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
   std::size_t from = tool.lines().size();
   first.reset();  // unplugged while open
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kLinkLost; }, 15s, &from));
   EXPECT_TRUE(tool.running());
   // Plugged in again (a new device behind the same name).
-  SimProcess second({"--pty", "--pty-link", "/tmp/qrm-e2e-links-dev"});
+  SimProcess second({"--pty", "--pty-link", link});
   ASSERT_TRUE(second.ok());
   EXPECT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait, &from));
 }
@@ -250,17 +275,22 @@ TEST(LinkEndToEnd, FaultsNeverCrashTheToolAndServiceComesBackAfterThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ethernet ? "tcp" : "pty");
-    const std::string link_path = "/tmp/qrm-e2e-links-faulty";
-    std::vector<std::string> args = c.ethernet ? std::vector<std::string>{"--listen", "127.0.0.26:50000"}
+    test::TestHome home;
+    const std::string link_path = home.file("links-faulty");
+    const std::string ip = test::unique_loopback();
+    std::vector<std::string> args = c.ethernet ? std::vector<std::string>{"--listen", ip + ":50000"}
                                                : std::vector<std::string>{"--pty", "--pty-link", link_path};
     std::vector<std::string> faulty = args;
     faulty.insert(faulty.end(), c.faults.begin(), c.faults.end());
+    faulty.push_back("--trace");
     auto sim = std::make_unique<SimProcess>(faulty);
     ASSERT_TRUE(sim->ok());
     ToolProcess tool;
-    ASSERT_TRUE(tool.start(c.ethernet ? std::vector<std::string>{"--headless", "/IP", "127.0.0.26"}
-                                      : usb_args({link_path})));
-    std::this_thread::sleep_for(6s);
+    ASSERT_TRUE(
+        tool.start(c.ethernet ? std::vector<std::string>{"--headless", "/IP", ip} : usb_args({link_path})));
+    // A good while under faults: the tool met one it could not ride out
+    // and gave the link up at least once.
+    ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kCommError; }, 30s));
     ASSERT_TRUE(tool.running());
     // The faults stop: a clean device in the same place.
     sim.reset();

@@ -20,6 +20,7 @@
 #include "app/headless.h"
 #include "app/service_core.h"
 #include "support/sim_process.h"
+#include "support/test_env.h"
 
 namespace qrm {
 namespace {
@@ -100,12 +101,13 @@ class ResetEndToEnd : public ::testing::TestWithParam<ResetCase> {};
 
 TEST_P(ResetEndToEnd, DropsQuietlyIdentifiesAgainAndServes) {
   const ResetCase& c = GetParam();
-  SimProcess sim(c.ethernet ? std::vector<std::string>{"--listen", "127.0.0.27:50000", "--trace"}
+  const std::string ip = test::unique_loopback();
+  SimProcess sim(c.ethernet ? std::vector<std::string>{"--listen", ip + ":50000", "--trace"}
                             : std::vector<std::string>{"--pty", "--trace"});
   ASSERT_TRUE(sim.ok());
   std::vector<std::string> args{"qrm-service", "--headless", "/NoUSBDelay"};
   if (c.ethernet) {
-    args.insert(args.end(), {"/IP", "127.0.0.27"});
+    args.insert(args.end(), {"/IP", ip});
   } else {
     args.insert(args.end(), {"/USBPort", sim.pty_path()});
   }

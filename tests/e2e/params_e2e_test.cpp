@@ -18,6 +18,7 @@
 #include "platform/number_format.h"
 #include "support/in_process_core.h"
 #include "support/sim_process.h"
+#include "support/test_env.h"
 #include "support/tool_process.h"
 
 namespace qrm {
@@ -51,10 +52,11 @@ int count_prefix(const std::vector<std::string>& payloads, std::string_view pref
 }
 
 TEST(ParamsEndToEnd, ConnectionReadsLimitsValuesAndTextsThenEachTickRefreshesInThreeReads) {
-  SimProcess sim({"--listen", "127.0.0.151:50000", "--trace"});
+  const std::string ip = test::unique_loopback();
+  SimProcess sim({"--listen", ip + ":50000", "--trace"});
   ASSERT_TRUE(sim.ok());
   ToolProcess tool;
-  ASSERT_TRUE(tool.start({"--headless", "/IP", "127.0.0.151"}));
+  ASSERT_TRUE(tool.start({"--headless", "/IP", ip}));
 
   // Wait (bounded) for the connection's reads and four more ticks after them.
   const auto ticks_after_texts = [&] {
@@ -118,9 +120,10 @@ class ParamsCoreEndToEnd : public ::testing::Test {
 };
 
 TEST_F(ParamsCoreEndToEnd, WriteConfigPutsTheEditedValueOnTheDeviceAndTheCheckMarksOutOfRange) {
-  SimProcess sim({"--listen", "127.0.0.152:50000"});
+  const std::string ip = test::unique_loopback();
+  SimProcess sim({"--listen", ip + ":50000"});
   ASSERT_TRUE(sim.ok());
-  Tool tool("127.0.0.152");
+  Tool tool(ip);
   ASSERT_TRUE(tool.connect());
   Control& label = tool.form().label("label_PAR_TEC1_Set_I");
   Control& editor = tool.form().text_box("textBox_PAR_TEC1_Set_I");
@@ -149,18 +152,20 @@ TEST_F(ParamsCoreEndToEnd, WriteConfigPutsTheEditedValueOnTheDeviceAndTheCheckMa
 }
 
 TEST_F(ParamsCoreEndToEnd, ExportImportAndWriteMoveTheSettingsToAnotherDevice) {
+  const std::string first_ip = test::unique_loopback();
+  const std::string second_ip = test::unique_loopback();
   const auto dir = std::filesystem::temp_directory_path() / ("qrm_params_e2e_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "device.ini").string();
 
-  SimProcess first_sim({"--listen", "127.0.0.153:50000"});
-  SimProcess second_sim({"--listen", "127.0.0.154:50000"});
+  SimProcess first_sim({"--listen", first_ip + ":50000"});
+  SimProcess second_sim({"--listen", second_ip + ":50000"});
   ASSERT_TRUE(first_sim.ok() && second_sim.ok());
 
   // The first device gets settings of its own, then its configuration is exported.
   std::vector<std::pair<std::string, std::string>> first_settings;
   {
-    Tool first("127.0.0.153");
+    Tool first(first_ip);
     ASSERT_TRUE(first.connect());
     first.form().text_box("textBox_PAR_TEC1_Set_I").set_text("0.625");
     first.form().combo_box("comboBox_PAR_TEC_EN1").set_selected(2);  // "Static ON"
@@ -175,7 +180,7 @@ TEST_F(ParamsCoreEndToEnd, ExportImportAndWriteMoveTheSettingsToAnotherDevice) {
     EXPECT_EQ(first.form().label("label_PAR_TEC_EN1").text(), "Static ON");
   }
 
-  Tool second("127.0.0.154");
+  Tool second(second_ip);
   ASSERT_TRUE(second.connect());
   EXPECT_NE(second.form().label("label_PAR_TEC_EN1").text(), "Static ON");
   second.core().ini_config().ImportIniConfig(path);
@@ -190,17 +195,19 @@ TEST_F(ParamsCoreEndToEnd, ExportImportAndWriteMoveTheSettingsToAnotherDevice) {
 }
 
 TEST_F(ParamsCoreEndToEnd, DumpRecordIsTakenOnlyByTheSameFirmwareBuild) {
+  const std::string same_ip = test::unique_loopback();
+  const std::string other_ip = test::unique_loopback();
   const auto dir = std::filesystem::temp_directory_path() / ("qrm_vupar_e2e_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "Settings Dump File.vupar").string();
 
-  SimProcess same_build({"--listen", "127.0.0.155:50000", "--build", "1"});
-  SimProcess other_build({"--listen", "127.0.0.156:50000", "--build", "2"});
+  SimProcess same_build({"--listen", same_ip + ":50000", "--build", "1"});
+  SimProcess other_build({"--listen", other_ip + ":50000", "--build", "2"});
   ASSERT_TRUE(same_build.ok() && other_build.ok());
 
   std::string record;
   {
-    Tool tool("127.0.0.155");
+    Tool tool(same_ip);
     ASSERT_TRUE(tool.connect());
     tool.form().combo_box("comboBox_PAR_TEC_EN1").set_selected(2);  // "Static ON"
     ASSERT_TRUE(tool.core().settings_dump().CreateFile_vupar(path));
@@ -213,7 +220,7 @@ TEST_F(ParamsCoreEndToEnd, DumpRecordIsTakenOnlyByTheSameFirmwareBuild) {
     ASSERT_EQ(tool.form().message_log().size(), 1u);
     EXPECT_EQ(tool.form().message_log()[0].text, "String accepted");
   }
-  Tool tool("127.0.0.156");
+  Tool tool(other_ip);
   ASSERT_TRUE(tool.connect());
   tool.form().text_box("textBox_Send_vupar_FileString").set_text(record);
   tool.core().settings_dump().Send_vupar_FileString();

@@ -15,6 +15,7 @@
 #include "app/service_core.h"
 #include "platform/number_format.h"
 #include "support/sim_process.h"
+#include "support/test_env.h"
 
 namespace qrm {
 namespace {
@@ -34,11 +35,12 @@ bool run_until(ServiceCore& core, const std::function<bool()>& done,
 
 TEST(PresetsEndToEnd, NewerHardwareGetsItsListsPresetsAndIdAndAPresetIsWrittenToTheDevice) {
   set_current_number_format(NumberFormat::from_locale_name("en_US"));
-  test::SimProcess sim({"--listen", "127.0.0.161:50000", "--device-type", "7360", "--hw-version", "300",
+  const std::string ip = test::unique_loopback();
+  test::SimProcess sim({"--listen", ip + ":50000", "--device-type", "7360", "--hw-version", "300",
                         "--unique-id", "0A0B-0C0D-0E0F-1011-1213-1415"});
   ASSERT_TRUE(sim.ok());
   ServiceCore core;
-  core.start({"qrm-service", "/IP", "127.0.0.161"});
+  core.start({"qrm-service", "/IP", ip});
   FormModel& form = core.form();
   ASSERT_TRUE(run_until(
       core, [&] { return core.cycle().initialise_service_count > 0 && core.link().gbServiceComOK; }));

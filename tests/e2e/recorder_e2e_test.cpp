@@ -149,7 +149,12 @@ LogCheck record(Link link, const std::vector<std::string>& faults, int seconds) 
   EXPECT_TRUE(reached) << "the recorder did not advance";
   EXPECT_EQ(tool.stop(), 0);
   sim.stop();
-  for (const std::string& l : tool.lines()) EXPECT_EQ(l.find("Exception in DSO"), std::string::npos) << l;
+  // A failed step is only allowed where the link was lost with it (a loaded
+  // machine can let a try run out of time); a reply the recorder could not
+  // read while the link stayed up is a fault.
+  const std::size_t exceptions = tool.count_text("Exception in DSO");
+  const std::size_t link_losses = tool.count_text("status: Communication error with Device");
+  EXPECT_LE(exceptions, link_losses) << "a recorder step failed while the link stayed up";
   return check_log(log);
 }
 

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "params/option_displays.h"
+#include "support/param_rig.h"
 #include "support/manual_clock.h"
 #include "support/manual_timer.h"
 
@@ -330,6 +334,169 @@ TEST_F(IniConfigTest, DamagedFilesNeverCrashAndImportOnlyWhatCanBeRead) {
   Window w;
   w.ini.ImportIniConfig((dir / "missing.ini").string());
   EXPECT_EQ(w.box("textBox_PAR_TEC1_Set_I").text(), "");
+}
+
+const std::string kGoodFile =
+    "[SRV_PAR]\r\nlabel_PAR_TEC1_Set_I=4\r\nlabel_PAR_TEC_EN1=Static ON\r\n[BIG_PAR]\r\n"
+    "label_PAR_DISP_DEF_TEXT1=old text\r\n";
+
+// Whatever goes wrong on the way to the disk, the user's file keeps its old
+// content whole, and the user is told.
+TEST_F(IniConfigTest, FailedExportLeavesTheOldFileWholeAndSaysWhy) {
+  struct Case {
+    const char* name;
+    FileFaults faults;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"disk full mid-write", {.space = 40, .fail = std::nullopt, .error = 0}, "because the disk is full."},
+      {"no free inodes for the temporary file",
+       {.space = std::nullopt, .fail = FileStep::kCreateTemp, .error = ENOSPC},
+       "because the file could not be created."},
+      {"folder refuses new files, then the disk is full",
+       {.space = 40, .fail = FileStep::kCreateTemp, .error = EACCES},
+       "because the disk is full."},
+      {"rename fails",
+       {.space = std::nullopt, .fail = FileStep::kRename, .error = EIO},
+       "because the new file could not replace the old one."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spit(path, kGoodFile);
+    Window w;
+    w.label("label_PAR_DISP_DEF_TEXT1").set_text(std::string(100, 'n'));
+    AtomicWriteOptions options;
+    options.faults = &c.faults;
+    w.ini.set_write_options(options);
+    EXPECT_FALSE(w.ini.ExportIniConfig(path));
+    EXPECT_EQ(slurp(path), kGoodFile);
+    ASSERT_EQ(w.form.message_log().size(), 1u);
+    EXPECT_EQ(w.form.message_log()[0].title, "Export Config");
+    EXPECT_EQ(w.form.message_log()[0].text,
+              "The configuration file could not be written:\n" + path + "\n" + c.reason);
+  }
+}
+
+TEST_F(IniConfigTest, ReadOnlyFileIsRefusedAndAReplacedFileKeepsItsPermissions) {
+  spit(path, kGoodFile);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  Window w;
+  EXPECT_FALSE(w.ini.ExportIniConfig(path));
+  EXPECT_EQ(slurp(path), kGoodFile);
+  ASSERT_EQ(w.form.message_log().size(), 1u);
+  EXPECT_EQ(w.form.message_log()[0].text,
+            "The configuration file could not be written:\n" + path + "\nbecause the file is read-only.");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  EXPECT_TRUE(w.ini.ExportIniConfig(path));
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_NE(slurp(path), kGoodFile);
+}
+
+std::string utf16le(std::string_view ascii, bool mark) {
+  std::string out = mark ? "\xFF\xFE" : "";
+  for (char c : ascii) {
+    out.push_back(c);
+    out.push_back('\0');
+  }
+  return out;
+}
+
+std::string random_bytes(std::size_t n) {
+  std::mt19937 rng(12345);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(rng() & 0xFF);
+  return out;
+}
+
+// An import that reads nothing says why; the editors stay as they were.
+TEST_F(IniConfigTest, ImportThatReadsNothingSaysWhy) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t sparse_size;  // > 0: a file of this size instead
+    std::string message;
+  };
+  const std::string cannot = "The configuration file could not be read:\n";
+  const Case cases[] = {
+      {"UTF-16 with a byte-order mark", utf16le(kGoodFile, true), 0,
+       cannot + "@\nbecause it is a UTF-16 text, not a single-byte text."},
+      {"UTF-16 without a mark", utf16le(kGoodFile, false), 0,
+       cannot + "@\nbecause it is a UTF-16 text, not a single-byte text."},
+      {"random bytes", random_bytes(4096), 0, cannot + "@\nbecause it is not a text file."},
+      {"above the size limit", "", ProfileFile::kMaxFileBytes + 1,
+       cannot + "@\nbecause it is larger than 64 MB."},
+      {"no known keys", "[SRV_PAR]\r\nsomething=1\r\n[OTHER]\r\nlabel_PAR_TEC1_Set_I=5\r\n", 0,
+       "The file holds none of the known settings:\n@\nNothing was imported."},
+      {"empty", "", 0, "The file holds none of the known settings:\n@\nNothing was imported."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spit(path, c.bytes);
+    if (c.sparse_size > 0) std::filesystem::resize_file(path, c.sparse_size);
+    Window w;
+    w.box("textBox_PAR_TEC1_Set_I").set_text("9");
+    w.ini.ImportIniConfig(path);
+    EXPECT_EQ(w.box("textBox_PAR_TEC1_Set_I").text(), "9");
+    ASSERT_EQ(w.form.message_log().size(), 1u);
+    EXPECT_EQ(w.form.message_log()[0].title, "Import Config");
+    std::string expected = c.message;
+    expected.replace(expected.find('@'), 1, path);
+    EXPECT_EQ(w.form.message_log()[0].text, expected);
+  }
+}
+
+TEST_F(IniConfigTest, Utf8FileWithAByteOrderMarkReadsItsFirstSection) {
+  spit(path,
+       "\xEF\xBB\xBF[SRV_PAR]\r\nlabel_PAR_TEC1_Set_I=4\r\n[BIG_PAR]\r\nlabel_PAR_DISP_DEF_TEXT1=T "
+       "\xC2\xB0"
+       "C\r\n");
+  Window w;
+  w.ini.ImportIniConfig(path);
+  EXPECT_EQ(w.box("textBox_PAR_TEC1_Set_I").text(), "4");
+  EXPECT_EQ(w.box("textBox_PAR_DISP_DEF_TEXT1").text(), "T \u00B0C");
+  EXPECT_TRUE(w.form.message_log().empty());
+}
+
+TEST_F(IniConfigTest, ExportIntoAUtf16FileIsRefusedNotMixed) {
+  const std::string utf16 = utf16le(kGoodFile, true);
+  spit(path, utf16);
+  Window w;
+  EXPECT_FALSE(w.ini.ExportIniConfig(path));
+  EXPECT_EQ(slurp(path), utf16);
+  ASSERT_EQ(w.form.message_log().size(), 1u);
+  EXPECT_EQ(w.form.message_log()[0].text, "The configuration file could not be written:\n" + path +
+                                              "\nbecause it is a UTF-16 text, not a single-byte text.");
+}
+
+// A display text longer than the 119 characters a value can have arrives
+// cut: it is marked like a bad entry and never sent until corrected.
+TEST_F(IniConfigTest, ValueCutOnImportIsMarkedAndNotWrittenUntilCorrected) {
+  struct Rig : test::ParamRig {
+    ParConfig walk{form, link, par, kRows};
+    IniConfig ini{form, walk};
+  } rig;
+  spit(path, "[SRV_PAR]\r\nlabel_PAR_TEC1_Set_I=4\r\n[BIG_PAR]\r\nlabel_PAR_DISP_DEF_TEXT1=" +
+                 std::string(150, 'x') + "\r\n");
+  rig.ini.ImportIniConfig(path);
+  Control& editor = rig.form.text_box("textBox_PAR_DISP_DEF_TEXT1");
+  EXPECT_EQ(editor.text(), std::string(119, 'x'));
+  EXPECT_EQ(editor.back(), colors::kInvalid);
+  rig.walk.PAR_Config(WalkMode::Check);
+  EXPECT_EQ(editor.back(), colors::kInvalid);
+  rig.walk.PAR_Config(WalkMode::Write);
+  EXPECT_EQ(rig.dev.count("VB"), 0);
+  EXPECT_EQ(editor.text(), std::string(119, 'x'));  // kept for the user to correct
+
+  editor.set_text(std::string(100, 'y'));
+  rig.walk.PAR_Config(WalkMode::Check);
+  EXPECT_EQ(editor.back(), colors::kWindow);
+  rig.walk.PAR_Config(WalkMode::Write);
+  EXPECT_EQ(rig.dev.count("VB"), 1);
 }
 
 }  // namespace

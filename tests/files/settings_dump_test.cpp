@@ -1,6 +1,7 @@
 #include "files/settings_dump.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -113,6 +114,37 @@ TEST_F(SettingsDumpTest, FileThatCannotBeWrittenIsReported) {
   ASSERT_EQ(form.message_log().size(), 1u);
   EXPECT_EQ(form.message_log()[0].title, "Create vupar File");
   EXPECT_EQ(form.message_log()[0].icon, MessageIcon::Error);
+}
+
+// The dump replaces its file whole or not at all: a full disk or a
+// read-only file leaves the old records as they were.
+TEST_F(SettingsDumpTest, FailedDumpLeavesTheOldFileWhole) {
+  const std::string old_records = "00020002010000000112345678\r\n";
+  struct Case {
+    const char* name;
+    FileFaults faults;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"disk full", {.space = 10, .fail = std::nullopt, .error = 0}, 0644},
+      {"sync fails", {.space = std::nullopt, .fail = FileStep::kSync, .error = EIO}, 0644},
+      {"read-only file", {}, 0444},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    std::ofstream(path, std::ios::binary) << old_records;
+    ::chmod(path.c_str(), c.mode);
+    const std::size_t boxes = form.message_log().size();
+    form.combo_box("comboBox_PAR_TEC_EN1").set_selected(2);
+    AtomicWriteOptions options;
+    options.faults = &c.faults;
+    dump.set_write_options(options);
+    EXPECT_FALSE(dump.CreateFile_vupar(path));
+    EXPECT_EQ(slurp(path), old_records);
+    ASSERT_EQ(form.message_log().size(), boxes + 1);
+    EXPECT_EQ(form.message_log().back().title, "Create vupar File");
+  }
 }
 
 TEST_F(SettingsDumpTest, SingleSettingAnswersAndTheEightyCharacterLimit) {

@@ -56,7 +56,7 @@ TEST(MonitorTable, CellsReadBackAsTheTextTableWouldHoldThem) {
       {"1.", &kEnglish, "1."},
       {"-", &kEnglish, ""},
       {"25,0125", &kGerman, "25,0125"},
-      {"25.0125", &kGerman, "25.0125"},
+      {"25.0125", &kGerman, ""},  // a group separator belongs between groups of three
       {"-0,5", &kGerman, "-0,5"},
       {"1,5E-05", &kGerman, "1,5E-05"},
       {"abc", &kGerman, ""},

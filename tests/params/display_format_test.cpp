@@ -57,13 +57,16 @@ TEST(CheckDisplayString, PlaceholdersMustCloseWithinTheFirstHundredCharacters) {
     bool rejected;
   };
   // The "}" of the placeholder lies at position lead + 11.
-  const Case cases[] = {{0, false}, {88, false}, {89, true}, {120, false}};
+  const Case cases[] = {{0, false}, {88, false}, {89, true}, {97, true}, {98, true}, {120, true}};
   for (const Case& c : cases) {
     const std::string text = std::string(c.lead, 'a') + field;
     EXPECT_EQ(check_DisplayString(text), c.rejected) << c.lead;
   }
-  // From position 98 on no closing bracket is looked for.
-  EXPECT_FALSE(check_DisplayString(std::string(98, 'a') + "{1;1;1;1"));
+  // From position 98 on no closing bracket can lie within the window: an
+  // unclosed "{" there is refused like any other.
+  EXPECT_TRUE(check_DisplayString(std::string(98, 'a') + "{1;1;1;1"));
+  EXPECT_TRUE(check_DisplayString(std::string(99, 'a') + "{1;1;1;1"));
+  EXPECT_FALSE(check_DisplayString(std::string(98, 'a') + "ab"));
 }
 
 TEST(CheckDisplayString, LengthLimitsTheExamination) {

@@ -187,6 +187,29 @@ TEST_F(WalkTest, UnknownTypeMarksTheEditorAndSendsNothing) {
   EXPECT_EQ(box("textBox_N_INT").back(), colors::kWindow);
 }
 
+TEST_F(WalkTest, UnknownTypeEditorTurnsWhiteAgainAfterACorrectEntry) {
+  box("textBox_N_INT").set_text("abc");
+  walk.PAR_Config(WalkMode::Check);
+  EXPECT_EQ(box("textBox_N_INT").back(), colors::kInvalid);
+  box("textBox_N_INT").set_text("5");
+  walk.PAR_Config(WalkMode::Check);
+  EXPECT_EQ(box("textBox_N_INT").back(), colors::kWindow);
+}
+
+// A Write Config still pending after a refresh that lost the link: the
+// walk ends at once and the status line must not keep "Writing Parameter".
+TEST_F(WalkTest, WriteOnALostLinkLeavesTheStatusItFound) {
+  with_limits();
+  dev.drop = [](const std::string&) { return true; };
+  walk.PAR_Config(WalkMode::Refresh);
+  ASSERT_FALSE(link.gbServiceComOK);
+  const std::string after_refresh = label("label_status").text();
+  box("textBox_N_INT").set_text("5");
+  walk.PAR_Config(WalkMode::Write);
+  EXPECT_EQ(label("label_status").text(), after_refresh);
+  EXPECT_NE(label("label_status").text(), "Writing Parameter");
+}
+
 TEST_F(WalkTest, CheckTruncatesAndColoursAgainstTheLimits) {
   with_limits();  // kInt: -100..100, kFloat: -5..5, kWatchdog: 0..1000 at scale 0.1
   struct Case {

@@ -75,8 +75,8 @@ TEST(Pbkdf2HmacSha256, PublishedVectors) {
 TEST(SecretHash, StoredFormMatchesOnlyItsSecret) {
   const auto stored = make_secret_hash("zazor");
   ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->rfind("pbkdf2-sha256$10000$", 0), 0u);
-  EXPECT_EQ(stored->size(), std::string("pbkdf2-sha256$10000$").size() + 32 + 1 + 64);
+  EXPECT_EQ(stored->rfind("$argon2id$v=19$", 0), 0u);
+  EXPECT_FALSE(secret_hash_needs_upgrade(*stored));
   EXPECT_EQ(stored->find("zazor"), std::string::npos);
   EXPECT_TRUE(verify_secret("zazor", *stored));
   for (const char* wrong : {"Zazor", "zazor ", " zazor", "zazo", "", "zazorzazor"}) {
@@ -116,6 +116,41 @@ TEST(SecretHash, MalformedStoredTextsMatchNothing) {
       "pbkdf2-sha256$2$abcd$",
       "pbkdf2-sha256$2$abcd$" + hash + "00",
       "pbkdf2-sha256$2$abcd",
+  };
+  for (const std::string& text : bad) EXPECT_FALSE(verify_secret("x", text)) << text;
+}
+
+// Hashes stored by earlier versions still let the user in, and say that
+// they should be replaced.
+TEST(SecretHash, EarlierFormStillVerifiesAndAsksForAnUpgrade) {
+  const std::vector<std::uint8_t> salt(kSecretSaltBytes, 0x5A);
+  const std::string earlier = make_secret_hash("zazor", salt, kSecretHashIterations);
+  EXPECT_TRUE(verify_secret("zazor", earlier));
+  EXPECT_FALSE(verify_secret("zazoR", earlier));
+  EXPECT_TRUE(secret_hash_needs_upgrade(earlier));
+  EXPECT_FALSE(secret_hash_needs_upgrade(""));
+  EXPECT_FALSE(secret_hash_needs_upgrade("$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA"));
+}
+
+TEST(SecretHash, ArgonTextsAskingTooMuchOrMalformedMatchNothing) {
+  const auto stored = make_secret_hash("x");
+  ASSERT_TRUE(stored);
+  ASSERT_TRUE(verify_secret("x", *stored));
+  std::string huge_memory = *stored;
+  huge_memory.replace(huge_memory.find("m=") + 2, huge_memory.find(',') - huge_memory.find("m=") - 2,
+                      "4294967295");
+  std::string many_passes = *stored;
+  const std::size_t t = many_passes.find("t=") + 2;
+  many_passes.replace(t, many_passes.find(',', t) - t, "100000");
+  const std::string bad[] = {
+      huge_memory,
+      many_passes,
+      stored->substr(0, stored->size() - 4),
+      *stored + "A",
+      "$argon2id$",
+      "$argon2id$v=19$m=,t=2,p=1$c2FsdA$aGFzaA",
+      std::string(*stored).insert(10, std::string(1, '\0')),
+      "$argon2id$" + std::string(200, 'A'),
   };
   for (const std::string& text : bad) EXPECT_FALSE(verify_secret("x", text)) << text;
 }

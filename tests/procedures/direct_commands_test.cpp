@@ -247,6 +247,37 @@ TEST_F(DirectCommandsTest, FieldsWithoutANumberSendNothingAndTheNextRequestRuns)
   }
 }
 
+// A field that holds no usable number says so instead of doing nothing.
+TEST_F(DirectCommandsTest, FieldsWithoutANumberSayWhichField) {
+  struct Case {
+    bool RequestFlags::*flag;
+    const char* id;
+    const char* inst;
+    const char* value;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {&RequestFlags::gbButton_ReadParameter, "65536", "1", "0", kBadParameterId},
+      {&RequestFlags::gbButton_ReadLimit, "70000", "1", "0", kBadParameterId},
+      {&RequestFlags::gbButton_SetAsFloatParameter, "12a", "1", "1.5", kBadParameterId},
+      {&RequestFlags::gbButton_ReadParameter, "1000", "256", "0", kBadParameterInstance},
+      {&RequestFlags::gbButton_SetAsFloatParameter, "1000", "1", "NaN", kBadFloatValue},
+      {&RequestFlags::gbButton_SetAsintParameter, "1000", "1", "1.5", kBadIntValue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " / " + c.inst + " / " + c.value);
+    const std::size_t boxes = form.message_log().size();
+    const std::size_t before = usb.sent().size();
+    fields(c.id, c.inst, c.value);
+    flags.*c.flag = true;
+    page.ControlEvents();
+    EXPECT_EQ(usb.sent().size(), before);
+    ASSERT_EQ(form.message_log().size(), boxes + 1);
+    EXPECT_EQ(form.message_log().back().title, "Direct Command");
+    EXPECT_EQ(form.message_log().back().text, c.message);
+  }
+}
+
 TEST_F(DirectCommandsTest, RequestsOfOneTickRunInTheirFixedOrder) {
   form.text_box("textBox_Send_vupar_FileString").set_text("0002000201000000011234ABCD");
   usb.script({test::reply("41CC0000"), test::ack(), test::ack(), test::ack(),

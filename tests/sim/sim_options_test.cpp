@@ -75,6 +75,12 @@ TEST(SimOptions, DefaultsAndValues) {
   SimOptions pty_only;
   ASSERT_FALSE(parse_sim_options({"--pty"}, pty_only));
   EXPECT_FALSE(pty_only.listen) << "a pty alone needs no TCP port";
+
+  SimOptions link_only;
+  ASSERT_FALSE(parse_sim_options({"--pty-link", "/some/where"}, link_only));
+  EXPECT_TRUE(link_only.pty) << "a link to the pseudo-terminal implies one";
+  EXPECT_FALSE(link_only.listen);
+  EXPECT_EQ(link_only.pty_link, "/some/where");
 }
 
 TEST(SimOptions, BadArgumentsAreRefused) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/sim_process.h"
+#include "support/test_env.h"
 #include "sim_test_support.h"
 
 namespace qrm::sim {
@@ -43,12 +44,12 @@ std::string query(int fd, char start, std::string_view payload, std::uint16_t se
   return read_frame(fd, timeout);
 }
 
-int connect_to(const char* host, int port) {
+int connect_to(const std::string& host, int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<std::uint16_t>(port));
-  ::inet_pton(AF_INET, host, &a.sin_addr);
+  ::inet_pton(AF_INET, host.c_str(), &a.sin_addr);
   for (int i = 0; i < 100; ++i) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
     ::usleep(20000);
@@ -58,9 +59,10 @@ int connect_to(const char* host, int port) {
 }
 
 TEST(SimTransport, TcpServesQueriesAndAResetDropsTheConnection) {
-  qrm::test::SimProcess sim({"--listen", "127.0.31.1:50000", "--reboot-time", "300", "--trace"});
+  const std::string ip = qrm::test::unique_loopback();
+  qrm::test::SimProcess sim({"--listen", ip + ":50000", "--reboot-time", "300", "--trace"});
   ASSERT_TRUE(sim.ok());
-  const int fd = connect_to("127.0.31.1", 50000);
+  const int fd = connect_to(ip, 50000);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(query(fd, '%', "?IF", 42), "!00002A6270-QRM SW G01     1B9C\r");
   EXPECT_TRUE(sim.wait_for_text("< %00002A?IF1925", 2000ms)) << "the trace shows the request";
@@ -75,7 +77,7 @@ TEST(SimTransport, TcpServesQueriesAndAResetDropsTheConnection) {
   int again = -1;
   std::string answer;
   for (int i = 0; i < 50 && answer.empty(); ++i) {
-    again = connect_to("127.0.31.1", 50000);
+    again = connect_to(ip, 50000);
     answer = query(again, '%', "?IF", 44, 200ms);
     if (answer.empty()) {
       ::close(again);
@@ -87,11 +89,12 @@ TEST(SimTransport, TcpServesQueriesAndAResetDropsTheConnection) {
 }
 
 TEST(SimTransport, NewClientReplacesTheOldOne) {
-  qrm::test::SimProcess sim({"--listen", "127.0.31.2:50000"});
+  const std::string ip = qrm::test::unique_loopback();
+  qrm::test::SimProcess sim({"--listen", ip + ":50000"});
   ASSERT_TRUE(sim.ok());
-  const int a = connect_to("127.0.31.2", 50000);
+  const int a = connect_to(ip, 50000);
   EXPECT_FALSE(query(a, '%', "?IF", 1).empty());
-  const int b = connect_to("127.0.31.2", 50000);
+  const int b = connect_to(ip, 50000);
   EXPECT_FALSE(query(b, '%', "?IF", 2).empty());
   char c;
   pollfd p{a, POLLIN, 0};
@@ -111,7 +114,8 @@ void set_speed(int fd, speed_t speed) {
 }
 
 TEST(SimTransport, PtyFollowsTheLineSpeedTheDeviceExpects) {
-  const std::string link = std::string(QRM_BUILD_DIR) + "/sim_transport_test.pty";
+  qrm::test::TestHome home;
+  const std::string link = home.file("sim.pty");
   qrm::test::SimProcess sim({"--pty", "--pty-link", link});
   ASSERT_TRUE(sim.ok());
   ASSERT_FALSE(sim.pty_path().empty());
@@ -137,9 +141,9 @@ TEST(SimTransport, PtyFollowsTheLineSpeedTheDeviceExpects) {
 }
 
 TEST(SimTransport, SameSeedGivesTheSameFaultsOverTheWire) {
-  auto run = [](const char* address) {
-    qrm::test::SimProcess sim({"--listen", std::string(address) + ":50000", "--seed", "5", "--drop-rate",
-                               "0.3", "--crc-rate", "0.2"});
+  auto run = [](const std::string& address) {
+    qrm::test::SimProcess sim(
+        {"--listen", address + ":50000", "--seed", "5", "--drop-rate", "0.3", "--crc-rate", "0.2"});
     EXPECT_TRUE(sim.ok());
     const int fd = connect_to(address, 50000);
     std::string pattern;
@@ -150,16 +154,17 @@ TEST(SimTransport, SameSeedGivesTheSameFaultsOverTheWire) {
     ::close(fd);
     return pattern;
   };
-  const std::string first = run("127.0.31.3");
-  EXPECT_EQ(first, run("127.0.31.4"));
+  const std::string first = run(qrm::test::unique_loopback());
+  EXPECT_EQ(first, run(qrm::test::unique_loopback()));
   EXPECT_NE(first.find('-'), std::string::npos);
   EXPECT_NE(first.find('R'), std::string::npos);
 }
 
 TEST(SimTransport, DisconnectEveryClosesTheConnection) {
-  qrm::test::SimProcess sim({"--listen", "127.0.31.5:50000", "--disconnect-every", "0.3", "--trace"});
+  const std::string ip = qrm::test::unique_loopback();
+  qrm::test::SimProcess sim({"--listen", ip + ":50000", "--disconnect-every", "0.3", "--trace"});
   ASSERT_TRUE(sim.ok());
-  const int fd = connect_to("127.0.31.5", 50000);
+  const int fd = connect_to(ip, 50000);
   EXPECT_FALSE(query(fd, '%', "?IF", 1).empty());
   char c;
   pollfd p{fd, POLLIN, 0};

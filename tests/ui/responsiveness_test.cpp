@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/sim_process.h"
+#include "support/test_env.h"
 #include "window_fixture.h"
 
 namespace qrm {
@@ -19,14 +20,15 @@ namespace {
 
 TEST(Responsiveness, WindowRepaintsWhileTheCoreWaitsForASlowReply) {
   test::qt_app();
-  test::SimProcess sim({"--listen", "127.0.0.61:50000", "--delay", "5000"});
+  const std::string ip = test::unique_loopback();
+  test::SimProcess sim({"--listen", ip + ":50000", "--delay", "5000"});
   ASSERT_TRUE(sim.ok());
 
   ServiceCore core;
   ui::MainWindow window;
   ui::CoreBridge bridge(window, {core.loop(), core.form(), core.input(), &core.live_chart(), {}});
   bridge.set_message_presenter([](const MessageBoxRequest&, bool) { return MessageAnswer::Ok; });
-  core.start({"qrm-service", "/IP", "127.0.0.61"});
+  core.start({"qrm-service", "/IP", ip});
   bridge.attach();
   std::thread core_thread([&core] { core.loop().run(); });
   window.show();
@@ -106,7 +108,7 @@ class DemoWindow : public ::testing::TestWithParam<const char*> {};
 TEST_P(DemoWindow, ConnectsToTheSimulatorAndShowsLiveValues) {
   test::qt_app();
   const std::string locale = GetParam();
-  const std::string address = locale == "de_DE" ? "127.0.0.63" : "127.0.0.62";
+  const std::string address = test::unique_loopback();
   test::SimProcess sim({"--listen", address + ":50000"});
   ASSERT_TRUE(sim.ok());
   ServiceCore core;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/service_core.h"
+#include "support/test_env.h"
 #include "ui/core_bridge.h"
 #include "ui/main_window.h"
 
@@ -28,8 +29,9 @@ inline QApplication& qt_app() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
     // The user's settings file must not be read or written by tests.
-    static std::string config = QDir::tempPath().toStdString() + "/qrm-ui-test-config";
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    static TestHome home;
+    setenv("XDG_CONFIG_HOME", home.config_home().c_str(), 1);
+    setenv("XDG_DATA_HOME", home.data_home().c_str(), 1);
     return new QApplication(argc, argv);
   }();
   return *app;

@@ -860,6 +860,13 @@ TEST_F(WindowTest, EditsAndClicksReachTheCore) {
   on_core([&] { selected = core->form().combo_box("comboBox_ServiceSoftware_Connection").selected(); });
   EXPECT_EQ(selected, 1);
 
+  // "Reset TEC" is on only with a device; here it is switched on as a link
+  // would switch it.
+  on_core([&] {
+    core->form().button("button_Reset").set_enabled(true);
+    core->form().publish();
+  });
+  pump();
   QTest::mouseClick(widget<QPushButton>("button_Reset"), Qt::LeftButton);
   pump();
   bool reset_requested = false;
