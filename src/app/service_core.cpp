@@ -1,5 +1,6 @@
 #include "app/service_core.h"
 
+#include "form/status_confirmation.h"
 #include "monitor/error_texts.h"
 #include "params/catalogue_layout.h"
 #include "app/link_settings_memory.h"
@@ -195,18 +196,23 @@ void ServiceCore::use_settings(SettingsStore& settings) {
 }
 
 void ServiceCore::file_chosen(std::string_view button, const std::string& path) {
+  // An empty path is a cancelled dialog: nothing happened, nothing to confirm.
+  Control& status = form_.label("label_status");
   if (button == "button_ImportConfig") {
-    ini_config_.ImportIniConfig(path);
+    if (ini_config_.ImportIniConfig(path)) confirm_in_status_line(status, kConfirmConfigLoadedFrom, path);
   } else if (button == "button_ExportConfig") {
-    ini_config_.ExportIniConfig(path);
+    if (ini_config_.ExportIniConfig(path) && !path.empty())
+      confirm_in_status_line(status, kConfirmConfigSavedTo, path);
   } else if (button == "button_create_vuparFile") {
-    settings_dump_.CreateFile_vupar(path);
+    if (settings_dump_.CreateFile_vupar(path) && !path.empty())
+      confirm_in_status_line(status, kConfirmDumpSavedTo, path);
   } else if (button == "button_LoadHex") {
     not_available("Firmware update");
   } else if (button == "button_LUT_LoadCSVFile") {
     lookup_tables_.LUT_OpenCSVFile(path);
   } else if (button == "button_ExportLoggedDataToCSV") {
-    monitor_history_.ExportCSV(path);
+    if (!path.empty() && monitor_history_.ExportCSV(path))
+      confirm_in_status_line(status, kConfirmHistorySavedTo, path);
   } else if (button == "button_DSO_StartLogging") {
     dso_.logger().DSO_CsvStartLogging(path);
   }

@@ -40,11 +40,13 @@ bool IniConfig::ExportIniConfig(std::string_view chosen) {
   return written;
 }
 
-void IniConfig::ImportIniConfig(std::string_view chosen) {
-  if (!set_path(chosen)) return;
-  session_ = ProfileFile::load(ini_path_);
+bool IniConfig::ImportIniConfig(std::string_view chosen) {
+  if (!set_path(chosen)) return false;
+  ProfileFile::LoadStatus status = ProfileFile::LoadStatus::kMissing;
+  session_ = ProfileFile::load(ini_path_, &status);
   walk_.PAR_Config(WalkMode::Import);
   session_.reset();
+  return status == ProfileFile::LoadStatus::kLoaded;
 }
 
 std::string IniConfig::read_value(std::string_view group, std::string_view key, std::string_view def) const {

@@ -39,7 +39,9 @@ class IniConfig {
   // characters does nothing. Export returns false when the file could not be
   // written; the user has then been told in an "Export Config" box.
   bool ExportIniConfig(std::string_view chosen);
-  void ImportIniConfig(std::string_view chosen);
+  // True when the file was there and read; a missing or unreadable file
+  // leaves the editors as they were.
+  bool ImportIniConfig(std::string_view chosen);
 
   // One row's file access in mode 5 (import) or 6 (export).
   void IniFile(WalkMode Mode, std::string_view Group, std::string_view KeyName, std::string_view Default,

@@ -112,8 +112,8 @@ void MonitorHistory::CSV_ClearData() {
   rows_dropped_ = false;
 }
 
-void MonitorHistory::ExportCSV(const std::string& path) {
-  (void)CSV_DataTableToCSVFile(TMonitor_, path, checkBox_ExportAllValuesToCSV_.checked());
+bool MonitorHistory::ExportCSV(const std::string& path) {
+  return CSV_DataTableToCSVFile(TMonitor_, path, checkBox_ExportAllValuesToCSV_.checked());
 }
 
 bool MonitorHistory::CSV_DataTableToCSVFile(const MonitorTable& dt, const std::string& Path, bool ExportAll) {
