@@ -156,6 +156,7 @@ void ServiceCore::wire_subsystems() {
 
   usb_link_.SetAddressFeature = [this] { address_assignment_.SetAddressFeature(); };
   monitor_history_.bind(input_);
+  serial_ports_.bind(input_);
   debug_log_file_.bind(input_);
   input_.on_click("button_ExpertTempLoadDefault",
                   [this] { measurement_presets_.ExpTempLoadDefault_CopySettings(); });
@@ -173,6 +174,7 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
       {options_.RaRoTCP_Enabled, options_.RaRoTCP_Host, static_cast<std::uint16_t>(options_.RaRoTCP_Port)});
   std::vector<std::string> usb_ports = options_.usb_ports;
   for (std::string& port : usb_ports_from_environment()) usb_ports.push_back(std::move(port));
+  serial_ports_.set_startup_ports(usb_ports);
   d2xx_.set_named_ports(std::move(usb_ports));
   link_settings_.set_program_path(args.empty() ? std::string() : args.front());
   if (options_.log_recorder) dso_.log_when_linked(*options_.log_recorder);
