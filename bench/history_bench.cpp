@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "form/form_model.h"
+#include "app/link_presenter.h"
 #include "link/transactions.h"
 #include "monitor/history_export.h"
 #include "monitor/monitor_history.h"
@@ -100,8 +101,9 @@ struct HistoryRig {
   FormModel form;
   LinkState link;
   qrm::test::ManualTimer timer{500};
-  Transactions tx{form, link, system_clock(), timer};
-  ParameterCommands par{tx};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, system_clock(), timer};
+  ParameterCommands par{form, tx};
   ParConfig walk{form, link, par};
   qrm::test::ManualWallClock wall;
   MonitorHistory history{form, link, walk, wall, {}};
@@ -230,8 +232,9 @@ void BM_HistoryTick_106Values(benchmark::State& state) {
     rig.history.CSV_SaveMonitorData_Run();
   }
   state.counters["values"] = static_cast<double>(rig.value_labels.size());
-  state.counters["us_per_row"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_row"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["budget_us"] = 20;
   state.SetItemsProcessed(state.iterations());
 }

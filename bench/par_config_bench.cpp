@@ -25,6 +25,7 @@
 #include <string>
 
 #include "support/manual_timer.h"
+#include "app/link_presenter.h"
 #include "form/form_model.h"
 #include "protocol/frame_codec.h"
 #include "link/link_port.h"
@@ -76,8 +77,8 @@ class InstantDevice final : public LinkPort {
   // False when a patched reply differed from one built the plain way.
   bool replies_checked = true;
 
-  std::uint16_t send_frame(char typ, std::uint8_t adress, std::string_view payload,
-                           std::uint16_t sequence) override {
+  SendResult send_frame(char typ, std::uint8_t adress, std::string_view payload,
+                        std::uint16_t sequence) override {
     // Building the request frame is the link's work, so it is measured.
     const EncodedFrame frame = encode_frame(typ, adress, payload, sequence);
     if (payload.starts_with("?PX")) {
@@ -94,17 +95,19 @@ class InstantDevice final : public LinkPort {
     } else {
       pending_ = encode_ack(adress, sequence, frame.crc);
     }
-    return frame.crc;
+    return {frame.crc, true};
   }
   // As the links receive: the bytes that arrived, fed to the decoder at once.
-  void receive_frame() override {
+  ReceiveStatus receive_frame() override {
     std::string_view rest = pending_;
     while (!rest.empty()) {
       rest.remove_prefix(decoder_.feed(rest));
       if (decoder_.frame_done()) break;
     }
+    pending_.clear();
+    return decoder_.frame_done() ? ReceiveStatus::Frame : ReceiveStatus::NoFrame;
   }
-  void wait_for_input(int) override {}
+  WaitStatus wait_for_input(int) override { return WaitStatus::Timeout; }
   void close_after_error() override {}
 
  private:
@@ -166,9 +169,10 @@ struct Core {
   FormModel form;
   LinkState link;
   test::ManualTimer timer;
-  Transactions tx{form, link, system_clock(), timer};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, system_clock(), timer};
   InstantDevice device{tx.decoder()};
-  ParameterCommands par{tx};
+  ParameterCommands par{form, tx};
   ParConfig walk{form, link, par};
 };
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -140,25 +141,22 @@ void BM_DeviceHandle(benchmark::State& state) {
 }
 BENCHMARK(BM_DeviceHandle);
 
-// CPU seconds used by a process so far, from /proc.
-double cpu_seconds(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(f, line);
-  std::istringstream in(line.substr(line.rfind(')') + 2));
-  std::string field;
-  double utime = 0, stime = 0;
-  for (int i = 3; in >> field; ++i) {
-    if (i == 14) utime = std::stod(field);
-    if (i == 15) {
-      stime = std::stod(field);
-      break;
-    }
+// CPU time a process has used so far, in nanoseconds: the sum over its
+// threads of the scheduler's own account (/proc/PID/task/*/schedstat), which
+// is exact where the tick counts of /proc/PID/stat round a light load to 0.
+double cpu_ns(pid_t pid) {
+  double total = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream f(task.path() / "schedstat");
+    double on_cpu = 0;
+    if (f >> on_cpu) total += on_cpu;
   }
-  return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return total;
 }
 
-// The real qrm-sim with nobody connected: its share of one core.
+// The real qrm-sim with nobody connected: its share of one core over a few
+// seconds, once it has started.
 void BM_SimulatorIdleCpu(benchmark::State& state) {
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -167,13 +165,19 @@ void BM_SimulatorIdleCpu(benchmark::State& state) {
     ::_exit(127);
   }
   ::usleep(300000);
-  double share = 0;
+  constexpr double kIdleSeconds = 3.0;
+  double share = 0, used_ns = 0, startup_ns = 0;
   for (auto _ : state) {
-    const double before = cpu_seconds(pid);
-    ::usleep(1000000);
-    share = cpu_seconds(pid) - before;
+    const double before = cpu_ns(pid);
+    startup_ns = before;
+    ::usleep(static_cast<useconds_t>(kIdleSeconds * 1e6));
+    used_ns = cpu_ns(pid) - before;
+    share = used_ns / (kIdleSeconds * 1e9);
   }
   state.counters["core_share"] = share;
+  state.counters["cpu_us_per_s"] = used_ns / 1000.0 / kIdleSeconds;
+  // What it used to start: shows the account works even when idle costs 0.
+  state.counters["startup_cpu_us"] = startup_ns / 1000.0;
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
 }

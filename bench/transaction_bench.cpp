@@ -1,5 +1,6 @@
 // A query transaction against a responder over a socket pair, next to a raw
-// ping-pong of the same frame sizes over the same kind of socket. The budget:
+// ping-pong of the same frames over the same kind of socket and against the
+// same responder. The budget:
 // the transaction takes at most 1.5 times the raw round trip. Read the ratio
 // from the two rows of one run with the same arguments (request payload,
 // reply payload).
@@ -14,10 +15,12 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
 
 #include "support/manual_timer.h"
+#include "app/link_presenter.h"
 #include "form/form_model.h"
 #include "protocol/frame_codec.h"
 #include "link/link_port.h"
@@ -58,32 +61,38 @@ class SocketLinkPort final : public LinkPort {
     }
   }
 
-  std::uint16_t send_frame(char typ, std::uint8_t adress, std::string_view payload,
-                           std::uint16_t sequenceNumber) override {
-    const EncodedFrame f = encode_frame(typ, adress, payload, sequenceNumber);
-    if (f.ok) write_all(fd_, f.bytes.data(), f.bytes.size());
-    return f.crc;
+  SendResult send_frame(char typ, std::uint8_t address, std::string_view payload,
+                        std::uint16_t sequenceNumber) override {
+    const EncodedFrame f = encode_frame(typ, address, payload, sequenceNumber);
+    return {f.crc, f.ok && write_all(fd_, f.bytes.data(), f.bytes.size())};
   }
 
-  void receive_frame() override {
-    if (pending_.empty()) {
+  ReceiveStatus receive_frame() override {
+    if (pending_.empty() && readable_) {
+      readable_ = false;
       char buf[4096];
       const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
       if (n > 0) pending_.append(buf, static_cast<std::size_t>(n));
+      if (n == 0) return ReceiveStatus::Lost;
     }
     pending_.erase(0, decoder_.feed(pending_));
+    return decoder_.frame_done() ? ReceiveStatus::Frame : ReceiveStatus::NoFrame;
   }
 
-  void wait_for_input(int ms) override {
-    if (!pending_.empty()) return;
+  WaitStatus wait_for_input(int ms) override {
+    if (!pending_.empty()) return WaitStatus::Input;
     if (wait_by_ == WaitBy::Poll) {
       pollfd p{fd_, POLLIN, 0};
-      ::poll(&p, 1, ms);
-      return;
+      if (::poll(&p, 1, ms) <= 0) return WaitStatus::Timeout;
+      readable_ = true;
+      return WaitStatus::Input;
     }
     char buf[4096];
     const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-    if (n > 0) pending_.append(buf, static_cast<std::size_t>(n));
+    if (n == 0) return WaitStatus::Lost;
+    if (n < 0) return WaitStatus::Timeout;
+    pending_.append(buf, static_cast<std::size_t>(n));
+    return WaitStatus::Input;
   }
 
   void close_after_error() override {}
@@ -92,6 +101,7 @@ class SocketLinkPort final : public LinkPort {
   int fd_;
   FrameDecoder& decoder_;
   WaitBy wait_by_;
+  bool readable_ = false;
   std::string pending_;
 };
 
@@ -146,7 +156,8 @@ void query_transaction(benchmark::State& state, WaitBy wait_by) {
   LinkState link;
   link.FTDI_Connected = true;
   test::ManualTimer timer;
-  Transactions tx(form, link, system_clock(), timer);
+  LinkPresenter tx_view{form};
+  Transactions tx(tx_view, tx_view, link, system_clock(), timer);
   SocketLinkPort port(sockets.host, tx.decoder(), wait_by);
   tx.set_usb_port(&port);
   tx.CommSetTimeout(STimeout_Normal);
@@ -164,33 +175,23 @@ void BM_QueryTransactionTimedReceive(benchmark::State& state) {
   query_transaction(state, WaitBy::TimedReceive);
 }
 
-// The same frame sizes moved with plain blocking reads and writes.
+// The same frames with plain blocking reads and writes, against the same
+// responder: the device's work (decoding the request, building the reply) is
+// in both rows alike, so the ratio of the rows is the tool's own share.
 void BM_RawPingPong(benchmark::State& state) {
   SocketPair sockets;
-  const std::size_t request_size = 12 + static_cast<std::size_t>(state.range(0));
-  const std::size_t reply_size = 12 + static_cast<std::size_t>(state.range(1));
-  std::thread device([&] {
-    const std::string reply(reply_size, 'R');
-    std::string buf(request_size, '\0');
-    for (;;) {
-      std::size_t got = 0;
-      while (got < request_size) {
-        const ssize_t n = ::read(sockets.device, buf.data() + got, request_size - got);
-        if (n <= 0) return;
-        got += static_cast<std::size_t>(n);
-      }
-      if (!write_all(sockets.device, reply.data(), reply.size())) return;
-    }
-  });
-  const std::string request(request_size, 'Q');
-  std::string buf(reply_size, '\0');
+  std::thread device(run_responder, sockets.device, static_cast<std::size_t>(state.range(1)));
+  const std::string request = payload_of(state.range(0));
+  std::uint16_t sequence = 0;
+  char buf[4096];
   for (auto _ : state) {
-    write_all(sockets.host, request.data(), request.size());
-    std::size_t got = 0;
-    while (got < reply_size) {
-      const ssize_t n = ::read(sockets.host, buf.data() + got, reply_size - got);
+    const EncodedFrame frame = encode_frame(kServiceChannel, 0, request, ++sequence);
+    write_all(sockets.host, frame.bytes.data(), frame.bytes.size());
+    bool done = false;
+    while (!done) {
+      const ssize_t n = ::read(sockets.host, buf, sizeof buf);
       if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
+      done = std::memchr(buf, '\r', static_cast<std::size_t>(n)) != nullptr;
     }
     benchmark::DoNotOptimize(buf[0]);
   }

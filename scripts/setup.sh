@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core
   dpkg-dev
   python3  # runs examples/remote_client.py in its end-to-end test
+  binutils  # objcopy makes the firmware images of the end-to-end tests
 )
 
 missing=()

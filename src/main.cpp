@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     // The one-shot procedure runs have no window.
-    if (arg == "--headless" || arg == "--lut-download" || arg == "--auto-tune") headless = true;
+    if (arg == "--headless" || arg == "--lut-download" || arg == "--auto-tune" || arg == "--update-firmware")
+      headless = true;
     if (arg == "--set-access-code") {
       qrm::SettingsStore settings;
       return qrm::run_set_access_code(std::cin, std::cout, settings);

@@ -1,5 +1,6 @@
 #include "app/headless_job.h"
 
+#include "app/firmware_update_job.h"
 #include "app/procedure_jobs.h"
 #include "app/service_core.h"
 #include "app/startup_options.h"
@@ -30,6 +31,7 @@ std::unique_ptr<HeadlessJob> make_headless_job(const StartupOptions& options, st
     error = options.procedure_option_errors.front();
     return nullptr;
   }
+  if (options.update_firmware) return std::make_unique<FirmwareUpdateJob>(*options.update_firmware);
   if (options.lut_download) return std::make_unique<LutDownloadJob>(*options.lut_download, options.lut_start);
   if (options.auto_tune_channel)
     return std::make_unique<AutoTuneJob>(*options.auto_tune_channel, options.tune_model,

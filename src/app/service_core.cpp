@@ -17,7 +17,7 @@ ServiceCore::ServiceCore(Clock& clock, MultimediaTimer& mm_timer, const HookOver
           loop_.add_timer("timer_ChartRun", kChartRunPeriodMs, [this] { timer_ChartRun_Tick(); })),
       timer_SaveMoniData_(loop_.add_timer("timer_SaveMoniData", kSaveMoniDataPeriodMs,
                                           [this] { timer_SaveMoniData_Tick(); })),
-      transactions_(form_, link_, clock, timer_com_),
+      transactions_(link_presenter_, link_presenter_, link_, clock, timer_com_),
       input_(form_),
       cycle_(form_, link_, transactions_, timer_com_, mm_timer, make_cycle_hooks(overrides)) {
   build_window_controls();
@@ -81,13 +81,10 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
   h.ExpObjectRCurrent_Run = [this] { hardware_variant_.ExpObjectRCurrent_Run(); };
   h.ExpTempLoadDefault_FillDropdown = [this] { measurement_presets_.ExpTempLoadDefault_FillDropdown(); };
   h.UpdateUniqueId = [this] { unique_id_.UpdateUniqueId(); };
+  h.BootloaderRun = [this] { firmware_update_.BootloaderRun(); };
 
   // Procedures this version does not have yet: a request for one is answered
   // honestly and dropped.
-  h.BootloaderRun = [this] {
-    cycle_.flags.gbButton_Bootloader = false;
-    not_available("Firmware update");
-  };
   h.AutoTune_Run = [this] { auto_tuning_.AutoTune_Run(); };
   h.LUT_Run = [this] { lookup_tables_.LUT_Run(); };
   // The fast recorder and its chart.
@@ -98,11 +95,6 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
 
   if (overrides) overrides(h);
   return h;
-}
-
-void ServiceCore::not_available(std::string_view feature) {
-  form_.message_box(std::string(feature), std::string(feature) + " is not available in this version.",
-                    MessageIcon::Information);
 }
 
 void ServiceCore::timer_ChartRun_Tick() {
@@ -122,6 +114,10 @@ void ServiceCore::wire_subsystems() {
   // The device links.
   transactions_.set_usb_port(&usb_link_);
   transactions_.set_eth_port(&eth_link_);
+  // A stop (a signal, the window closing) ends a transaction's wait at once,
+  // and a long exchange keeps the viewers up to date while it blocks the cycle.
+  transactions_.set_stop_request([this] { return loop_.quitting(); });
+  link_presenter_.set_busy_publisher(&clock_, [this] { form_.publish(); });
   d2xx_.set_debug_sink([this](std::string_view text) { transactions_.DebugMsg(text); });
   usb_link_.initialise_service = [this] { cycle_.initialise_service(); };
   eth_link_.initialise_service = [this] { cycle_.initialise_service(); };
@@ -209,7 +205,7 @@ void ServiceCore::file_chosen(std::string_view button, const std::string& path) 
     if (settings_dump_.CreateFile_vupar(path) && !path.empty())
       confirm_in_status_line(status, kConfirmDumpSavedTo, path);
   } else if (button == "button_LoadHex") {
-    not_available("Firmware update");
+    firmware_update_.LoadHexFile(path);
   } else if (button == "button_LUT_LoadCSVFile") {
     lookup_tables_.LUT_OpenCSVFile(path);
   } else if (button == "button_ExportLoggedDataToCSV") {

@@ -17,6 +17,7 @@
 #include "files/ini_config.h"
 #include "files/settings_dump.h"
 #include "link/ethernet_link.h"
+#include "app/link_presenter.h"
 #include "app/link_settings.h"
 #include "app/serial_port_picker.h"
 #include "link/link_state.h"
@@ -46,6 +47,7 @@
 #include "recorder/dso_recorder.h"
 #include "recorder/fast_chart.h"
 #include "procedures/lookup_table_download.h"
+#include "procedures/firmware_update.h"
 #include "remote/raro_tcp_server.h"
 #include "remote/recorder_dso_source.h"
 #include "remote/remote_commands.h"
@@ -117,6 +119,7 @@ class ServiceCore {
   AccessLevel& access_level() { return *access_level_; }
   DsoRecorder& dso() { return dso_; }
   FastChart& fast_chart() { return fast_chart_; }
+  FirmwareUpdate& firmware_update() { return firmware_update_; }
   // The maker access code as stored in the user's settings (a salted hash,
   // empty for the default); set before start().
   void set_access_code_hash(std::string hash);
@@ -134,8 +137,6 @@ class ServiceCore {
   // What the two other timers do on a tick.
   void timer_ChartRun_Tick();
   void timer_SaveMoniData_Tick();
-  // The honest answer of a feature this version does not have yet.
-  void not_available(std::string_view feature);
 
   Clock& clock_;
   EventLoop loop_;
@@ -145,6 +146,8 @@ class ServiceCore {
   Timer& timer_com_;
   Timer& timer_ChartRun_;
   Timer& timer_SaveMoniData_;
+  // Shows the link on the form and reads its settings from it.
+  LinkPresenter link_presenter_{form_};
   Transactions transactions_;
   UserInput input_;
   ServiceCycle cycle_;
@@ -160,7 +163,7 @@ class ServiceCore {
       form_,
       {[this](std::vector<std::string> ports) { d2xx_.set_named_ports(std::move(ports)); },
        [this] { link_settings_.ChangeServiceCommunication(); }}};
-  ParameterCommands parameter_commands_{transactions_};
+  ParameterCommands parameter_commands_{form_, transactions_};
   // The parameter system, the settings files and the state displays.
   ParConfig par_config_{form_, link_, parameter_commands_};
   IniConfig ini_config_{form_, par_config_};
@@ -181,6 +184,7 @@ class ServiceCore {
   AutoTuning auto_tuning_{form_, cycle_.flags, parameter_commands_,
                           [this] { input_.click("button_WriteConfig"); }};
   LookupTableDownload lookup_tables_{form_, cycle_.flags, parameter_commands_};
+  FirmwareUpdate firmware_update_{form_, cycle_.flags, transactions_, timer_com_};
   LiveChart live_chart_{form_, link_,
                         [](std::string_view text) { return current_number_format().parse_double(text); }};
   // The fast recorder with its logger, and the fast chart it feeds.

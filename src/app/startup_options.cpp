@@ -117,10 +117,13 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
           out.procedure_option_errors.push_back("--tune-model wants fast or slow, not '" + value + "'");
       } else if (arg == "--auto-tune-copy") {
         out.auto_tune_copy = true;
+      } else if (arg == "--update-firmware") {
+        out.update_firmware = value_after(args, i);
       }
     } catch (const std::exception&) {
       // One bad argument never stops the scan; what it set before stays set.
-      if (arg.starts_with("--lut-") || arg.starts_with("--auto-tune") || arg == "--tune-model")
+      if (arg.starts_with("--lut-") || arg.starts_with("--auto-tune") || arg == "--tune-model" ||
+          arg == "--update-firmware")
         out.procedure_option_errors.push_back(arg + " wants a value");
     }
   }
@@ -130,6 +133,8 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
     out.procedure_option_errors.push_back("--auto-tune-copy needs --auto-tune CH");
   if (out.lut_download && out.auto_tune_channel)
     out.procedure_option_errors.push_back("--lut-download and --auto-tune are separate runs");
+  if (out.update_firmware && (out.lut_download || out.auto_tune_channel))
+    out.procedure_option_errors.push_back("--update-firmware is a run of its own");
   return out;
 }
 
@@ -179,7 +184,11 @@ std::string startup_options_help() {
          "                      \"Success. Tuning Complete!\" and prints the results\n"
          "  --tune-model fast|slow  thermal model speed of the tuning run (default fast)\n"
          "  --auto-tune-copy    then copy the recommended values into the channel's settings and\n"
-         "                      write them to the device\n";
+         "                      write them to the device\n"
+         "  --update-firmware FILE.hex  update the device's firmware through its boot loader:\n"
+         "                      progress in percent, then the version the restarted device\n"
+         "                      reports; exits 0 once it is back in normal service, 4 when it is\n"
+         "                      not back in normal service within 30 s\n";
 }
 
 }  // namespace qrm

@@ -44,11 +44,12 @@ struct StartupOptions {
     std::int32_t table_id = 0;
     std::optional<std::int32_t> repetitions;
   };
-  std::optional<std::string> lut_download;  // --lut-download FILE
-  std::optional<LutStart> lut_start;        // --lut-start CH:TABLE[:REPETITIONS]
-  std::optional<int> auto_tune_channel;     // --auto-tune CH
-  int tune_model = 0;                       // --tune-model fast|slow: 0 fast, 1 slow
-  bool auto_tune_copy = false;              // --auto-tune-copy
+  std::optional<std::string> lut_download;     // --lut-download FILE
+  std::optional<LutStart> lut_start;           // --lut-start CH:TABLE[:REPETITIONS]
+  std::optional<int> auto_tune_channel;        // --auto-tune CH
+  int tune_model = 0;                          // --tune-model fast|slow: 0 fast, 1 slow
+  bool auto_tune_copy = false;                 // --auto-tune-copy
+  std::optional<std::string> update_firmware;  // --update-firmware FILE.hex
   // What was wrong with the values of these options, one text each; a run
   // with any of them does not start.
   std::vector<std::string> procedure_option_errors;

@@ -87,9 +87,11 @@ class D2xx {
   virtual D2xxStatus read(D2xxHandle handle, void* buffer, std::uint32_t count,
                           std::uint32_t& bytes_read) = 0;
 
-  // One wait round of a transaction: returns as soon as input arrives, or
-  // after ms. Not a driver call; it keeps the rounds from being blind sleeps.
-  virtual void wait_for_input(D2xxHandle handle, int ms) = 0;
+  // Waits until input is waiting or ms have passed, and says which. A line
+  // that hung up or failed returns a status other than kOk at once. Not a
+  // driver call: it lets a transaction sleep until its answer comes instead of
+  // asking the driver every millisecond.
+  virtual D2xxStatus wait_for_input(D2xxHandle handle, int ms, bool& input_waiting) = 0;
 };
 
 }  // namespace qrm

@@ -12,15 +12,8 @@ namespace qrm {
 namespace {
 
 constexpr std::uint32_t kConnectWaitTicks = 10;
-constexpr int kReceiveRounds = 300;
 constexpr std::size_t kReceiveArraySize = 10000;
-// Reads that find more bytes waiting do not count as rounds, so that a long
-// answer is taken at once. A peer that sends bytes without ever completing a
-// frame must not hold the cycle forever, though: past this many reads in one
-// receive every read counts.
-constexpr int kMaxUncountedReads = 100;
 constexpr std::size_t kDiscardPiece = 1000;
-constexpr int kRoundSleepMs = 1;
 constexpr int kIdentifiedPeriodMs = 100;
 constexpr int kLinkLostPeriodMs = 500;
 constexpr int kSettleAfterVersionMs = 100;
@@ -67,78 +60,65 @@ std::optional<EthernetEndpoint> parse_ethernet_endpoint(std::string_view text) {
 EthernetLink::EthernetLink(Transactions& transactions, ClientFactory factory)
     : tx_(transactions),
       link_(transactions.link()),
-      form_(transactions.form()),
+      events_(transactions.events()),
+      config_(transactions.config()),
       timer_com_(transactions.timer_com()),
       clock_(transactions.clock()),
       factory_(std::move(factory)),
-      label_status_(form_.label("label_status")),
-      panel_connect_(form_.panel("panel_connect")),
-      label_Ethernet_IP_(form_.label("label_Ethernet_IP")),
-      checkBox_DisableSericeCom_(form_.check_box("checkBox_DisableSericeCom")) {}
+      received_(std::make_unique<std::uint8_t[]>(kReceiveArraySize)) {}
 
 // --- frames ------------------------------------------------------------------
 
-std::uint16_t EthernetLink::ETH_SendFrame(char typ, std::uint8_t adress, std::string_view data,
-                                          std::uint16_t sequenceNumber) {
-  const EncodedFrame frame = encode_frame(typ, adress, data, sequenceNumber);
-  if (!ETHCom || !ETHCom->connected()) {
-    tx_.CommError();
-    return frame.crc;
-  }
-  if (!frame.ok || !ETHCom->write_all(frame.bytes.data(), frame.bytes.size())) tx_.CommError();
-  return frame.crc;
+SendResult EthernetLink::ETH_SendFrame(char typ, std::uint8_t address, std::string_view data,
+                                       std::uint16_t sequenceNumber) {
+  const EncodedFrame frame = encode_frame(typ, address, data, sequenceNumber);
+  if (!ETHCom || !ETHCom->connected() || !frame.ok) return {frame.crc, false};
+  // The write is bounded like the answer it waits for.
+  ETHCom->set_receive_timeout(receive_timeout_ms_);
+  return {frame.crc, ETHCom->write_all(frame.bytes.data(), frame.bytes.size())};
 }
 
-void EthernetLink::ETH_ReceiveFrame() {
-  if (!ETHCom || !ETHCom->connected()) {
-    tx_.CommError();
-    return;
-  }
+ReceiveStatus EthernetLink::ETH_ReceiveFrame() {
+  if (!ETHCom || !ETHCom->connected()) return ReceiveStatus::Lost;
+  if (received_used_ >= received_count_) return ReceiveStatus::NoFrame;
   FrameDecoder& decoder = tx_.decoder();
-  std::array<std::uint8_t, kReceiveArraySize> received;
-  int rounds = 0;
-  int uncounted_reads = 0;
-  while (rounds < kReceiveRounds) {
-    const ReadResult r = ETHCom->read(received.data(), received.size());
-    if (r.status == ReadStatus::Timeout || r.status == ReadStatus::Error) {
-      tx_.CommError();
-      return;
-    }
-    // Only one frame answers a request; whatever follows it in the same read
-    // belongs to no transaction.
-    for (std::size_t i = 0; i < r.count; ++i)
-      if (decoder.decode_data_frame(received[i])) return;
-    if (r.status == ReadStatus::Data) {
-      const auto waiting = ETHCom->bytes_available();
-      if (waiting && *waiting > 0 && ++uncounted_reads <= kMaxUncountedReads) continue;
-    }
-    ++rounds;
-    // The rest of a frame is taken as soon as it arrives; a closed connection
-    // reads as ready at once, so there the round is a plain sleep and 300 of
-    // them still take about 300 ms.
-    if (r.status == ReadStatus::Closed)
-      clock_.sleep_ms(kRoundSleepMs);
-    else
-      ETHCom->wait_readable(kRoundSleepMs);
+  received_used_ += decoder.feed(std::string_view(
+      reinterpret_cast<const char*>(received_.get()) + received_used_, received_count_ - received_used_));
+  if (!decoder.frame_done()) return ReceiveStatus::NoFrame;
+  // Only one frame answers a request; whatever follows it in the same read
+  // belongs to no transaction.
+  forget_received_bytes();
+  return ReceiveStatus::Frame;
+}
+
+WaitStatus EthernetLink::wait_for_input(int ms) {
+  if (!ETHCom || !ETHCom->connected()) return WaitStatus::Lost;
+  if (received_used_ < received_count_) return WaitStatus::Input;
+  ETHCom->set_receive_timeout(ms);
+  const ReadResult r = ETHCom->read(received_.get(), kReceiveArraySize);
+  switch (r.status) {
+    case ReadStatus::Data:
+      received_count_ = r.count;
+      received_used_ = 0;
+      return WaitStatus::Input;
+    case ReadStatus::Timeout:
+      return WaitStatus::Timeout;
+    case ReadStatus::Closed:
+    case ReadStatus::Error:
+      break;
   }
-  tx_.CommError();
+  return WaitStatus::Lost;
+}
+
+void EthernetLink::forget_received_bytes() {
+  received_count_ = 0;
+  received_used_ = 0;
 }
 
 void EthernetLink::ETH_CommError() {
   if (ETHCom) ETHCom->close();
   ETHCom.reset();
-}
-
-void EthernetLink::wait_for_input(int ms) {
-  if (ETHCom)
-    ETHCom->wait_readable(ms);
-  else
-    clock_.sleep_ms(ms);
-}
-
-void EthernetLink::set_receive_timeout(int ms) {
-  receive_timeout_ms_ = ms;
-  if (ETHCom) ETHCom->set_receive_timeout(ms);
+  forget_received_bytes();
 }
 
 // --- the state machine ---------------------------------------------------------
@@ -170,14 +150,13 @@ void EthernetLink::ETH_ComManagement() {
 
 void EthernetLink::connect() {
   ETH_CommError();
-  const auto endpoint = parse_ethernet_endpoint(label_Ethernet_IP_.text());
+  const auto endpoint = parse_ethernet_endpoint(config_.ethernet_endpoint());
   auto client = factory_ ? factory_() : nullptr;
   if (!endpoint || !client || !client->start_connect(endpoint->host, endpoint->port)) {
-    label_status_.set_text("Device DataLink Error");
+    events_.status_text("Device DataLink Error");
     return;
   }
   ETHCom = std::move(client);
-  ETHCom->set_receive_timeout(receive_timeout_ms_);
   ConnectTimeout = kConnectWaitTicks;
   stateConnection = ETH_WaitConnected;
 }
@@ -202,28 +181,28 @@ void EthernetLink::wait_connected() {
       return;
     }
     stateConnection = ETH_Connect;
-    if (!ETHCom) label_status_.set_text("Device DataLink Error");
+    if (!ETHCom) events_.status_text("Device DataLink Error");
     return;
   }
   // Bytes from before the first request answer nothing we ask.
   if (!discard_waiting_bytes()) {
     stateConnection = ETH_Connect;
-    label_status_.set_text("Device DataLink Error");
+    events_.status_text("Device DataLink Error");
     return;
   }
-  label_status_.set_text("Device DataLink connected");
+  events_.status_text("Device DataLink connected");
   link_.FTDI_Connected = true;
   stateConnection = ETH_Identify;
   tx_.CommSetTimeout(STimeout_Normal);
 }
 
 void EthernetLink::identify() {
-  if (checkBox_DisableSericeCom_.checked()) {
+  if (config_.service_communication_disabled()) {
     stateConnection = ETH_Service;
     link_.gbServiceComOK = true;
     link_.gbBootloaderComOK = true;
-    panel_connect_.set_back(colors::kLime);
-    label_status_.set_text("Connected: Serice functions disabled!");
+    events_.panel_colour(LinkColour::Lime);
+    events_.status_text("Connected: Serice functions disabled!");
     return;
   }
   tx_.decoder().USB_FrameReceived = false;
@@ -234,9 +213,9 @@ void EthernetLink::identify() {
   }
   const std::string reply(tx_.reply());
   if (!identification_matches(reply)) {
-    label_status_.set_text(format_text("The Firmware Identification String is not correct! %s | Expected: %s",
-                                       reply.c_str(), std::string(kExpectedIdentification).c_str()));
-    panel_connect_.set_back(colors::kBlack);
+    events_.status_text(format_text("The Firmware Identification String is not correct! %s | Expected: %s",
+                                    reply.c_str(), std::string(kExpectedIdentification).c_str()));
+    events_.panel_colour(LinkColour::Black);
     return;
   }
   timer_com_.set_interval(kIdentifiedPeriodMs);
@@ -261,15 +240,15 @@ void EthernetLink::check_version() {
       if (initialise_service) initialise_service();
       return;
     case FirmwareVerdict::UpdateOnly:
-      label_status_.set_text(firmware_version_message(verdict, version));
-      panel_connect_.set_back(colors::kOrange);
+      events_.status_text(firmware_version_message(verdict, version));
+      events_.panel_colour(LinkColour::Orange);
       stateConnection = ETH_UpdateOnly;
       link_.gbBootloaderComOK = true;
       return;
     case FirmwareVerdict::TooOld:
     case FirmwareVerdict::TooNew:
-      label_status_.set_text(firmware_version_message(verdict, version));
-      panel_connect_.set_back(colors::kBlack);
+      events_.status_text(firmware_version_message(verdict, version));
+      events_.panel_colour(LinkColour::Black);
       return;
   }
 }

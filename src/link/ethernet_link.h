@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "form/form_model.h"
 #include "link/link_port.h"
 #include "link/transactions.h"
 #include "platform/tcp_socket.h"
@@ -48,20 +47,25 @@ class EthernetLink final : public LinkPort {
   std::function<void()> initialise_service;
 
   void ETH_ComManagement();
-  std::uint16_t ETH_SendFrame(char typ, std::uint8_t adress, std::string_view data,
-                              std::uint16_t sequenceNumber);
-  void ETH_ReceiveFrame();
+  // Builds and writes a request frame; ok is false when the connection cannot
+  // take it.
+  SendResult ETH_SendFrame(char typ, std::uint8_t address, std::string_view data,
+                           std::uint16_t sequenceNumber);
+  // Decodes what the last read brought; after a complete frame the rest of
+  // that read belongs to no transaction and is dropped.
+  ReceiveStatus ETH_ReceiveFrame();
   void ETH_CommError();
   bool connection_open() const { return ETHCom != nullptr; }
 
   // LinkPort
-  std::uint16_t send_frame(char typ, std::uint8_t adress, std::string_view payload,
-                           std::uint16_t sequenceNumber) override {
-    return ETH_SendFrame(typ, adress, payload, sequenceNumber);
+  SendResult send_frame(char typ, std::uint8_t address, std::string_view payload,
+                        std::uint16_t sequenceNumber) override {
+    return ETH_SendFrame(typ, address, payload, sequenceNumber);
   }
-  void receive_frame() override { ETH_ReceiveFrame(); }
-  void wait_for_input(int ms) override;
-  void set_receive_timeout(int ms) override;
+  ReceiveStatus receive_frame() override { return ETH_ReceiveFrame(); }
+  // One read that waits at most ms for the connection's next bytes.
+  WaitStatus wait_for_input(int ms) override;
+  void set_receive_timeout(int ms) override { receive_timeout_ms_ = ms; }
   void close_after_error() override { ETH_CommError(); }
 
   std::uint32_t stateConnection = ETH_Connect;
@@ -76,17 +80,20 @@ class EthernetLink final : public LinkPort {
   void hold_update_only();
   bool discard_waiting_bytes();
 
+  void forget_received_bytes();
+
   Transactions& tx_;
   LinkState& link_;
-  FormModel& form_;
+  LinkEvents& events_;
+  const LinkConfig& config_;
   Timer& timer_com_;
   Clock& clock_;
   ClientFactory factory_;
-  Control& label_status_;
-  Control& panel_connect_;
-  Control& label_Ethernet_IP_;
-  Control& checkBox_DisableSericeCom_;
   std::unique_ptr<TcpClient> ETHCom;
+  // The bytes of the last read, and how far the decoder has taken them.
+  std::unique_ptr<std::uint8_t[]> received_;
+  std::size_t received_count_ = 0;
+  std::size_t received_used_ = 0;
   int receive_timeout_ms_ = 0;
 };
 

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "protocol/frame_codec.h"
+#include "link/reply_fields.h"
 #include "link/transactions.h"
+#include "protocol/frame_codec.h"
 
 namespace qrm {
 
@@ -20,10 +21,9 @@ bool identification_matches(std::string_view reply_payload) {
   return reply_payload.substr(0, kExpectedIdentification.size()) == kExpectedIdentification;
 }
 
-std::optional<std::uint32_t> firmware_version_from_reply(std::string_view reply_payload) {
+std::uint32_t firmware_version_from_reply(std::string_view reply_payload) {
   constexpr std::size_t kVersionDigits = 4;
-  if (reply_payload.size() < kVersionDigits) return std::nullopt;
-  return HexToUi(reply_payload.data());
+  return reply_hex(reply_payload, 0, kVersionDigits);
 }
 
 std::optional<std::uint32_t> query_firmware_version(Transactions& tx) {

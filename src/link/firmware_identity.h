@@ -32,10 +32,9 @@ FirmwareVerdict classify_firmware_version(std::uint32_t version);
 // True when the reply payload starts with the expected identification.
 bool identification_matches(std::string_view reply_payload);
 
-// The version from the first 4 hex digits of a "?VI" reply; nothing for a
-// reply too short to hold them (reading on would take digits left over from
-// an earlier frame).
-std::optional<std::uint32_t> firmware_version_from_reply(std::string_view reply_payload);
+// The version from the first 4 hex digits of a "?VI" reply; a short reply
+// reads its missing digits as 0 ("01A" is 0x01A0).
+std::uint32_t firmware_version_from_reply(std::string_view reply_payload);
 
 class Transactions;
 // Asks the device for its firmware version; nothing when it gave no valid

@@ -319,13 +319,24 @@ D2xxStatus TtyD2xx::read(D2xxHandle handle, void* buffer, std::uint32_t count, s
   return d2xx_status::kOk;
 }
 
-void TtyD2xx::wait_for_input(D2xxHandle handle, int ms) {
-  if (OpenPort* port = find(handle)) {
-    port->serial.wait_readable(ms);
-  } else {
+D2xxStatus TtyD2xx::wait_for_input(D2xxHandle handle, int ms, bool& input_waiting) {
+  input_waiting = false;
+  OpenPort* port = find(handle);
+  if (!port) {
     SerialPort idle;
     idle.wait_readable(ms);
+    return d2xx_status::kInvalidHandle;
   }
+  switch (port->serial.wait_input(ms)) {
+    case SerialWait::Input:
+      input_waiting = true;
+      return d2xx_status::kOk;
+    case SerialWait::Timeout:
+      return d2xx_status::kOk;
+    case SerialWait::Lost:
+      break;
+  }
+  return d2xx_status::kIoError;
 }
 
 }  // namespace qrm

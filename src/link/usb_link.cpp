@@ -39,16 +39,11 @@ constexpr std::string_view kChangeSpeedCommand = "CS";
 UsbLink::UsbLink(Transactions& transactions, D2xx& d2xx)
     : tx_(transactions),
       link_(transactions.link()),
-      form_(transactions.form()),
+      events_(transactions.events()),
+      config_(transactions.config()),
       timer_com_(transactions.timer_com()),
       clock_(transactions.clock()),
-      d2xx_(d2xx),
-      label_status_(form_.label("label_status")),
-      panel_connect_(form_.panel("panel_connect")),
-      textBox_InitialComSpeed_(form_.text_box("textBox_InitialComSpeed")),
-      textBox_HiComSpeed_(form_.text_box("textBox_HiComSpeed")),
-      checkBox_Enable_SetAddress_(form_.check_box("checkBox_Enable_SetAddress")),
-      checkBox_DisableSericeCom_(form_.check_box("checkBox_DisableSericeCom")) {}
+      d2xx_(d2xx) {}
 
 // --- waits -------------------------------------------------------------------
 
@@ -61,9 +56,9 @@ std::int32_t UsbLink::FTDI_GetTimeToWaitForUSB() const { return tx_.FTDI_GetTime
 
 // --- frames ------------------------------------------------------------------
 
-std::uint16_t UsbLink::FTDI_SendFrame(char typ, std::uint8_t adress, std::string_view data,
+std::uint16_t UsbLink::FTDI_SendFrame(char typ, std::uint8_t address, std::string_view data,
                                       std::uint16_t sequenceNumber) {
-  const EncodedFrame frame = encode_frame(typ, adress, data, sequenceNumber);
+  const EncodedFrame frame = encode_frame(typ, address, data, sequenceNumber);
   if (!frame.ok) return frame.crc;
   // A lost device shows up as a missing answer, so the write's status is kept
   // but not acted on.
@@ -72,32 +67,45 @@ std::uint16_t UsbLink::FTDI_SendFrame(char typ, std::uint8_t adress, std::string
   return frame.crc;
 }
 
-void UsbLink::FTDI_ReceiveFrame() {
+ReceiveStatus UsbLink::FTDI_ReceiveFrame() { return receive(true); }
+
+ReceiveStatus UsbLink::receive(bool read_line) {
   FrameDecoder& decoder = tx_.decoder();
   auto decode_pending = [&]() {
-    while (i_rec_data < uiRxBytes) {
-      const auto byte = static_cast<std::uint8_t>(RxBuffer[i_rec_data++]);
-      if (decoder.decode_data_frame(byte)) return true;
-    }
-    return false;
+    if (i_rec_data >= uiRxBytes) return false;
+    i_rec_data += static_cast<std::uint32_t>(
+        decoder.feed(std::string_view(RxBuffer + i_rec_data, uiRxBytes - i_rec_data)));
+    return decoder.frame_done();
   };
   // Bytes left from the last read come first; when they hold no complete
-  // frame, what the driver has received since may finish it in this call.
-  if (i_rec_data < uiRxBytes && decode_pending()) return;
-  std::uint32_t rx = 0, tx = 0, events = 0;
-  ftStatus = d2xx_.get_status(ftHandle, rx, tx, events);
-  if (ftStatus != d2xx_status::kOk || rx == 0) return;
-  const std::uint32_t want = rx < kUsbRxBufferSize ? rx : static_cast<std::uint32_t>(kUsbRxBufferSize);
-  ftStatus = d2xx_.read(ftHandle, RxBuffer, want, bytes_received);
-  if (ftStatus != d2xx_status::kOk) bytes_received = 0;
+  // frame, what the line has received since may finish it in this call. A
+  // read takes what is waiting and never waits for more.
+  if (decode_pending()) return ReceiveStatus::Frame;
+  if (!read_line) return ReceiveStatus::NoFrame;
+  input_signalled_ = false;
+  ftStatus = d2xx_.read(ftHandle, RxBuffer, static_cast<std::uint32_t>(kUsbRxBufferSize), bytes_received);
+  if (ftStatus != d2xx_status::kOk) {
+    bytes_received = 0;
+    forget_received_bytes();
+    return ReceiveStatus::Lost;
+  }
   uiRxBytes = bytes_received;
   i_rec_data = 0;
-  decode_pending();
+  return decode_pending() ? ReceiveStatus::Frame : ReceiveStatus::NoFrame;
+}
+
+WaitStatus UsbLink::wait_for_input(int ms) {
+  if (i_rec_data < uiRxBytes || input_signalled_) return WaitStatus::Input;
+  bool waiting = false;
+  if (d2xx_.wait_for_input(ftHandle, ms, waiting) != d2xx_status::kOk) return WaitStatus::Lost;
+  input_signalled_ = waiting;
+  return waiting ? WaitStatus::Input : WaitStatus::Timeout;
 }
 
 void UsbLink::forget_received_bytes() {
   uiRxBytes = 0;
   i_rec_data = 0;
+  input_signalled_ = false;
 }
 
 void UsbLink::FTDI_CommError() {
@@ -117,16 +125,16 @@ void UsbLink::close_device() {
 
 // --- the state machine ---------------------------------------------------------
 
-void UsbLink::show(const std::string& text) { label_status_.set_text(text); }
+void UsbLink::show(const std::string& text) { events_.status_text(text); }
 
 void UsbLink::show_and_debug(const std::string& text) {
-  label_status_.set_text(text);
+  events_.status_text(text);
   tx_.DebugMsg(text);
 }
 
 void UsbLink::read_baud_rates() {
-  const auto initial = parse_uint32_field(textBox_InitialComSpeed_.text());
-  const auto high = parse_uint32_field(textBox_HiComSpeed_.text());
+  const auto initial = parse_uint32_field(config_.initial_speed());
+  const auto high = parse_uint32_field(config_.high_speed());
   if (initial && high) {
     initial_rate = *initial;
     high_rate = *high;
@@ -169,7 +177,7 @@ void UsbLink::FTDI_ComManagement() {
 }
 
 void UsbLink::fail_scan(const char* text) {
-  panel_connect_.set_back(colors::kRed);
+  events_.panel_colour(LinkColour::Red);
   show(text);
   timer_com_.set_interval(FTDI_GetTimeToWaitForUSB());
 }
@@ -213,7 +221,7 @@ void UsbLink::next_device() {
     stateConnection = USB_Open;
     return;
   }
-  panel_connect_.set_back(colors::kRed);
+  events_.panel_colour(LinkColour::Red);
   show("No compatible device free");
   timer_com_.set_interval(FTDI_GetTimeToWaitForUSB());
   stateConnection = USB_Scan;
@@ -250,19 +258,19 @@ void UsbLink::open_device() {
 }
 
 void UsbLink::identify() {
-  if (checkBox_Enable_SetAddress_.checked()) {
+  if (config_.set_address_enabled()) {
     stateConnection = USB_SetAddress;
-    panel_connect_.set_back(colors::kLime);
+    events_.panel_colour(LinkColour::Lime);
     show("Connected to FTDI: Service functions disabled! Restart Service SW to re Enable!");
     tx_.CommSetTimeout(STimeout_Normal);
     tx_.FTDI_NrOfTries = kNormalTries;
     return;
   }
-  if (checkBox_DisableSericeCom_.checked()) {
+  if (config_.service_communication_disabled()) {
     stateConnection = USB_Service;
     link_.gbServiceComOK = true;
     link_.gbBootloaderComOK = true;
-    panel_connect_.set_back(colors::kLime);
+    events_.panel_colour(LinkColour::Lime);
     show("Connected: Service functions disabled!");
     tx_.CommSetTimeout(STimeout_Normal);
     tx_.FTDI_NrOfTries = kNormalTries;
@@ -337,7 +345,7 @@ void UsbLink::check_version() {
       return;
     case FirmwareVerdict::UpdateOnly:
       show(firmware_version_message(verdict, version));
-      panel_connect_.set_back(colors::kOrange);
+      events_.panel_colour(LinkColour::Orange);
       if (!switch_baud_rate()) {
         stateConnection = USB_Open;
         tx_.CommError();
@@ -350,7 +358,7 @@ void UsbLink::check_version() {
     case FirmwareVerdict::TooOld:
     case FirmwareVerdict::TooNew:
       show(firmware_version_message(verdict, version));
-      panel_connect_.set_back(colors::kBlack);
+      events_.panel_colour(LinkColour::Black);
       return;
   }
 }

@@ -7,7 +7,8 @@
 //
 // It also moves the frames of the USB transactions: FTDI_SendFrame writes a
 // request, FTDI_ReceiveFrame feeds what has arrived to the shared decoder
-// without ever waiting.
+// without ever waiting, and wait_for_input waits for the line with one poll.
+// Per answered transaction the line sees a write, a poll and a read.
 
 #include <cstdint>
 #include <functional>
@@ -15,7 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include "form/form_model.h"
 #include "link/d2xx.h"
 #include "link/link_port.h"
 #include "link/transactions.h"
@@ -48,9 +48,9 @@ class UsbLink final : public LinkPort {
   std::function<void()> SetAddressFeature;
 
   void FTDI_ComManagement();
-  std::uint16_t FTDI_SendFrame(char typ, std::uint8_t adress, std::string_view data,
+  std::uint16_t FTDI_SendFrame(char typ, std::uint8_t address, std::string_view data,
                                std::uint16_t sequenceNumber);
-  void FTDI_ReceiveFrame();
+  ReceiveStatus FTDI_ReceiveFrame();
   void FTDI_CommError();
   std::int32_t FTDI_GetRandomTimeToWaitForUSB();
   std::int32_t FTDI_GetTimeToWaitForUSB() const;
@@ -60,12 +60,15 @@ class UsbLink final : public LinkPort {
   bool device_open() const { return ftHandle != kNoD2xxHandle; }
 
   // LinkPort
-  std::uint16_t send_frame(char typ, std::uint8_t adress, std::string_view payload,
-                           std::uint16_t sequenceNumber) override {
-    return FTDI_SendFrame(typ, adress, payload, sequenceNumber);
+  SendResult send_frame(char typ, std::uint8_t address, std::string_view payload,
+                        std::uint16_t sequenceNumber) override {
+    // A lost device shows up as a missing answer, not as a failed write.
+    return {FTDI_SendFrame(typ, address, payload, sequenceNumber), true};
   }
-  void receive_frame() override { FTDI_ReceiveFrame(); }
-  void wait_for_input(int ms) override { d2xx_.wait_for_input(ftHandle, ms); }
+  // Reads the line only after a wait saw input, so an answered transaction
+  // costs one write, one poll and one read.
+  ReceiveStatus receive_frame() override { return receive(input_signalled_); }
+  WaitStatus wait_for_input(int ms) override;
   void close_after_error() override { FTDI_CommError(); }
 
   // Connection state, kept between ticks.
@@ -81,6 +84,7 @@ class UsbLink final : public LinkPort {
   std::uint32_t high_rate = kDefaultHighBaudRate;
 
  private:
+  ReceiveStatus receive(bool read_line);
   void read_baud_rates();
   void scan();
   void next_device();
@@ -98,21 +102,18 @@ class UsbLink final : public LinkPort {
 
   Transactions& tx_;
   LinkState& link_;
-  FormModel& form_;
+  LinkEvents& events_;
+  const LinkConfig& config_;
   Timer& timer_com_;
   Clock& clock_;
   D2xx& d2xx_;
-  Control& label_status_;
-  Control& panel_connect_;
-  Control& textBox_InitialComSpeed_;
-  Control& textBox_HiComSpeed_;
-  Control& checkBox_Enable_SetAddress_;
-  Control& checkBox_DisableSericeCom_;
   std::minstd_rand random_;
 
   char RxBuffer[kUsbRxBufferSize] = {};
   std::uint32_t uiRxBytes = 0;
   std::uint32_t i_rec_data = 0;
+  // The last wait saw input that has not been read yet.
+  bool input_signalled_ = false;
 };
 
 }  // namespace qrm

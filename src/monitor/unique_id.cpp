@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "protocol/frame_codec.h"
+#include "link/reply_fields.h"
 
 namespace qrm {
 
@@ -12,24 +12,14 @@ constexpr std::string_view kUniqueIdQuery = "?ID";
 constexpr std::size_t kDigitsPerWord = 4;
 constexpr int kAnyAddress = 0;  // the transactions send to the device the link talks to
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 }  // namespace
 
 std::optional<UniqueIdWords> parse_unique_id_reply(std::string_view reply) {
-  if (reply.size() < kUniqueIdWords * kDigitsPerWord) return std::nullopt;
+  // Digits the reply lacks, or that are no hex digits, read as 0 like every
+  // reply field.
   UniqueIdWords words{};
-  for (std::size_t w = 0; w < kUniqueIdWords; ++w) {
-    std::uint16_t value = 0;
-    for (std::size_t d = 0; d < kDigitsPerWord; ++d) {
-      const char c = reply[w * kDigitsPerWord + d];
-      if (!is_hex_digit(c)) return std::nullopt;
-      value = static_cast<std::uint16_t>(value * 16 + HEXtoNr(c));
-    }
-    words[w] = value;
-  }
+  for (std::size_t w = 0; w < kUniqueIdWords; ++w)
+    words[w] = static_cast<std::uint16_t>(reply_hex(reply, w * kDigitsPerWord, kDigitsPerWord));
   return words;
 }
 
@@ -47,7 +37,6 @@ UniqueId::UniqueId(FormModel& form, Transactions& tx)
 }
 
 void UniqueId::UpdateUniqueId() {
-  // A reply too short or not hex is no answer: showing it would invent digits.
   std::optional<UniqueIdWords> words;
   if (tx_.Service_Query(kAnyAddress, kUniqueIdQuery) || !(words = parse_unique_id_reply(tx_.reply()))) {
     tx_.CommError();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "link/reply_fields.h"
+
 namespace qrm {
 
 namespace {
@@ -96,23 +98,20 @@ std::string big_par_set_payload(std::uint32_t ParID, std::uint32_t Inst,
 // --- reply parsers ----------------------------------------------------------------
 
 bool parse_word_reply(std::string_view reply, std::uint32_t& value) {
-  if (reply.size() < kWordDigits) return false;
-  value = HexToUl(reply.data());
-  return true;
+  value = reply_hex(reply, 0, kWordDigits);
+  return reply_has(reply, 0, kWordDigits);
 }
 
 bool parse_limits_reply(std::string_view reply, sParLimits& limits) {
-  if (reply.size() < kLimitsReplyDigits) return false;
-  limits.ucType = HexToUc(reply.data());
-  limits.Min = HexToUl(reply.data() + 2);
-  limits.Max = HexToUl(reply.data() + 10);
-  return true;
+  limits.ucType = static_cast<std::uint8_t>(reply_hex(reply, 0, 2));
+  limits.Min = reply_hex(reply, 2, kWordDigits);
+  limits.Max = reply_hex(reply, 10, kWordDigits);
+  return reply_has(reply, 0, kLimitsReplyDigits);
 }
 
 bool parse_bulk_read_reply(std::string_view reply, std::span<std::uint32_t> values) {
-  if (reply.size() < kWordDigits * values.size()) return false;
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = HexToUl(reply.data() + kWordDigits * i);
-  return true;
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = reply_hex(reply, kWordDigits * i, kWordDigits);
+  return reply_has(reply, 0, kWordDigits * values.size());
 }
 
 std::size_t parse_big_par_reply(std::string_view reply, std::span<std::uint8_t> out) {
@@ -126,31 +125,30 @@ std::size_t parse_big_par_reply(std::string_view reply, std::span<std::uint8_t> 
 
 // --- commands ----------------------------------------------------------------------
 
-ParameterCommands::ParameterCommands(Transactions& tx)
-    : tx_(tx),
-      limits_(tx.form()),
-      checkBox_DisableSericeCom_(tx.form().check_box("checkBox_DisableSericeCom")) {}
+ParameterCommands::ParameterCommands(FormModel& form, Transactions& tx)
+    : tx_(tx), limits_(form), checkBox_DisableSericeCom_(form.check_box("checkBox_DisableSericeCom")) {}
 
 bool ParameterCommands::query_word(char channel, const std::string& payload, std::uint32_t& value) {
   const bool failed = channel == kControlChannel ? tx_.Control_Query(kAnyAddress, payload)
                                                  : tx_.Service_Query(kAnyAddress, payload);
-  // A reply too short for its value is no answer: reading on would take
-  // digits an earlier frame left behind.
-  if (failed || !parse_word_reply(tx_.reply(), value)) {
+  if (failed) {
     tx_.CommError();
     return true;
   }
+  // A reply short of its digits reads the missing ones as 0.
+  parse_word_reply(tx_.reply(), value);
   return false;
 }
 
 sParLimits ParameterCommands::query_limits(char channel, const std::string& payload) {
   const bool failed = channel == kControlChannel ? tx_.Control_Query(kAnyAddress, payload)
                                                  : tx_.Service_Query(kAnyAddress, payload);
-  sParLimits limits;
-  if (failed || !parse_limits_reply(tx_.reply(), limits)) {
+  if (failed) {
     tx_.CommError();
     return sParLimits{};
   }
+  sParLimits limits;
+  parse_limits_reply(tx_.reply(), limits);
   return limits;
 }
 
@@ -201,10 +199,11 @@ bool ParameterCommands::PAR_GetMultiple(std::span<const BulkReadEntry> entries,
   const std::string payload = bulk_read_payload(entries);
   // A malformed request is the caller's mistake, not a lost link.
   if (payload.empty() || values.size() != entries.size()) return true;
-  if (tx_.Service_Query(kAnyAddress, payload) || !parse_bulk_read_reply(tx_.reply(), values)) {
+  if (tx_.Service_Query(kAnyAddress, payload)) {
     tx_.CommError();
     return true;
   }
+  parse_bulk_read_reply(tx_.reply(), values);
   return false;
 }
 
@@ -252,12 +251,11 @@ std::int32_t ParameterCommands::GetDeviceStatus(std::int32_t& Status) {
   const char channel = checkBox_DisableSericeCom_.checked() ? kControlChannel : kServiceChannel;
   const bool failed = channel == kControlChannel ? tx_.Control_Query(kAnyAddress, "?DS")
                                                  : tx_.Service_Query(kAnyAddress, "?DS");
-  const std::string_view reply = tx_.reply();
-  if (failed || reply.size() < 2) {
+  if (failed) {
     tx_.CommError();
     return 1;
   }
-  Status = HexToUc(reply.data());
+  Status = static_cast<std::int32_t>(reply_hex(tx_.reply(), 0, 2));
   return 0;
 }
 

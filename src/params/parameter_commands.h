@@ -47,6 +47,8 @@ std::string big_par_set_payload(std::uint32_t ParID, std::uint32_t Inst, std::sp
 // --- reply parsers ----------------------------------------------------------------
 // Each returns false when the reply is too short to hold its fields; nothing
 // is then read past the reply.
+// The reply parsers read missing digits as 0 and return whether the reply held
+// them all.
 bool parse_word_reply(std::string_view reply, std::uint32_t& value);  // 8 digits
 bool parse_limits_reply(std::string_view reply, sParLimits& limits);  // 2 + 8 + 8 digits
 // values.size() values of 8 digits each, in request order.
@@ -58,7 +60,7 @@ std::size_t parse_big_par_reply(std::string_view reply, std::span<std::uint8_t> 
 
 class ParameterCommands {
  public:
-  explicit ParameterCommands(Transactions& tx);
+  ParameterCommands(FormModel& form, Transactions& tx);
 
   // --- parameter commands (service channel) --------------------------------
   // The device's 32-bit word read as a signed integer, or as a float's bits.

@@ -227,4 +227,19 @@ void SerialPort::wait_readable(int ms) {
   if (spent < ms) sleep_ms(ms - static_cast<int>(spent));
 }
 
+SerialWait SerialPort::wait_input(int ms) {
+  if (fd_ < 0) return SerialWait::Lost;
+  pollfd p{fd_, POLLIN, 0};
+  const int r = ::poll(&p, 1, ms < 0 ? 0 : ms);
+  if (r > 0) {
+    if (p.revents & POLLIN) return SerialWait::Input;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return SerialWait::Lost;
+    return SerialWait::Timeout;
+  }
+  // A signal that cut the wait short is no failure: the caller's deadline
+  // decides what is left.
+  if (r < 0 && errno != EINTR) return SerialWait::Lost;
+  return SerialWait::Timeout;
+}
+
 }  // namespace qrm

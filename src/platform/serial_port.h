@@ -23,6 +23,7 @@ enum class SerialOpenResult {
 
 enum class SerialParity { None, Odd, Even };
 enum class SerialFlow { None, RtsCts, XonXoff };
+enum class SerialWait { Input, Timeout, Lost };
 
 class SerialPort {
  public:
@@ -57,6 +58,9 @@ class SerialPort {
   // Returns as soon as input is waiting, or after ms. A lost tty still takes
   // the whole wait, so that counted rounds keep their length.
   void wait_readable(int ms);
+  // One poll: input waiting, the time passed, or the tty hung up or failed
+  // (told by the poll itself, no further probe).
+  SerialWait wait_input(int ms);
 
  private:
   int fd_ = -1;

@@ -1,5 +1,6 @@
 #include "platform/tcp_socket.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -63,6 +64,7 @@ class PosixTcpClient final : public TcpClient {
       if (!connect_next()) progress_ = ConnectProgress::Failed;
     } else {
       progress_ = ConnectProgress::Connected;
+      make_reads_wait();
     }
     return progress_;
   }
@@ -80,19 +82,24 @@ class PosixTcpClient final : public TcpClient {
 
   ReadResult read(void* buffer, std::size_t n) override {
     if (!connected()) return {ReadStatus::Error, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms_);
+    // Once connected the socket's reads wait in the kernel for at most the
+    // receive timeout, so a read that finds its answer costs one call and
+    // one that must wait costs no extra poll. The timeout is handed to the
+    // kernel only when it changes.
+    if (timeout_ms_ <= 0 || !reads_wait_) return read_now(buffer, n);
+    if (applied_timeout_ms_ != timeout_ms_) {
+      timeval tv{timeout_ms_ / 1000, (timeout_ms_ % 1000) * 1000};
+      if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return read_now(buffer, n);
+      applied_timeout_ms_ = timeout_ms_;
+    }
     for (;;) {
       const ssize_t got = ::recv(fd_, buffer, n, 0);
       if (got > 0) return {ReadStatus::Data, static_cast<std::size_t>(got)};
       if (got == 0) return {ReadStatus::Closed, 0};
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return {ReadStatus::Error, 0};
-      const auto left = remaining(deadline);
-      if (left <= 0) return {ReadStatus::Timeout, 0};
-      pollfd p{fd_, POLLIN, 0};
-      const int r = ::poll(&p, 1, left);
-      if (r == 0) return {ReadStatus::Timeout, 0};
-      if (r < 0 && errno != EINTR) return {ReadStatus::Error, 0};
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return {ReadStatus::Timeout, 0};
+      // A signal cut the wait short: the caller's own deadline decides.
+      if (errno == EINTR) return {ReadStatus::Timeout, 0};
+      return {ReadStatus::Error, 0};
     }
   }
 
@@ -102,7 +109,7 @@ class PosixTcpClient final : public TcpClient {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms_);
     std::size_t done = 0;
     while (done < n) {
-      const ssize_t put = ::send(fd_, bytes + done, n - done, MSG_NOSIGNAL);
+      const ssize_t put = ::send(fd_, bytes + done, n - done, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (put > 0) {
         done += static_cast<std::size_t>(put);
         continue;
@@ -130,9 +137,37 @@ class PosixTcpClient final : public TcpClient {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     progress_ = ConnectProgress::Failed;
+    reads_wait_ = false;
+    applied_timeout_ms_ = -1;
   }
 
  private:
+  // The connect must not block, but reads may: they wait in the kernel up to
+  // the receive timeout (writes stay non-blocking per call).
+  void make_reads_wait() {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    reads_wait_ = flags >= 0 && ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    applied_timeout_ms_ = -1;
+  }
+
+  // The old way: take what is there, else poll up to the receive timeout.
+  ReadResult read_now(void* buffer, std::size_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms_);
+    for (;;) {
+      const ssize_t got = ::recv(fd_, buffer, n, MSG_DONTWAIT);
+      if (got > 0) return {ReadStatus::Data, static_cast<std::size_t>(got)};
+      if (got == 0) return {ReadStatus::Closed, 0};
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return {ReadStatus::Error, 0};
+      const auto left = remaining(deadline);
+      if (left <= 0) return {ReadStatus::Timeout, 0};
+      pollfd p{fd_, POLLIN, 0};
+      const int r = ::poll(&p, 1, left);
+      if (r == 0) return {ReadStatus::Timeout, 0};
+      if (r < 0 && errno != EINTR) return {ReadStatus::Error, 0};
+    }
+  }
+
   static int remaining(std::chrono::steady_clock::time_point deadline) {
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
@@ -153,6 +188,7 @@ class PosixTcpClient final : public TcpClient {
       const int r = ::connect(fd_, reinterpret_cast<const sockaddr*>(&c.address), c.length);
       if (r == 0) {
         progress_ = ConnectProgress::Connected;
+        make_reads_wait();
         return true;
       }
       if (errno == EINPROGRESS || errno == EINTR) {
@@ -177,6 +213,8 @@ class PosixTcpClient final : public TcpClient {
   int fd_ = -1;
   ConnectProgress progress_ = ConnectProgress::Failed;
   int timeout_ms_ = kDefaultReceiveTimeoutMs;
+  int applied_timeout_ms_ = -1;  // what the kernel has as SO_RCVTIMEO
+  bool reads_wait_ = false;
   std::vector<Candidate> candidates_;
   std::size_t next_candidate_ = 0;
 };

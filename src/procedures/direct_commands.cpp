@@ -43,6 +43,8 @@ std::string read_parameter_line(std::uint32_t raw) {
   return "Float: " + format_E(float_from_bits(raw)) + ", Int: " + format_d(static_cast<std::int32_t>(raw));
 }
 
+std::string error_reply_line(std::uint8_t code) { return "Error Code: " + std::to_string(code); }
+
 std::string read_limit_line(const sParLimits& limits) {
   switch (limits.ucType) {
     case kLimitTypeFloat:
@@ -100,13 +102,31 @@ std::optional<DirectCommands::Address> DirectCommands::typed_address() const {
   return Address{static_cast<std::uint16_t>(*number), static_cast<std::uint8_t>(*instance)};
 }
 
+bool DirectCommands::failed(bool transaction_failed) {
+  if (!transaction_failed) return false;
+  // An error reply is the device's answer (an unknown number, a value out of
+  // its limits): the list shows it and the link stays, like any answer.
+  if (const std::optional<std::uint8_t> code = tx_.last_error_reply()) {
+    listBox_QueryResult_.append_line(error_reply_line(*code));
+    return false;
+  }
+  tx_.CommError();
+  return true;
+}
+
 bool DirectCommands::Control_ReadParameter() {
   const std::optional<Address> a = typed_address();
   if (!a) return false;
+  const bool no_reply = tx_.Control_Query(kAnyAddress, value_read_payload(a->number, a->instance));
+  if (no_reply) return failed(true);
   std::uint32_t raw = 0;
-  if (par_.VAL_Get(kControlChannel, a->number, a->instance, raw)) return true;
+  parse_word_reply(tx_.reply(), raw);
   listBox_QueryResult_.append_line(read_parameter_line(raw));
   return false;
+}
+
+bool DirectCommands::set_value(std::uint16_t number, std::uint8_t instance, std::uint32_t raw) {
+  return failed(tx_.Control_Set(kAnyAddress, value_set_payload(number, instance, raw)) != kSetOk);
 }
 
 bool DirectCommands::Control_SetAsFloatParameter() {
@@ -114,22 +134,18 @@ bool DirectCommands::Control_SetAsFloatParameter() {
   const std::optional<float> value = current_number_format().parse_float(textBox_ParValue_.text());
   // The format's "NaN" text parses, but it is no decimal number to set.
   if (!a || !value || std::isnan(*value)) return false;
-  return par_.VAL_Set(kControlChannel, a->number, a->instance, float_bits(*value));
+  return set_value(a->number, a->instance, float_bits(*value));
 }
 
 bool DirectCommands::Control_SetAsintParameter() {
   const std::optional<Address> a = typed_address();
   const std::optional<std::int32_t> value = current_number_format().parse_int32(textBox_ParValue_.text());
   if (!a || !value) return false;
-  return par_.VAL_Set(kControlChannel, a->number, a->instance, static_cast<std::uint32_t>(*value));
+  return set_value(a->number, a->instance, static_cast<std::uint32_t>(*value));
 }
 
 bool DirectCommands::Control_SendReset() {
-  if (tx_.Control_Set(kAnyAddress, kResetPayload) != kSetOk) {
-    tx_.CommError();
-    return true;
-  }
-  return false;
+  return failed(tx_.Control_Set(kAnyAddress, kResetPayload) != kSetOk);
 }
 
 bool DirectCommands::Control_ReadLimit() {
@@ -138,12 +154,9 @@ bool DirectCommands::Control_ReadLimit() {
   // Sent here rather than through VAL_GetLimit: its failure record (type 255)
   // could not be told from a device that answers type 255, which the list
   // shows as "Unknown Type".
+  if (tx_.Control_Query(kAnyAddress, value_limit_payload(a->number, a->instance))) return failed(true);
   sParLimits limits;
-  if (tx_.Control_Query(kAnyAddress, value_limit_payload(a->number, a->instance)) ||
-      !parse_limits_reply(tx_.reply(), limits)) {
-    tx_.CommError();
-    return true;
-  }
+  parse_limits_reply(tx_.reply(), limits);
   listBox_QueryResult_.append_line(read_limit_line(limits));
   return false;
 }

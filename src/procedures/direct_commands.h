@@ -30,6 +30,8 @@ inline constexpr std::string_view kDefaultParameterValue = "0";
 // "Float: %E, %E", "Int: %d, %d"), independent of the process locale.
 std::string read_parameter_line(std::uint32_t raw);
 std::string read_limit_line(const sParLimits& limits);
+// The device's error reply to a direct command, as the debug output words it.
+std::string error_reply_line(std::uint8_t code);
 
 class DirectCommands {
  public:
@@ -40,7 +42,8 @@ class DirectCommands {
   void ControlEvents();
 
   // Each returns true after a failed transaction (CommError has then dropped
-  // the link), false otherwise, also when the fields held nothing to send.
+  // the link), false otherwise, also when the fields held nothing to send or
+  // the device answered with an error reply (shown in the list).
   bool Control_ReadParameter();
   bool Control_SetAsFloatParameter();
   bool Control_SetAsintParameter();
@@ -57,6 +60,10 @@ class DirectCommands {
     std::uint8_t instance;
   };
   std::optional<Address> typed_address() const;
+  // Whether a transaction's failure is a lost link; an error reply is shown
+  // in the list instead.
+  bool failed(bool transaction_failed);
+  bool set_value(std::uint16_t number, std::uint8_t instance, std::uint32_t raw);
 
   struct Step {
     bool RequestFlags::*flag;

@@ -15,7 +15,25 @@ constexpr std::uint8_t kRecExtLinear = 0x04;
 constexpr std::uint8_t kRecStartLinear = 0x05;
 }  // namespace
 
-BootLoader::BootLoader() : flash_(kFlashSize, 0xFF), written_(kFlashSize, false) {}
+bool BootFaults::fails(std::uint32_t command) const {
+  switch (command) {
+    case bl_command::kActivate:
+      return activate;
+    case bl_command::kErase:
+      return erase;
+    case bl_command::kCheck:
+      return check;
+    case bl_command::kStart:
+      return start;
+    default:
+      return false;
+  }
+}
+
+BootLoader::BootLoader() : BootLoader(BootFaults{}) {}
+
+BootLoader::BootLoader(BootFaults faults)
+    : faults_(faults), flash_(kFlashSize, 0xFF), written_(kFlashSize, false) {}
 
 void BootLoader::reset() {
   active_ = false;
@@ -34,6 +52,7 @@ std::uint32_t BootLoader::status() const {
 bool BootLoader::image_complete() const { return erased_ && !bad_ && end_seen_ && bytes_written_ > 0; }
 
 std::uint32_t BootLoader::control(std::uint32_t command) {
+  if (faults_.fails(command)) return status() | bl_status::kFailed;
   switch (command) {
     case bl_command::kActivate:
       active_ = true;
@@ -48,6 +67,7 @@ std::uint32_t BootLoader::control(std::uint32_t command) {
       end_seen_ = false;
       checked_ok_ = false;
       bytes_written_ = 0;
+      data_messages_ = 0;
       upper_address_ = 0;
       return status();
     case bl_command::kCheck:
@@ -64,6 +84,7 @@ std::uint32_t BootLoader::control(std::uint32_t command) {
 
 std::uint32_t BootLoader::data(std::string_view records) {
   if (!active_ || !erased_) return status() | bl_status::kFailed;
+  if (++data_messages_ == faults_.data_message) return status() | bl_status::kFailed;
   // The data holds whole records, each starting with ':'.
   bool ok = !records.empty();
   while (ok && !records.empty()) {

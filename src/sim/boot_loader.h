@@ -37,9 +37,22 @@ inline constexpr std::uint32_t kFlashSize = 1u << 20;
 inline constexpr std::uint32_t kImageVersionAddress = 0x080001F8u;
 inline constexpr std::uint32_t kImageBuildAddress = 0x080001FCu;
 
+// Commands the boot loader refuses on purpose (status bit 3), to show how a
+// client reports each failure.
+struct BootFaults {
+  bool activate = false;
+  bool erase = false;
+  bool check = false;
+  bool start = false;
+  std::uint32_t data_message = 0;  // the n-th data message after an erase; 0 = none
+
+  bool fails(std::uint32_t command) const;
+};
+
 class BootLoader {
  public:
   BootLoader();
+  explicit BootLoader(BootFaults faults);
 
   // Each returns the status word for the reply. Failed commands have bit 3.
   std::uint32_t control(std::uint32_t command);
@@ -65,6 +78,8 @@ class BootLoader {
   bool end_seen_ = false;
   bool checked_ok_ = false;
   bool start_requested_ = false;
+  BootFaults faults_;
+  std::uint32_t data_messages_ = 0;  // since the last erase
   std::uint32_t upper_address_ = 0;  // from extended linear / segment records
   std::size_t bytes_written_ = 0;
   std::vector<std::uint8_t> flash_;

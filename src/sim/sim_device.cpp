@@ -83,6 +83,7 @@ SimDevice::SimDevice(SimConfig config)
     : config_(std::move(config)),
       db_(config_.hardware),
       recorder_(kRecorderCapacity, config_.recorder_start),
+      boot_loader_(config_.boot_faults),
       prng_(config_.seed) {
   config_.identification.resize(20, ' ');
   for (auto& t : tuners_) t.set_failure(config_.tune_fail_at);
@@ -437,6 +438,7 @@ DeviceOutput SimDevice::handle(const DecodedRequest& request, double now_s) {
   const std::string_view cmd = payload.substr(0, std::min(name_length, payload.size()));
   const std::string_view args = payload.substr(cmd.size());
   const std::uint8_t reply_address = address();
+  request_sequence_ = request.sequence;
   Reply r = dispatch(cmd, args, request.start);
   if (live_dirty_) update_live_values();
 
@@ -790,8 +792,14 @@ SimDevice::Reply SimDevice::boot_data(std::string_view args) {
   if (!length) return fail(DeviceError::Malformed);
   Reply r;
   const std::string_view data = args.substr(8);
+  if (last_data_message_ && last_data_message_->sequence == request_sequence_ &&
+      last_data_message_->data == data) {
+    r.payload = hex8(last_data_message_->word);
+    return r;
+  }
   const std::uint32_t word =
       data.size() == *length ? boot_loader_.data(data) : (boot_loader_.data({}) | bl_status::kFailed);
+  last_data_message_ = TakenDataMessage{request_sequence_, std::string(data), word};
   r.payload = hex8(word);
   return r;
 }

@@ -41,7 +41,8 @@ struct SimConfig {
   double reboot_time_s = 1.0;  // device time the link is down after a reset or a firmware start
   double init_time_s = 0.5;    // device time in Init after a restart
   std::optional<std::uint16_t> firmware_after_update;  // overrides the image's version
-  double lut_busy_rate = 0.0;                          // chance that a lookup-table message is answered busy
+  BootFaults boot_faults;
+  double lut_busy_rate = 0.0;    // chance that a lookup-table message is answered busy
   double tune_fail_at = 1000.0;  // progress [%] at which auto-tuning fails; above 100 never
   std::uint64_t seed = 1;
   // The recorder's first position, and whether it records the counter
@@ -189,6 +190,16 @@ class SimDevice {
   std::optional<std::uint16_t> pending_version_;
   std::optional<std::uint32_t> pending_build_;
   bool live_dirty_ = true;
+  // The request being handled, and the last data message the boot loader
+  // took: a host that did not get the answer sends the same frame again (same
+  // sequence number), and flash cannot be written twice.
+  std::uint16_t request_sequence_ = 0;
+  struct TakenDataMessage {
+    std::uint16_t sequence = 0;
+    std::string data;
+    std::uint32_t word = 0;
+  };
+  std::optional<TakenDataMessage> last_data_message_;
 };
 
 }  // namespace qrm::sim

@@ -60,6 +60,7 @@ constexpr OptionSpec kOptions[] = {
     {"--erase-time", "MS", "device milliseconds an erase takes (default 2000)"},
     {"--reboot-time", "MS", "device milliseconds the link is down after a reset (default 1000)"},
     {"--fw-after", "N", "firmware version reported after an update (default: the image's)"},
+    {"--bl-fail", "STEP", "boot loader refuses STEP: activate|erase|check|start|data:N (repeatable)"},
     {"--lut-busy", "RATE", "chance 0..1 that a lookup-table message is answered busy (default 0)"},
     {"--tune-fail-at", "PERCENT", "auto-tuning fails at this progress (default: never)"},
     {"--recorder-pattern", "KIND",
@@ -184,6 +185,21 @@ std::optional<std::string> parse_sim_options(const std::vector<std::string>& arg
     } else if (name == "--fw-after") {
       if (!parse_uint(value, 65535, u)) return bad;
       out.device.firmware_after_update = static_cast<std::uint16_t>(u);
+    } else if (name == "--bl-fail") {
+      BootFaults& f = out.device.boot_faults;
+      if (value == "activate") {
+        f.activate = true;
+      } else if (value == "erase") {
+        f.erase = true;
+      } else if (value == "check") {
+        f.check = true;
+      } else if (value == "start") {
+        f.start = true;
+      } else if (value.rfind("data:", 0) == 0 && parse_uint(value.substr(5), 0xFFFFFFFFull, u) && u > 0) {
+        f.data_message = static_cast<std::uint32_t>(u);
+      } else {
+        return bad;
+      }
     } else if (name == "--lut-busy") {
       if (!rate(out.device.lut_busy_rate)) return bad;
     } else if (name == "--tune-fail-at") {

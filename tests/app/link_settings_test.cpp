@@ -2,6 +2,7 @@
 // string and window title.
 
 #include "app/link_settings.h"
+#include "app/link_presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ struct SettingsFixture : ::testing::Test {
   FormModel form;
   LinkState link;
   test::ManualTimer timer_com{100};
-  Transactions tx{form, link, clock, timer_com};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer_com};
   test::RecordingD2xx d2xx{clock};
   UsbLink usb{tx, d2xx};
   EthernetLink eth{tx};

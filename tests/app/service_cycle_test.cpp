@@ -36,6 +36,7 @@ class CycleFixture : public ::testing::Test {
   CycleFixture()
       : core(clock, mm, [this](CycleHooks& h) { record_hooks(h); }), link(core.transactions().decoder()) {
     core.transactions().set_usb_port(&link);
+    link.set_clock(&clock);
   }
 
   void record_hooks(CycleHooks& h) {

@@ -115,6 +115,16 @@ TEST(StartupOptions, LogRecorderTakesItsPathAndIsInTheHelp) {
   EXPECT_NE(startup_options_help().find("--log-recorder PATH"), std::string::npos);
 }
 
+TEST(StartupOptions, FirmwareFileIsTakenWhole) {
+  FormModel form;
+  prepare(form);
+  const std::string path = "/data/Firmware V4.26 (final)\xC3\x28.hex";
+  EXPECT_EQ(scan_startup_options({"qrm-service", "--update-firmware", path}, form).update_firmware, path);
+  EXPECT_FALSE(scan_startup_options({"qrm-service", "--update-firmware"}, form).update_firmware)
+      << "no value: nothing to update";
+  EXPECT_NE(startup_options_help().find("--update-firmware FILE.hex"), std::string::npos);
+}
+
 TEST(StartupOptions, HistoryLogAndIntervalTakeTheirValues) {
   struct Case {
     std::vector<std::string> args;
@@ -177,6 +187,10 @@ TEST(StartupOptionsProcedures, OneShotRunOptionsAndTheirMistakes) {
       {{"--auto-tune", "1", "--tune-model", "medium"}, false},
       {{"--auto-tune-copy"}, false},
       {{"--auto-tune", "1", "--lut-download", "t.csv"}, false},
+      {{"--update-firmware", "fw.hex"}, true},
+      {{"--update-firmware"}, false},
+      {{"--update-firmware", "fw.hex", "--auto-tune", "1"}, false},
+      {{"--update-firmware", "fw.hex", "--lut-download", "t.csv"}, false},
   };
   for (const Case& c : kCases) {
     FormModel form;

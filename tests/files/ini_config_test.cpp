@@ -1,4 +1,5 @@
 #include "files/ini_config.h"
+#include "app/link_presenter.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -80,8 +81,9 @@ struct Window {
   LinkState link;
   ManualClock clock;
   ManualTimer timer{500};
-  Transactions tx{form, link, clock, timer};
-  ParameterCommands par{tx};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer};
+  ParameterCommands par{form, tx};
   RequestFlags flags;
   ParConfig walk{form, link, par, kRows};
   IniConfig ini{form, walk};

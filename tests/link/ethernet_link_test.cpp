@@ -2,6 +2,8 @@
 // its receive step against a real loopback peer.
 
 #include "link/ethernet_link.h"
+#include "link/firmware_identity.h"
+#include "app/link_presenter.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -35,6 +37,7 @@ struct ScriptedPeer {
   std::string identification = "6270-QRM SW G01     ";
   std::uint32_t version = 425;
   bool empty_version_reply = false;
+  std::string version_reply;  // when set, the "?VI" reply payload as it stands
   bool answers = true;
   bool close_on_request = false;  // the peer goes away when asked anything
   bool flood = false;             // endless bytes that never complete a frame
@@ -81,6 +84,8 @@ class ScriptedClient final : public TcpClient {
   ReadResult read(void* buffer, std::size_t n) override {
     if (!connected()) return {ReadStatus::Error, 0};
     if (peer_->flood) {
+      // No read is instant; a flood of garbage still lets time pass.
+      clock_.advance(1);
       ++peer_->flood_reads;
       const std::size_t k = std::min(n, kFloodChunk);
       std::memset(buffer, 'x', k);
@@ -117,6 +122,8 @@ class ScriptedClient final : public TcpClient {
     if (!peer_->answers) return;
     if (r.payload == "?IF") {
       peer_->inbox += encode_reply(r.address, r.sequence, peer_->identification);
+    } else if (r.payload == "?VI" && !peer_->version_reply.empty()) {
+      peer_->inbox += encode_reply(r.address, r.sequence, peer_->version_reply);
     } else if (r.payload == "?VI" && peer_->empty_version_reply) {
       peer_->inbox += encode_reply(r.address, r.sequence, "");
     } else if (r.payload == "?VI") {
@@ -142,7 +149,8 @@ struct EthFixture : ::testing::Test {
   FormModel form;
   LinkState link;
   test::ManualTimer timer_com{500};
-  Transactions tx{form, link, clock, timer_com};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer_com};
   std::shared_ptr<ScriptedPeer> peer = std::make_shared<ScriptedPeer>();
   EthernetLink eth{tx, [this] {
                      *peer = fresh(*peer);
@@ -314,7 +322,8 @@ TEST_F(EthFixture, VersionDecidesTheMode) {
     LinkState l;
     l.ConETH = true;
     test::ManualTimer t{500};
-    Transactions x{f, l, clk, t};
+    LinkPresenter x_view{f};
+    Transactions x{x_view, x_view, l, clk, t};
     auto p = std::make_shared<ScriptedPeer>();
     p->version = c.version;
     EthernetLink e{x, [&] { return std::make_unique<ScriptedClient>(p, clk); }};
@@ -356,7 +365,8 @@ TEST_F(EthFixture, SilentPeerDropsTheLinkThroughCommErrorAndReconnects) {
 
 TEST_F(EthFixture, VersionReplyTooShortIsNoAnswerNotAVersion) {
   // The identification reply before it leaves its characters in the frame
-  // buffer; they must not be read as a version.
+  // buffer; they must not be read as a version. An empty payload makes an
+  // 11-character frame, which the frame rules take as an acknowledgement.
   peer->empty_version_reply = true;
   tick(6);
   EXPECT_EQ(initialised, 0);
@@ -367,21 +377,50 @@ TEST_F(EthFixture, VersionReplyTooShortIsNoAnswerNotAVersion) {
   EXPECT_EQ(initialised, 1);
 }
 
+TEST_F(EthFixture, ShortVersionReplyReadsItsMissingDigitAsZero) {
+  // "01A" is the version 0x01A0 (4.16): update-only, not a lost link.
+  peer->version_reply = "01A";
+  ASSERT_TRUE(tick_until(ETH_UpdateOnly));
+  EXPECT_TRUE(link.FTDI_Connected);
+  EXPECT_TRUE(link.gbBootloaderComOK);
+  EXPECT_EQ(panel(), colors::kOrange);
+  EXPECT_EQ(status(),
+            "The Device Firmware V 4.16 is too old. Please update the Device Firmware by using this "
+            "Software or use an older Service Software version!");
+}
+
+TEST(FirmwareVersionReply, MissingOrOddDigitsReadAsZero) {
+  struct Case {
+    const char* reply;
+    std::uint32_t version;
+  };
+  const Case cases[] = {
+      {"01A40001", 0x01A4}, {"01A4", 0x01A4}, {"01A", 0x01A0}, {"1", 0x1000}, {"", 0},
+      {"01a4", 0x01A4},     {"0X1A", 0x001A},
+  };
+  for (const Case& c : cases) EXPECT_EQ(firmware_version_from_reply(c.reply), c.version) << c.reply;
+}
+
 TEST_F(EthFixture, PeerFloodingBytesWithoutAFrameCannotHoldTheCycle) {
   ASSERT_TRUE(tick_until(ETH_Service));
   peer->flood = true;
+  const auto before = clock.now_ms();
   EXPECT_TRUE(tx.Service_Query(0, "?PR010100A601"));
   EXPECT_FALSE(link.FTDI_Connected);
   EXPECT_EQ(status(), "Communication error with Device");
-  EXPECT_LE(peer->flood_reads, 100 + 300);
+  // Bytes that never make a frame neither shorten nor stretch the receive
+  // timeout: the query ends when its 3000 ms are over.
+  EXPECT_EQ(clock.now_ms() - before, 3000);
+  EXPECT_LE(peer->flood_reads, 3000);
 }
 
-TEST_F(EthFixture, PeerClosingMidQueryIsNoticedAfter300Rounds) {
+TEST_F(EthFixture, PeerClosingMidQueryIsNoticedAtOnce) {
   ASSERT_TRUE(tick_until(ETH_Service));
   peer->close_on_request = true;
   const auto before = clock.now_ms();
   EXPECT_TRUE(tx.Service_Query(0, "?PR010100A601"));
-  EXPECT_EQ(clock.now_ms() - before, 300);
+  // The read that returns no bytes is the hang-up; nothing is waited for.
+  EXPECT_EQ(clock.now_ms() - before, 0);
   EXPECT_EQ(status(), "Communication error with Device");
   EXPECT_FALSE(link.FTDI_Connected);
 }
@@ -393,7 +432,8 @@ TEST_F(EthFixture, IdentificationOrVersionWithoutAnswerReconnects) {
     LinkState l;
     l.ConETH = true;
     test::ManualTimer t{500};
-    Transactions x{f, l, clk, t};
+    LinkPresenter x_view{f};
+    Transactions x{x_view, x_view, l, clk, t};
     auto p = std::make_shared<ScriptedPeer>();
     EthernetLink e{x, [&] { return std::make_unique<ScriptedClient>(p, clk); }};
     x.set_eth_port(&e);
@@ -435,9 +475,13 @@ TEST_F(EthFixture, ServiceOrUpdateOnlyLostGoesBackToConnect) {
   EXPECT_EQ(timer_com.interval(), 500);
 }
 
-TEST_F(EthFixture, SendWithoutConnectionCallsCommError) {
+TEST_F(EthFixture, SendWithoutConnectionDropsTheLinkThroughTheTransaction) {
   link.FTDI_Connected = true;  // flags say open, but no connection exists
-  eth.ETH_SendFrame('%', 0, "?IF", 1);
+  link.ConETH = true;
+  // The port only reports the failed write; the transaction decides.
+  EXPECT_FALSE(eth.ETH_SendFrame('%', 0, "?IF", 1).ok);
+  EXPECT_TRUE(link.FTDI_Connected);
+  EXPECT_TRUE(tx.Service_Query(0, "?IF"));
   EXPECT_FALSE(link.FTDI_Connected);
   EXPECT_EQ(status(), "Communication error with Device");
 }
@@ -516,7 +560,8 @@ TEST(EthernetLoopback, RealPeerClosingMidQueryDropsTheLinkWithinAFewHundredRound
   LinkState link;
   link.ConETH = true;
   test::ManualTimer timer_com{500};
-  Transactions tx{form, link, system_clock(), timer_com};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, system_clock(), timer_com};
   EthernetLink eth{tx};
   tx.set_eth_port(&eth);
   form.label("label_Ethernet_IP").set_text("127.0.0.34:" + std::to_string(peer.port()));

@@ -1,4 +1,5 @@
 #include "link/transactions.h"
+#include "app/link_presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ class TransactionsTest : public ::testing::Test {
     tx.set_usb_port(&usb);
     tx.set_eth_port(&eth);
     usb.set_clock(&clock);
-    eth.set_on_receive_timeout([this] { tx.CommError(); });
+    eth.set_clock(&clock);
   }
 
   const std::vector<std::string>& debug() { return form.text_box("textBox_debug").lines(); }
@@ -43,7 +44,8 @@ class TransactionsTest : public ::testing::Test {
   LinkState link;
   ManualClock clock;
   ManualTimer timer{500};
-  Transactions tx{form, link, clock, timer};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer};
   FakeLink usb{tx.decoder(), FakeLink::Kind::Usb};
   FakeLink eth{tx.decoder(), FakeLink::Kind::Ethernet};
 };
@@ -57,7 +59,8 @@ TEST(TransactionsStart, SequenceNumberIsTheUnseededGeneratorsFirstValue) {
   LinkState link;
   ManualClock clock;
   ManualTimer timer;
-  Transactions tx(form, link, clock, timer);
+  LinkPresenter tx_view{form};
+  Transactions tx(tx_view, tx_view, link, clock, timer);
   EXPECT_EQ(tx.communicationSequenceNumber, expected);
   EXPECT_EQ(tx.FTDI_NrOfTries, 3u);
   EXPECT_EQ(tx.FTDI_QueryTimeout, 0u);
@@ -70,7 +73,8 @@ TEST(TransactionsStart, DebugOutputIsOnUnlessTheWindowSaidOtherwise) {
   ManualClock clock;
   ManualTimer timer;
   {
-    Transactions tx(form, link, clock, timer);
+    LinkPresenter tx_view{form};
+    Transactions tx(tx_view, tx_view, link, clock, timer);
     EXPECT_TRUE(form.check_box("checkBox_EnableDebugOutput").checked());
     tx.DebugMsg("one");
     form.check_box("checkBox_EnableDebugOutput").set_checked(false);
@@ -78,7 +82,8 @@ TEST(TransactionsStart, DebugOutputIsOnUnlessTheWindowSaidOtherwise) {
   }
   EXPECT_EQ(form.text_box("textBox_debug").lines(), std::vector<std::string>{"one"});
   // A check box that already exists keeps its state.
-  Transactions again(form, link, clock, timer);
+  LinkPresenter again_view{form};
+  Transactions again(again_view, again_view, link, clock, timer);
   EXPECT_FALSE(form.check_box("checkBox_EnableDebugOutput").checked());
 }
 
@@ -137,6 +142,7 @@ TEST_F(TransactionsTest, UsbQueryMismatchesKeepWaitingInTheSameTry) {
     SCOPED_TRACE(c.name);
     form.text_box("textBox_debug").clear_lines();
     FakeLink link_port(tx.decoder());
+    link_port.set_clock(&clock);
     tx.set_usb_port(&link_port);
     link_port.push(test::all_of({test::reply_from("BAD", c.address_delta, c.sequence_delta),
                                  test::after_rounds(2, test::reply(kValue))}));
@@ -207,6 +213,7 @@ TEST_F(TransactionsTest, UsbSetOutcomes) {
     SCOPED_TRACE(c.name);
     form.text_box("textBox_debug").clear_lines();
     FakeLink port(tx.decoder());
+    port.set_clock(&clock);
     tx.set_usb_port(&port);
     port.script(c.script);
     EXPECT_EQ(tx.Service_Set(0, "PS010100A60100000001"), c.result);
@@ -231,7 +238,7 @@ TEST_F(TransactionsTest, AckDuringAQueryStaysPending) {
 TEST_F(TransactionsTest, BroadcastSetWaitsAndReadsNothing) {
   EXPECT_EQ(tx.Service_Set(255, "CS000F4240"), kSetOk);
   ASSERT_EQ(usb.sent().size(), 1u);
-  EXPECT_EQ(usb.sent()[0].adress, 255);
+  EXPECT_EQ(usb.sent()[0].address, 255);
   EXPECT_EQ(usb.receives(), 0);
   EXPECT_EQ(clock.sleeps(), std::vector<int>{30});
 }
@@ -252,6 +259,7 @@ TEST_F(TransactionsTest, AddressRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeLink port(tx.decoder());
+    port.set_clock(&clock);
     port.set_fallback(c.is_set ? test::ack() : test::reply(kValue));
     tx.set_usb_port(&port);
     if (c.is_set) {
@@ -260,7 +268,7 @@ TEST_F(TransactionsTest, AddressRule) {
       EXPECT_FALSE(tx.Service_Query(c.passed, kPayload));
     }
     ASSERT_EQ(port.sent().size(), 1u);
-    EXPECT_EQ(port.sent()[0].adress, c.sent);
+    EXPECT_EQ(port.sent()[0].address, c.sent);
     tx.set_usb_port(&usb);
   }
 }
@@ -282,7 +290,7 @@ TEST_F(TransactionsTest, ChannelsUseTheirStartCharacter) {
   std::string starts;
   for (const auto& s : usb.sent()) starts += s.typ;
   EXPECT_EQ(starts, "%#%#%%##");
-  for (const auto& s : usb.sent()) EXPECT_EQ(s.adress, 3);
+  for (const auto& s : usb.sent()) EXPECT_EQ(s.address, 3);
 }
 
 TEST_F(TransactionsTest, NothingIsSentWithoutALink) {
@@ -291,11 +299,11 @@ TEST_F(TransactionsTest, NothingIsSentWithoutALink) {
   EXPECT_TRUE(tx.Control_Query(0, kPayload));
   EXPECT_TRUE(tx.VU_Query(0, kPayload));
   EXPECT_TRUE(tx.BL_Query(0, kPayload));
-  EXPECT_TRUE(tx._Query('%', 0, kPayload));
+  EXPECT_TRUE(tx.channel_query('%', 0, kPayload));
   EXPECT_EQ(tx.Service_Set(0, "RS"), kSetNoAnswer);
   EXPECT_EQ(tx.Control_Set(0, "RS"), kSetNoAnswer);
   EXPECT_EQ(tx.Service_Set(255, "RS"), kSetNoAnswer);
-  EXPECT_EQ(tx._Set('#', 0, "RS"), kSetNoAnswer);
+  EXPECT_EQ(tx.channel_set('#', 0, "RS"), kSetNoAnswer);
   EXPECT_TRUE(usb.sent().empty());
   EXPECT_TRUE(debug().empty());
 }
@@ -412,7 +420,7 @@ TEST_F(TransactionsTest, EthernetQuery) {
     form.text_box("textBox_debug").clear_lines();
     link.FTDI_Connected = true;
     FakeLink port(tx.decoder(), FakeLink::Kind::Ethernet);
-    port.set_on_receive_timeout([this] { tx.CommError(); });
+    port.set_clock(&clock);
     tx.set_eth_port(&port);
     port.push(c.reaction);
     EXPECT_EQ(tx.Service_Query(0, kPayload), c.failed);
@@ -448,6 +456,7 @@ TEST_F(TransactionsTest, EthernetSet) {
     form.text_box("textBox_debug").clear_lines();
     link.FTDI_Connected = true;
     FakeLink port(tx.decoder(), FakeLink::Kind::Ethernet);
+    port.set_clock(&clock);
     tx.set_eth_port(&port);
     port.push(c.reaction);
     EXPECT_EQ(tx.Service_Set(0, "PS010100A60100000001"), c.result);
@@ -461,7 +470,7 @@ TEST_F(TransactionsTest, EthernetBroadcastIsAnOrdinarySet) {
   use_ethernet();
   eth.push(test::ack());
   EXPECT_EQ(tx.Service_Set(255, "SA"), kSetOk);
-  EXPECT_EQ(eth.sent()[0].adress, 255);
+  EXPECT_EQ(eth.sent()[0].address, 255);
   EXPECT_TRUE(clock.sleeps().empty());
 }
 
@@ -485,8 +494,12 @@ TEST_F(TransactionsTest, CommErrorDropsAndClosesTheLink) {
     LinkState l;
     ManualClock ck;
     ManualTimer t{500};
-    Transactions x(f, l, ck, t);
+    LinkPresenter x_view{f};
+    Transactions x(x_view, x_view, l, ck, t);
     FakeLink u(x.decoder()), e(x.decoder(), FakeLink::Kind::Ethernet);
+    u.set_clock(&ck);
+    e.set_clock(&ck);
+    u.set_clock(&clock);
     x.set_usb_port(&u);
     x.set_eth_port(&e);
     l.FTDI_Connected = l.gbServiceComOK = l.gbBootloaderComOK = true;
@@ -535,13 +548,124 @@ TEST_F(TransactionsTest, CommErrorWithResetPendingOnlyClearsTheFlags) {
 }
 
 TEST_F(TransactionsTest, LinkDroppedMidCycleFailsTheNextTransactionsAtOnce) {
-  eth.set_on_receive_timeout([this] { tx.CommError(); });
   use_ethernet();
   EXPECT_TRUE(tx.Service_Query(0, kPayload));  // silence: the receive drops the link
   EXPECT_FALSE(link.FTDI_Connected);
   EXPECT_EQ(eth.closes(), 1);
   EXPECT_TRUE(tx.Service_Query(0, kPayload));
   EXPECT_EQ(eth.sent().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qrm
+
+namespace qrm {
+namespace {
+
+// A peer that sends one byte every 5 ms and never completes a frame: each
+// byte ends a wait early, but the timeout is a budget from the send, so it
+// keeps its length.
+test::Reaction trickle(int every_ms, int count) {
+  return [=](const test::SentFrame&) {
+    std::vector<test::Chunk> chunks;
+    chunks.push_back({0, "!"});  // a frame begins and never ends
+    for (int i = 1; i <= count; ++i) chunks.push_back({i * every_ms, "0"});
+    return chunks;
+  };
+}
+
+TEST_F(TransactionsTest, TrickleKeepsEveryTimeoutItsLength) {
+  struct Case {
+    const char* name;
+    bool ethernet;
+    STimeout profile;
+    bool set;
+    std::int64_t expected_ms;
+  };
+  const Case cases[] = {
+      {"USB query, normal: 3 tries of 300 ms", false, STimeout_Normal, false, 900},
+      {"USB set, short: 3 tries of 100 ms", false, STimeout_Short, true, 300},
+      {"USB query, long: 3 tries of 10 s", false, STimeout_Long, false, 30000},
+      {"Ethernet query, normal: 3000 ms", true, STimeout_Normal, false, 3000},
+      {"Ethernet set, long: 32000 ms", true, STimeout_Long, true, 32000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManualClock ck;
+    ManualTimer t{500};
+    LinkState l;
+    FormModel f;
+    LinkPresenter view{f};
+    Transactions x(view, view, l, ck, t);
+    FakeLink u(x.decoder()), e(x.decoder(), FakeLink::Kind::Ethernet);
+    u.set_clock(&ck);
+    e.set_clock(&ck);
+    x.set_usb_port(&u);
+    x.set_eth_port(&e);
+    l.FTDI_Connected = true;
+    l.ConETH = c.ethernet;
+    x.CommSetTimeout(c.profile);
+    // On Ethernet the fake delivers everything at once; a trickle there is
+    // the same as silence after a partial frame, which must not end early
+    // either.
+    u.set_fallback(trickle(5, 20000));
+    e.set_fallback(trickle(5, 20000));
+    const bool failed =
+        c.set ? x.Service_Set(0, "PS010100A60100000001") != kSetOk : x.Service_Query(0, kPayload);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(ck.now_ms(), c.expected_ms);
+  }
+}
+
+TEST_F(TransactionsTest, AnswerAfterATrickleIsTakenWithinTheSameBudget) {
+  // Garbage every 5 ms, then the reply at 295 ms: still within the first try.
+  usb.push(test::all_of({trickle(5, 58), test::after_rounds(295, test::reply(kValue))}));
+  EXPECT_FALSE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(usb.sent().size(), 1u);
+  EXPECT_EQ(clock.now_ms(), 295);
+}
+
+TEST_F(TransactionsTest, StopRequestEndsAWaitAfterItsGraceAndTakesTheLinkDownQuietly) {
+  tx.CommSetTimeout(STimeout_Long);  // 3 tries of 10 s
+  int asked = 0;
+  tx.set_stop_request([&] { return ++asked > 1; });  // asked for while the first try waits
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(usb.sent().size(), 1u);
+  EXPECT_GE(clock.now_ms(), kStopGraceMs);
+  EXPECT_LE(clock.now_ms(), kStopGraceMs + kStopCheckPeriodMs);
+  for (int ms : usb.waits()) EXPECT_LE(ms, kStopCheckPeriodMs);
+  EXPECT_FALSE(link.FTDI_Connected);
+  EXPECT_FALSE(link.gbServiceComOK);
+  // The callers' CommError finds no link: no message, no red panel, no close.
+  tx.CommError();
+  EXPECT_EQ(form.label("label_status").text(), "");
+  EXPECT_EQ(usb.closes(), 0);
+
+  // An answer that comes within the grace is still taken.
+  LinkState l;
+  l.FTDI_Connected = true;
+  Transactions x(tx_view, tx_view, l, clock, timer);
+  x.CommSetTimeout(STimeout_Normal);
+  FakeLink quick(x.decoder());
+  quick.set_clock(&clock);
+  x.set_usb_port(&quick);
+  int asked_again = 0;
+  x.set_stop_request([&] { return ++asked_again > 1; });
+  quick.push(test::after_rounds(100, test::reply(kValue)));
+  EXPECT_FALSE(x.Service_Query(0, kPayload));
+  // No new transaction starts once the stop is there.
+  EXPECT_TRUE(x.Service_Query(0, kPayload));
+  EXPECT_EQ(quick.sent().size(), 1u);
+}
+
+TEST_F(TransactionsTest, ErrorReplyIsRememberedUntilTheNextTransaction) {
+  usb.script({test::error_reply("02"), test::reply(kValue)});
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(tx.last_error_reply(), std::optional<std::uint8_t>(2));
+  EXPECT_FALSE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(tx.last_error_reply(), std::nullopt);
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));  // silence
+  EXPECT_EQ(tx.last_error_reply(), std::nullopt);
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ std::uint32_t wait_for_rx(TtyD2xx& d2xx, D2xxHandle h, std::uint32_t want) {
   for (int i = 0; i < 200; ++i) {
     if (d2xx.get_status(h, rx, tx, ev) != d2xx_status::kOk) return 0;
     if (rx >= want) break;
-    d2xx.wait_for_input(h, 10);
+    bool waiting = false;
+    d2xx.wait_for_input(h, 10, waiting);
   }
   return rx;
 }

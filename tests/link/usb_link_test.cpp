@@ -2,6 +2,7 @@
 // fake devices answer like the controller.
 
 #include "link/usb_link.h"
+#include "app/link_presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ struct UsbFixture : ::testing::Test {
   FormModel form;
   LinkState link;
   test::ManualTimer timer_com{500};
-  Transactions tx{form, link, clock, timer_com};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer_com};
   test::RecordingD2xx d2xx{clock};
   UsbLink usb{tx, d2xx};
   int initialised = 0;
@@ -144,7 +146,8 @@ TEST_F(UsbFixture, ScanFailuresShowTheirTextAndRetryAfterTheErrorWait) {
     LinkState l;
     l.RaRoTCP_NoUSBDelay = c.no_delay;
     test::ManualTimer t{500};
-    Transactions x{f, l, clk, t};
+    LinkPresenter x_view{f};
+    Transactions x{x_view, x_view, l, clk, t};
     test::RecordingD2xx drv{clk};
     for (int i = 0; i < c.devices; ++i) drv.add_device();
     drv.count_status = c.count_status;
@@ -266,7 +269,8 @@ TEST_F(UsbFixture, VersionDecidesTheMode) {
     FormModel f;
     LinkState l;
     test::ManualTimer t{500};
-    Transactions x{f, l, clk, t};
+    LinkPresenter x_view{f};
+    Transactions x{x_view, x_view, l, clk, t};
     test::RecordingD2xx drv{clk};
     FakeBridgeDevice d;
     d.version = c.version;
@@ -315,7 +319,8 @@ TEST_F(UsbFixture, BaudRateFieldsDecideTheSwitch) {
     FormModel f;
     LinkState l;
     test::ManualTimer t{500};
-    Transactions x{f, l, clk, t};
+    LinkPresenter x_view{f};
+    Transactions x{x_view, x_view, l, clk, t};
     test::RecordingD2xx drv{clk};
     FakeBridgeDevice d;
     d.expected_rate = c.open_rate;

@@ -1,4 +1,5 @@
 #include "params/parameter_commands.h"
+#include "app/link_presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ class ParameterCommandsTest : public ::testing::Test {
     link.ServiceSWAddress = 7;
     tx.CommSetTimeout(STimeout_Normal);
     tx.set_usb_port(&usb);
+    usb.set_clock(&clock);
   }
 
   void connect() { link.FTDI_Connected = link.gbServiceComOK = link.gbBootloaderComOK = true; }
@@ -46,9 +48,10 @@ class ParameterCommandsTest : public ::testing::Test {
   LinkState link;
   test::ManualClock clock;
   test::ManualTimer timer;
-  Transactions tx{form, link, clock, timer};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer};
   FakeLink usb{tx.decoder()};
-  ParameterCommands par{tx};
+  ParameterCommands par{form, tx};
 };
 
 TEST_F(ParameterCommandsTest, RequestsCarryTheExactPayload) {
@@ -123,7 +126,7 @@ TEST_F(ParameterCommandsTest, RequestsCarryTheExactPayload) {
     ASSERT_EQ(usb.sent().size(), before + 1);
     EXPECT_EQ(last_sent().typ, c.channel);
     EXPECT_EQ(last_sent().payload, c.payload);
-    EXPECT_EQ(last_sent().adress, 7);
+    EXPECT_EQ(last_sent().address, 7);
   }
   EXPECT_TRUE(link.FTDI_Connected);
 }
@@ -236,20 +239,16 @@ TEST_F(ParameterCommandsTest, FailuresDropTheLinkAndKeepTheOutput) {
   const std::vector<Case> cases = {
       {"PAR_Get silence", test::silence(), get_int},
       {"PAR_Get error reply", test::error_reply("0C"), get_int},
-      {"PAR_Get short reply", test::reply("1234"), get_int},
       {"PAR_Get float silence", test::silence(), get_float},
       {"PAR_Set silence", test::silence(), set},
       {"PAR_Set error reply", test::error_reply("03"), set},
       {"PAR_Set float error reply", test::error_reply("03"), set_float},
       {"PAR_GetLimit silence", test::silence(), limit},
-      {"PAR_GetLimit short reply", test::reply("01FFFFFF9C"), limit},
       {"bulk silence", test::silence(), bulk},
-      {"bulk short reply", test::reply("00000001"), bulk},
       {"value read error reply", test::error_reply("01"), val_get},
       {"value set error reply", test::error_reply("01"), val_set},
       {"value limit silence", test::silence(), val_limit},
       {"device status silence", test::silence(), status},
-      {"device status short reply", test::reply("3"), status},
       {"boot-loader jump error reply", test::error_reply("01"), jump},
   };
   tx.FTDI_NrOfTries = 1;
@@ -257,6 +256,7 @@ TEST_F(ParameterCommandsTest, FailuresDropTheLinkAndKeepTheOutput) {
     SCOPED_TRACE(c.name);
     connect();
     FakeLink port(tx.decoder());
+    port.set_clock(&clock);
     tx.set_usb_port(&port);
     port.push(c.reaction);
     EXPECT_TRUE(c.failed_untouched(par));
@@ -264,6 +264,50 @@ TEST_F(ParameterCommandsTest, FailuresDropTheLinkAndKeepTheOutput) {
     EXPECT_EQ(form.label("label_status").text(), "Communication error with Device");
     EXPECT_EQ(port.closes(), 1);
     form.label("label_status").set_text("");
+  }
+}
+
+TEST_F(ParameterCommandsTest, ShortRepliesReadTheirMissingDigitsAsZeroAndKeepTheLink) {
+  // What an earlier, longer frame left in the buffer must not show through.
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::function<std::string(ParameterCommands&)> read;
+    std::string expected;
+  };
+  auto word = [](ParameterCommands& p) {
+    std::int32_t v = 9;
+    return p.PAR_Get(0x01010020, 1, v) ? std::string("failed") : std::to_string(v);
+  };
+  auto limits = [](ParameterCommands& p) {
+    const sParLimits l = p.PAR_GetLimit(0x01010020, 1);
+    return std::to_string(l.ucType) + " " + std::to_string(l.Min) + " " + std::to_string(l.Max);
+  };
+  auto bulk2 = [](ParameterCommands& p) {
+    const BulkReadEntry entries[2] = {{0x01010020, 1}, {0x01010021, 1}};
+    std::uint32_t values[2] = {7, 7};
+    if (p.PAR_GetMultiple(entries, values)) return std::string("failed");
+    return std::to_string(values[0]) + " " + std::to_string(values[1]);
+  };
+  auto status = [](ParameterCommands& p) {
+    std::int32_t s = 42;
+    return p.GetDeviceStatus(s) != 0 ? std::string("failed") : std::to_string(s);
+  };
+  const std::vector<Case> cases = {
+      {"word of 4 digits", "1234", word, std::to_string(0x12340000)},
+      {"limits without the last digits", "01FFFFFF9C", limits, "1 4294967196 0"},
+      {"bulk with one value of two", "00000001", bulk2, "1 0"},
+      {"device state of one digit", "3", status, "48"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    connect();
+    // A long reply first fills the decoder's buffer with other digits.
+    usb.script({test::reply(std::string(40, 'F')), test::reply(c.reply)});
+    std::uint32_t ignored = 0;
+    par.VAL_Get('%', 1, 1, ignored);
+    EXPECT_EQ(c.read(par), c.expected);
+    EXPECT_TRUE(link.FTDI_Connected);
   }
 }
 
@@ -354,6 +398,7 @@ TEST_F(ParameterCommandsTest, TextWriteRetriesErrorReplies) {
     SCOPED_TRACE(c.name);
     connect();
     FakeLink port(tx.decoder());
+    port.set_clock(&clock);
     tx.set_usb_port(&port);
     test::ManualClock& ck = clock;
     const std::size_t sleeps_before = ck.sleeps().size();

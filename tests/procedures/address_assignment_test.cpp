@@ -1,4 +1,5 @@
 #include "procedures/address_assignment.h"
+#include "app/link_presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,8 @@ class AddressAssignmentTest : public ::testing::Test {
   LinkState link;
   test::ManualClock clock;
   test::ManualTimer timer{500};
-  Transactions tx{form, link, clock, timer};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer};
   FakeLink usb{tx.decoder()};
   RequestFlags flags;
   AddressAssignment addressing{form, flags, tx, usb};
@@ -94,7 +96,7 @@ TEST_F(AddressAssignmentTest, RequestSendsOneBroadcastAndAwaitsNoAnswer) {
   ASSERT_EQ(usb.sent().size(), 1u);
   const SentFrame& f = usb.sent().front();
   EXPECT_EQ(f.typ, kControlChannel);
-  EXPECT_EQ(f.adress, kBroadcastAddress);
+  EXPECT_EQ(f.address, kBroadcastAddress);
   EXPECT_EQ(f.payload, "SA0000000C000001590007");
   EXPECT_EQ(f.sequence, 0);
   EXPECT_EQ(tx.communicationSequenceNumber, 0);

@@ -1,4 +1,5 @@
 #include "procedures/direct_commands.h"
+#include "app/link_presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +53,10 @@ class DirectCommandsTest : public ::testing::Test {
   LinkState link;
   test::ManualClock clock;
   test::ManualTimer timer{500};
-  Transactions tx{form, link, clock, timer};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer};
   FakeLink usb{tx.decoder()};
-  ParameterCommands par{tx};
+  ParameterCommands par{form, tx};
   ParConfig walk{form, link, par, std::span<const CatalogueRow>{}};
   SettingsDump dump{form, tx, walk};
   RequestFlags flags;
@@ -191,7 +193,7 @@ TEST_F(DirectCommandsTest, EachRequestSendsItsCommandAndShowsItsResult) {
     ASSERT_EQ(usb.sent().size(), before + 1);
     const SentFrame& f = usb.sent().back();
     EXPECT_EQ(f.typ, kControlChannel);
-    EXPECT_EQ(f.adress, kServiceAddress);
+    EXPECT_EQ(f.address, kServiceAddress);
     EXPECT_EQ(f.payload, c.payload);
     EXPECT_EQ(lines(), c.lines);
     EXPECT_TRUE(link.gbServiceComOK);
@@ -281,6 +283,46 @@ TEST_F(DirectCommandsTest, ListOnlyGrows) {
 
 // A failed command drops the link and ends the pass: its own flag is used up,
 // the later ones stay set and run on a pass after the link is back.
+TEST_F(DirectCommandsTest, ErrorAndShortRepliesAreAnswersThatKeepTheLink) {
+  // The default ID 1000 is no value of the device: it answers "+02". That is
+  // the device's word, shown in the list; the link stays and the pass goes on.
+  struct Case {
+    const char* name;
+    bool RequestFlags::*flag;
+    Reaction answer;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"read, error reply", &RequestFlags::gbButton_ReadParameter, test::error_reply("02"), "Error Code: 2"},
+      {"read, reply too short", &RequestFlags::gbButton_ReadParameter, test::reply("41CC"),
+       "Float: 2.550000E+01, Int: 1103888384"},
+      {"set float, error reply", &RequestFlags::gbButton_SetAsFloatParameter, test::error_reply("05"),
+       "Error Code: 5"},
+      {"set int, error reply", &RequestFlags::gbButton_SetAsintParameter, test::error_reply("04"),
+       "Error Code: 4"},
+      {"reset, error reply", &RequestFlags::gbButton_SendReset, test::error_reply("01"), "Error Code: 1"},
+      {"limit, error reply", &RequestFlags::gbButton_ReadLimit, test::error_reply("0C"), "Error Code: 12"},
+      {"limit, reply too short", &RequestFlags::gbButton_ReadLimit, test::reply("01000000"), "Int: 0, 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    connect();
+    form.list_box("listBox_QueryResult").clear_lines();
+    usb.script({c.answer});
+    usb.set_fallback(test::silence());
+    flags = RequestFlags{};
+    flags.*c.flag = true;
+
+    page.ControlEvents();
+
+    EXPECT_TRUE(link.gbServiceComOK);
+    EXPECT_TRUE(link.FTDI_Connected);
+    EXPECT_FALSE(flags.*c.flag);
+    EXPECT_EQ(lines(), std::vector<std::string>{c.line});
+    EXPECT_NE(form.label("label_status").text(), "Communication error with Device");
+  }
+}
+
 TEST_F(DirectCommandsTest, AFailedCommandEndsThePassAndLeavesLaterRequestsPending) {
   struct Case {
     const char* name;
@@ -289,13 +331,10 @@ TEST_F(DirectCommandsTest, AFailedCommandEndsThePassAndLeavesLaterRequestsPendin
   };
   const std::vector<Case> cases = {
       {"read, no answer", &RequestFlags::gbButton_ReadParameter, test::silence()},
-      {"read, error reply", &RequestFlags::gbButton_ReadParameter, test::error_reply("0C")},
-      {"read, reply too short", &RequestFlags::gbButton_ReadParameter, test::reply("41CC")},
-      {"set float, error reply", &RequestFlags::gbButton_SetAsFloatParameter, test::error_reply("05")},
+      {"set float, no acknowledgement", &RequestFlags::gbButton_SetAsFloatParameter, test::silence()},
       {"set int, no acknowledgement", &RequestFlags::gbButton_SetAsintParameter, test::silence()},
-      {"reset, error reply", &RequestFlags::gbButton_SendReset, test::error_reply("01")},
-      {"limit, error reply", &RequestFlags::gbButton_ReadLimit, test::error_reply("0C")},
-      {"limit, reply too short", &RequestFlags::gbButton_ReadLimit, test::reply("01000000")},
+      {"reset, no acknowledgement", &RequestFlags::gbButton_SendReset, test::silence()},
+      {"limit, no answer", &RequestFlags::gbButton_ReadLimit, test::silence()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

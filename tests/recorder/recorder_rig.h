@@ -12,6 +12,7 @@
 
 #include "form/form_model.h"
 #include "link/link_state.h"
+#include "app/link_presenter.h"
 #include "link/transactions.h"
 #include "protocol/frame_codec.h"
 #include "recorder/dso_recorder.h"
@@ -67,6 +68,7 @@ struct RecorderRig {
     tx.CommSetTimeout(STimeout_Normal);
     tx.set_usb_port(&usb);
     usb.set_clock(&clock);
+    usb.set_clock(&clock);
     usb.set_fallback([this](const SentFrame& f) { return reply(dev.answer(f.payload))(f); });
     form.label("label_PAR_TCTRL_CYCLE1").set_text("10Hz");
     form.label("label_Mon_PAR_DEVICE_TYPE").set_text("7358");
@@ -91,7 +93,8 @@ struct RecorderRig {
   LinkState link;
   ManualClock clock;
   ManualTimer timer{500};
-  Transactions tx{form, link, clock, timer};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer};
   FakeLink usb{tx.decoder()};
   RecorderDevice dev;
   std::int64_t local_ms = 1'700'000'000'000;

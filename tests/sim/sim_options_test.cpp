@@ -90,6 +90,9 @@ TEST(SimOptions, BadArgumentsAreRefused) {
       {"--id", std::string(21, 'x')},
       {"--unique-id", "12"},
       {"--trace=1"},
+      {"--bl-fail", "write"},
+      {"--bl-fail", "data:0"},
+      {"--bl-fail", "data:x"},
       {"--profile", "warm"},
       {"--recorder-pattern", "ramp"},
       {"--recorder-start", "65536"},
@@ -98,6 +101,17 @@ TEST(SimOptions, BadArgumentsAreRefused) {
     SimOptions o;
     EXPECT_TRUE(parse_sim_options(c, o)) << c[0];
   }
+}
+
+TEST(SimOptions, BootLoaderFaultsAddUp) {
+  SimOptions o;
+  ASSERT_FALSE(parse_sim_options({"--bl-fail", "erase", "--bl-fail", "data:17", "--bl-fail=start"}, o));
+  const BootFaults& f = o.device.boot_faults;
+  EXPECT_FALSE(f.activate);
+  EXPECT_TRUE(f.erase);
+  EXPECT_FALSE(f.check);
+  EXPECT_TRUE(f.start);
+  EXPECT_EQ(f.data_message, 17u);
 }
 
 // The demo profile must make the device visibly work without a client's
@@ -145,6 +159,7 @@ TEST(SimOptions, HelpNamesEveryOption) {
                            "--erase-time",
                            "--reboot-time",
                            "--fw-after",
+                           "--bl-fail",
                            "--lut-busy",
                            "--tune-fail-at",
                            "--drop-rate",

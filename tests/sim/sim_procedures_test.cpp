@@ -198,6 +198,50 @@ TEST(SimBootLoader, FirmwareAfterOptionWins) {
   EXPECT_EQ(d.service("?VI").payload.substr(0, 4), "012C");
 }
 
+TEST(SimBootLoader, ARetriedDataMessageIsAnsweredAgainButTakenOnce) {
+  DeviceDriver d;
+  d.service("?BC00000001");
+  d.service("?BC00000002");
+  const std::string first = bs(hex_record(4, 0, {0x08, 0x00}) + hex_record(0, 0, {1, 2}));
+  const std::uint32_t word = status_word(d.service(first));
+  EXPECT_EQ(word & 8u, 0u);
+  // The host lost the answer and sends the same frame again.
+  const DecodedRequest again = d.last_request;
+  EXPECT_EQ(status_word(test::decode_answer(d.device.handle(again, d.now).bytes)), word);
+  // The same data under a new sequence number is a second write of the
+  // same bytes, which flash refuses.
+  d.service(bs(hex_record(1, 0, {})));
+  EXPECT_NE(status_word(d.service("?BC00000000")) & 4u, 0u) << "the image is whole";
+  d.service("?BC00000002");
+  d.service(first);
+  EXPECT_NE(status_word(d.service(first)) & 8u, 0u) << "a new frame with the same records";
+}
+
+TEST(SimBootLoader, FaultOptionsRefuseTheirStep) {
+  const std::string image = bs(hex_record(4, 0, {0x08, 0x00}) + hex_record(0, 0, {1, 2}));
+  const std::string end = bs(hex_record(1, 0, {}));
+  struct Case {
+    const char* name;
+    BootFaults faults;
+    int failing_request;  // index into the sequence below
+  } cases[] = {
+      {"activate", {.activate = true}, 0}, {"erase", {.erase = true}, 1}, {"data:2", {.data_message = 2}, 3},
+      {"check", {.check = true}, 4},       {"start", {.start = true}, 5},
+  };
+  for (const Case& c : cases) {
+    SimConfig config;
+    config.boot_faults = c.faults;
+    DeviceDriver d(config);
+    const std::string sequence[] = {"?BC00000001", "?BC00000002", image, end, "?BC00000000", "?BC00000004"};
+    for (int i = 0; i <= c.failing_request; ++i) {
+      const DeviceOutput out = d.raw('%', sequence[i]);
+      const std::uint32_t word = status_word(test::decode_answer(out.bytes));
+      EXPECT_EQ((word & 8u) != 0, i == c.failing_request) << c.name << " request " << i;
+      EXPECT_EQ(out.action, LinkAction::None) << c.name << " request " << i;
+    }
+  }
+}
+
 void enable_controller(DeviceDriver& d, int inst) {
   d.service("PS00020000" + hex2(inst) + hex8(2));  // temperature controller
   d.service("PS00020002" + hex2(inst) + hex8(1));  // static on

@@ -1,6 +1,7 @@
 #include "support/fake_link.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "support/manual_clock.h"
 
@@ -9,7 +10,7 @@ namespace qrm::test {
 namespace {
 
 std::uint8_t shifted_address(const SentFrame& s, int delta) {
-  return static_cast<std::uint8_t>(s.adress + delta);
+  return static_cast<std::uint8_t>(s.address + delta);
 }
 
 std::uint16_t shifted_sequence(const SentFrame& s, int delta) {
@@ -74,13 +75,14 @@ void FakeLink::script(std::vector<Reaction> reactions) {
 
 void FakeLink::push(Reaction reaction) { script_.push_back(std::move(reaction)); }
 
-std::uint16_t FakeLink::send_frame(char typ, std::uint8_t adress, std::string_view payload,
-                                   std::uint16_t sequenceNumber) {
-  EncodedFrame frame = encode_frame(typ, adress, payload, sequenceNumber);
+SendResult FakeLink::send_frame(char typ, std::uint8_t address, std::string_view payload,
+                                std::uint16_t sequenceNumber) {
+  EncodedFrame frame = encode_frame(typ, address, payload, sequenceNumber);
   // A frame the encoder refuses is not written, as on the real links.
-  if (!frame.ok) return 0;
-  SentFrame s{typ, adress, std::string(payload), sequenceNumber, frame.crc, frame.bytes};
+  if (!frame.ok) return {0, true};
+  SentFrame s{typ, address, std::string(payload), sequenceNumber, frame.crc, frame.bytes};
   sent_.push_back(s);
+  received_since_send_ = false;
 
   Reaction reaction = fallback_;
   if (!script_.empty()) {
@@ -92,7 +94,7 @@ std::uint16_t FakeLink::send_frame(char typ, std::uint8_t adress, std::string_vi
   std::stable_sort(chunks.begin(), chunks.end(),
                    [](const Chunk& a, const Chunk& b) { return a.after_rounds < b.after_rounds; });
   for (Chunk& c : chunks) scheduled_.push_back({wait_rounds_ + c.after_rounds, std::move(c.bytes)});
-  return frame.crc;
+  return {frame.crc, true};
 }
 
 void FakeLink::release_due_chunks() {
@@ -108,21 +110,36 @@ void FakeLink::release_due_chunks() {
   }
 }
 
-void FakeLink::receive_frame() {
-  ++receives_;
+ReceiveStatus FakeLink::receive_frame() {
+  if (!received_since_send_) {
+    received_since_send_ = true;
+    ++receives_;
+  }
+  if (lost_) return ReceiveStatus::Lost;
   release_due_chunks();
   const std::size_t used = decoder_.feed(available_);
   const bool complete = decoder_.frame_done();
   available_.erase(0, used);
-  if (kind_ == Kind::Ethernet && !complete) {
-    ++timeouts_reported_;
-    if (on_receive_timeout_) on_receive_timeout_();
-  }
+  return complete ? ReceiveStatus::Frame : ReceiveStatus::NoFrame;
 }
 
-void FakeLink::wait_for_input(int ms) {
-  ++wait_rounds_;
-  if (clock_ != nullptr) clock_->advance(ms);
+WaitStatus FakeLink::wait_for_input(int ms) {
+  waits_.push_back(ms);
+  if (lost_) return WaitStatus::Lost;
+  if (clock_ == nullptr) throw std::logic_error("FakeLink: a test that waits must set a clock");
+  release_due_chunks();
+  if (!available_.empty()) return WaitStatus::Input;
+  // Time runs up to the next bytes due, or through the whole wait.
+  int step = ms;
+  for (const Pending& p : scheduled_)
+    if (kind_ == Kind::Usb && p.release_at_round > wait_rounds_)
+      step = std::min(step, p.release_at_round - wait_rounds_);
+  if (step > 0) {
+    wait_rounds_ += step;
+    clock_->advance(step);
+  }
+  release_due_chunks();
+  return available_.empty() ? WaitStatus::Timeout : WaitStatus::Input;
 }
 
 }  // namespace qrm::test

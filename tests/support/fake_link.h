@@ -8,9 +8,11 @@
 // - USB-like: receive_frame() decodes whatever has become available, without
 //   waiting, and stops after one complete frame; bytes scheduled "after N
 //   rounds" become available once N wait rounds have passed since the send.
-// - Ethernet-like: receive_frame() delivers one complete frame from everything
-//   scheduled for this send; when none completes it reports the timeout
-//   through on_receive_timeout, as the real receive drops the link.
+// - Ethernet-like: everything scheduled for a send is there at once; a wait
+//   with nothing to deliver lets its whole time pass.
+// Waits advance the manual clock (set_clock, required for any test that waits)
+// by the time they would take: up to the next scheduled bytes, or the whole
+// wait when none are due.
 
 #include <cstdint>
 #include <deque>
@@ -28,7 +30,7 @@ class ManualClock;
 
 struct SentFrame {
   char typ = 0;
-  std::uint8_t adress = 0;
+  std::uint8_t address = 0;
   std::string payload;
   std::uint16_t sequence = 0;
   std::uint16_t crc = 0;
@@ -69,26 +71,29 @@ class FakeLink final : public LinkPort {
   void script(std::vector<Reaction> reactions);
   void push(Reaction reaction);
   void set_fallback(Reaction reaction) { fallback_ = std::move(reaction); }
-  // Every wait round advances this clock by its 1 ms, so a test can read how
-  // long a transaction would have taken.
+  // Waits advance this clock, so a test can read how long a transaction would
+  // have taken.
   void set_clock(ManualClock* clock) { clock_ = clock; }
-  // Ethernet: what a receive that times out does (the real one calls CommError).
-  void set_on_receive_timeout(std::function<void()> f) { on_receive_timeout_ = std::move(f); }
+  // The line is gone from the next receive or wait on.
+  void set_lost(bool lost) { lost_ = lost; }
 
   // --- LinkPort ----------------------------------------------------------------
-  std::uint16_t send_frame(char typ, std::uint8_t adress, std::string_view payload,
-                           std::uint16_t sequenceNumber) override;
-  void receive_frame() override;
-  void wait_for_input(int ms) override;
+  SendResult send_frame(char typ, std::uint8_t address, std::string_view payload,
+                        std::uint16_t sequenceNumber) override;
+  ReceiveStatus receive_frame() override;
+  WaitStatus wait_for_input(int ms) override;
   void set_receive_timeout(int ms) override { receive_timeouts_.push_back(ms); }
   void close_after_error() override { ++closes_; }
 
   // --- what happened -------------------------------------------------------------
   const std::vector<SentFrame>& sent() const { return sent_; }
+  // Milliseconds waited, in 1 ms wait rounds.
   int wait_rounds() const { return wait_rounds_; }
+  // Sends whose answer was looked for (one receive per transaction try).
   int receives() const { return receives_; }
+  // Every wait asked for, in ms.
+  const std::vector<int>& waits() const { return waits_; }
   int closes() const { return closes_; }
-  int receive_timeouts_reported() const { return timeouts_reported_; }
   const std::vector<int>& receive_timeouts() const { return receive_timeouts_; }
 
  private:
@@ -99,7 +104,8 @@ class FakeLink final : public LinkPort {
   std::deque<Reaction> script_;
   Reaction fallback_;
   ManualClock* clock_ = nullptr;
-  std::function<void()> on_receive_timeout_;
+  bool lost_ = false;
+  bool received_since_send_ = true;
 
   std::vector<SentFrame> sent_;
   struct Pending {
@@ -111,7 +117,7 @@ class FakeLink final : public LinkPort {
   int wait_rounds_ = 0;
   int receives_ = 0;
   int closes_ = 0;
-  int timeouts_reported_ = 0;
+  std::vector<int> waits_;
   std::vector<int> receive_timeouts_;
 };
 

@@ -42,10 +42,10 @@ std::vector<Chunk> FakeParamDevice::answer(const SentFrame& frame) {
   if (drop && drop(p)) return {};
 
   auto send = [&](const std::string& reply_payload) {
-    return std::vector<Chunk>{{0, encode_reply(frame.adress, frame.sequence, reply_payload)}};
+    return std::vector<Chunk>{{0, encode_reply(frame.address, frame.sequence, reply_payload)}};
   };
   auto acknowledge = [&] {
-    return std::vector<Chunk>{{0, encode_ack(frame.adress, frame.sequence, frame.crc)}};
+    return std::vector<Chunk>{{0, encode_ack(frame.address, frame.sequence, frame.crc)}};
   };
   auto word = [&](std::uint32_t id, std::uint32_t inst) {
     auto it = values.find({id, inst});

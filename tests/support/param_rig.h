@@ -3,6 +3,7 @@
 // over a scripted USB-like link, with a manual clock so no test waits.
 
 #include "form/form_model.h"
+#include "app/link_presenter.h"
 #include "link/link_state.h"
 #include "link/transactions.h"
 #include "params/parameter_commands.h"
@@ -29,10 +30,11 @@ struct ParamRig {
   LinkState link;
   ManualClock clock;
   ManualTimer timer{500};
-  Transactions tx{form, link, clock, timer};
+  LinkPresenter tx_view{form};
+  Transactions tx{tx_view, tx_view, link, clock, timer};
   FakeLink usb{tx.decoder()};
   FakeParamDevice dev;
-  ParameterCommands par{tx};
+  ParameterCommands par{form, tx};
 };
 
 }  // namespace qrm::test

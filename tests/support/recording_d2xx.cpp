@@ -191,6 +191,18 @@ D2xxStatus RecordingD2xx::read(D2xxHandle handle, void* buffer, std::uint32_t co
   return d2xx_status::kOk;
 }
 
-void RecordingD2xx::wait_for_input(D2xxHandle, int ms) { clock_.sleep_ms(ms); }
+D2xxStatus RecordingD2xx::wait_for_input(D2xxHandle handle, int ms, bool& input_waiting) {
+  input_waiting = false;
+  FakeBridgeDevice* d = device_of(handle);
+  if (d && !d->present) return d2xx_status::kIoError;
+  // The devices answer at once, so input is either there already or never
+  // comes within this wait.
+  if (d && !d->pending.empty()) {
+    input_waiting = true;
+    return d2xx_status::kOk;
+  }
+  clock_.sleep_ms(ms);
+  return d ? d2xx_status::kOk : d2xx_status::kInvalidHandle;
+}
 
 }  // namespace qrm::test

@@ -80,7 +80,7 @@ class RecordingD2xx final : public D2xx {
   D2xxStatus get_status(D2xxHandle handle, std::uint32_t& rx_bytes, std::uint32_t& tx_bytes,
                         std::uint32_t& event_status) override;
   D2xxStatus read(D2xxHandle handle, void* buffer, std::uint32_t count, std::uint32_t& bytes_read) override;
-  void wait_for_input(D2xxHandle handle, int ms) override;
+  D2xxStatus wait_for_input(D2xxHandle handle, int ms, bool& input_waiting) override;
 
  private:
   void record(std::string line) { calls.push_back(std::move(line)); }
