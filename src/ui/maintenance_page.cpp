@@ -24,7 +24,7 @@ void build_service_communication(GroupBuilder& g) {
   // The ports found on this computer; picking one connects over USB on it.
   QComboBox* ports = make_combo_box("comboBox_SerialPorts", {}, false);
   ports->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  ports->setMinimumContentsLength(18);
+  ports->setMinimumContentsLength(4);
   ports->setToolTip("Serial ports found: FTDI bridges first. Pick one to connect over USB on it.");
   g.line("Serial Port", ports, make_button("button_SerialPortsRefresh", "Refresh"));
   g.wide(make_caption("Application Arguments:"));
