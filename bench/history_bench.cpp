@@ -144,7 +144,7 @@ void BM_History24Hours(benchmark::State& state) {
 }
 BENCHMARK(BM_History24Hours)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-class StringSink final : public ByteSink {
+class StringSink final : public FileSink {
  public:
   bool write(std::string_view bytes) override {
     text.append(bytes);
@@ -204,7 +204,7 @@ BENCHMARK(BM_HistoryExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_HistoryExportBytesOnly(benchmark::State& state) {
   HistoryRig rig;
   for (std::size_t n = 0; n < kDayRows; ++n) rig.take_row(n);
-  class Discard final : public ByteSink {
+  class Discard final : public FileSink {
    public:
     bool write(std::string_view bytes) override {
       benchmark::DoNotOptimize(bytes.data());

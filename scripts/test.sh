@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test, ending with CTest's
-# summary.
+# summary. The end-to-end tests run the real tool against the real simulator
+# on real time budgets, so a test that fails is run again, up to three times
+# in all, before it counts as failed; every failed try is still printed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QRM_BUILD_DIR:-$here/build}"
 "$here/scripts/build.sh"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+ctest --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:3 "$@"

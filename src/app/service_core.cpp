@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "form/status_confirmation.h"
 #include "monitor/error_texts.h"
 #include "params/catalogue_layout.h"
 #include "app/link_settings_memory.h"
@@ -153,6 +154,7 @@ void ServiceCore::wire_subsystems() {
 
   usb_link_.SetAddressFeature = [this] { address_assignment_.SetAddressFeature(); };
   monitor_history_.bind(input_);
+  serial_ports_.bind(input_);
   debug_log_file_.bind(input_);
   input_.on_click("button_ExpertTempLoadDefault",
                   [this] { measurement_presets_.ExpTempLoadDefault_CopySettings(); });
@@ -173,6 +175,7 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
       {options_.RaRoTCP_Enabled, options_.RaRoTCP_Host, static_cast<std::uint16_t>(options_.RaRoTCP_Port)});
   std::vector<std::string> usb_ports = options_.usb_ports;
   for (std::string& port : usb_ports_from_environment()) usb_ports.push_back(std::move(port));
+  serial_ports_.set_startup_ports(usb_ports);
   d2xx_.set_named_ports(std::move(usb_ports));
   link_settings_.set_program_path(args.empty() ? std::string() : args.front());
   if (options_.log_recorder) dso_.log_when_linked(*options_.log_recorder);
@@ -210,18 +213,23 @@ void ServiceCore::use_settings(SettingsStore& settings) {
 }
 
 void ServiceCore::file_chosen(std::string_view button, const std::string& path) {
+  // An empty path is a cancelled dialog: nothing happened, nothing to confirm.
+  Control& status = form_.label("label_status");
   if (button == "button_ImportConfig") {
-    ini_config_.ImportIniConfig(path);
+    if (ini_config_.ImportIniConfig(path)) confirm_in_status_line(status, kConfirmConfigLoadedFrom, path);
   } else if (button == "button_ExportConfig") {
-    ini_config_.ExportIniConfig(path);
+    if (ini_config_.ExportIniConfig(path) && !path.empty())
+      confirm_in_status_line(status, kConfirmConfigSavedTo, path);
   } else if (button == "button_create_vuparFile") {
-    settings_dump_.CreateFile_vupar(path);
+    if (settings_dump_.CreateFile_vupar(path) && !path.empty())
+      confirm_in_status_line(status, kConfirmDumpSavedTo, path);
   } else if (button == "button_LoadHex") {
     firmware_update_.LoadHexFile(path);
   } else if (button == "button_LUT_LoadCSVFile") {
     lookup_tables_.LUT_OpenCSVFile(path);
   } else if (button == "button_ExportLoggedDataToCSV") {
-    monitor_history_.ExportCSV(path);
+    if (!path.empty() && monitor_history_.ExportCSV(path))
+      confirm_in_status_line(status, kConfirmHistorySavedTo, path);
   } else if (button == "button_DSO_StartLogging") {
     dso_.logger().DSO_CsvStartLogging(path);
   }

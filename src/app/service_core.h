@@ -19,6 +19,7 @@
 #include "link/ethernet_link.h"
 #include "app/link_presenter.h"
 #include "app/link_settings.h"
+#include "app/serial_port_picker.h"
 #include "link/link_state.h"
 #include "link/transactions.h"
 #include "link/tty_d2xx.h"
@@ -99,6 +100,7 @@ class ServiceCore {
   UsbLink& usb_link() { return usb_link_; }
   EthernetLink& eth_link() { return eth_link_; }
   LinkSettings& link_settings() { return link_settings_; }
+  SerialPortPicker& serial_ports() { return serial_ports_; }
   RaRoTcpServer& remote_server() { return raro_tcp_server_; }
   ParConfig& par_config() { return par_config_; }
   IniConfig& ini_config() { return ini_config_; }
@@ -159,6 +161,10 @@ class ServiceCore {
   UsbLink usb_link_{transactions_, d2xx_};
   EthernetLink eth_link_{transactions_};
   LinkSettings link_settings_{form_, link_, timer_com_, usb_link_, eth_link_, "", cycle_.ServiceSWName};
+  SerialPortPicker serial_ports_{
+      form_,
+      {[this](std::vector<std::string> ports) { d2xx_.set_named_ports(std::move(ports)); },
+       [this] { link_settings_.ChangeServiceCommunication(); }}};
   ParameterCommands parameter_commands_{form_, transactions_};
   // The parameter system, the settings files and the state displays.
   ParConfig par_config_{form_, link_, parameter_commands_};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "form/status_confirmation.h"
 #include "form/user_input.h"
 
 namespace qrm {
@@ -192,13 +193,21 @@ void ServiceCycle::ServiceEvents() {
   if (flags.gbButton_ReadConfig_Clicked) {
     flags.gbButton_ReadConfig_Clicked = false;
     walk(WalkMode::ReadAll);
-    if (!link_.gbServiceComOK) form_.message_box("Error", "Read Configuration Error", MessageIcon::Error);
+    if (!link_.gbServiceComOK) {
+      form_.message_box("Error", "Read Configuration Error", MessageIcon::Error);
+    } else {
+      confirm_in_status_line(label_status_, kConfirmConfigRead);
+    }
   }
   if (flags.gbButton_WriteConfig_Clicked) {
     flags.gbButton_WriteConfig_Clicked = false;
     walk(WalkMode::Close);
     walk(WalkMode::Write);
-    if (!link_.gbServiceComOK) form_.message_box("Error", "Write Configuration Error", MessageIcon::Error);
+    if (!link_.gbServiceComOK) {
+      form_.message_box("Error", "Write Configuration Error", MessageIcon::Error);
+    } else {
+      confirm_in_status_line(label_status_, kConfirmConfigWritten);
+    }
   }
   if (flags.gbButton_SetJumpToInternalSTM32Bootloader_Clicked) {
     flags.gbButton_SetJumpToInternalSTM32Bootloader_Clicked = false;

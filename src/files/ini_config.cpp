@@ -52,8 +52,8 @@ bool IniConfig::ExportIniConfig(std::string_view chosen) {
   return true;
 }
 
-void IniConfig::ImportIniConfig(std::string_view chosen) {
-  if (!set_path(chosen)) return;
+bool IniConfig::ImportIniConfig(std::string_view chosen) {
+  if (!set_path(chosen)) return false;
   ProfileFile::LoadStatus status = ProfileFile::LoadStatus::kMissing;
   session_ = ProfileFile::load(ini_path_, &status);
   if (status != ProfileFile::LoadStatus::kLoaded) {
@@ -64,7 +64,7 @@ void IniConfig::ImportIniConfig(std::string_view chosen) {
         std::string(kImportTitle),
         "The configuration file could not be read:\n" + ini_path_ + "\nbecause " + std::string(reason) + ".",
         MessageIcon::Error, MessageButtons::Ok);
-    return;
+    return false;
   }
   imported_keys_ = 0;
   walk_.PAR_Config(WalkMode::Import);
@@ -75,7 +75,9 @@ void IniConfig::ImportIniConfig(std::string_view chosen) {
     form_.message_box(std::string(kImportTitle),
                       "The file holds none of the known settings:\n" + ini_path_ + "\nNothing was imported.",
                       MessageIcon::Warning, MessageButtons::Ok);
+    return false;
   }
+  return true;
 }
 
 std::string IniConfig::read_value(std::string_view group, std::string_view key, std::string_view def) const {

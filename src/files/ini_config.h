@@ -45,7 +45,9 @@ class IniConfig {
   // profile text or holds none of the known keys; a value it had to cut is
   // marked in its editor and not written until corrected.
   bool ExportIniConfig(std::string_view chosen);
-  void ImportIniConfig(std::string_view chosen);
+  // True when the file was there and read; a missing or unreadable file
+  // leaves the editors as they were.
+  bool ImportIniConfig(std::string_view chosen);
 
   // One row's file access in mode 5 (import) or 6 (export).
   void IniFile(WalkMode Mode, std::string_view Group, std::string_view KeyName, std::string_view Default,

@@ -133,6 +133,12 @@ void Control::set_value(int value) {
   touch();
 }
 
+void Control::set_tooltip(std::string_view tooltip) {
+  if (state_.tooltip == tooltip) return;
+  state_.tooltip.assign(tooltip);
+  touch();
+}
+
 void Control::append_line(std::string_view line) {
   state_.lines.emplace_back(line);
   touch();
@@ -214,6 +220,7 @@ ControlChange make_change(Control& c, bool only_new_lines, std::size_t published
   change.state.selected = s.selected;
   change.state.maximum = s.maximum;
   change.state.value = s.value;
+  change.state.tooltip = s.tooltip;
   std::size_t from = only_new_lines ? published : 0;
   if (from > s.lines.size()) from = 0;
   change.state.lines.assign(s.lines.begin() + static_cast<std::ptrdiff_t>(from), s.lines.end());

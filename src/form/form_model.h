@@ -71,6 +71,7 @@ struct ControlState {
   int maximum = 100;               // progress bar
   int value = 0;                   // progress bar
   std::vector<std::string> lines;  // list box and multi-line text box lines
+  std::string tooltip;             // any kind: a hint the view shows on hover (empty: none)
 };
 
 // A change as published: the control's state, except that for list boxes and
@@ -105,6 +106,7 @@ class Control {
   int maximum() const { return state_.maximum; }
   int value() const { return state_.value; }
   const std::vector<std::string>& lines() const { return state_.lines; }
+  const std::string& tooltip() const { return state_.tooltip; }
 
   void set_text(std::string_view text);
   void set_tag(std::string_view tag);
@@ -116,6 +118,7 @@ class Control {
   void set_selected(int index);
   void set_maximum(int maximum);
   void set_value(int value);
+  void set_tooltip(std::string_view tooltip);
   void append_line(std::string_view line);
   void clear_lines();
   // Removes the first `count` lines (the view then gets the rest anew).

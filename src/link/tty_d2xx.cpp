@@ -104,6 +104,52 @@ std::vector<D2xxDeviceInfo> list_ftdi_bridges(const std::string& sysfs_root, con
   return out;
 }
 
+namespace {
+
+// A built-in UART the driver reserved but found no chip for reports type 0.
+bool uart_present(const fs::path& tty_dir) {
+  std::ifstream in(tty_dir / "type");
+  if (!in) return true;
+  int type = 0;
+  return !(in >> type) || type != 0;
+}
+
+}  // namespace
+
+std::vector<SerialPortEntry> list_serial_ports(const std::string& sysfs_root, const std::string& dev_root) {
+  std::map<std::string, SerialPortEntry> found;  // tty name -> entry
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path(sysfs_root) / "class" / "tty", ec)) {
+    const std::string name = entry.path().filename().string();
+    std::error_code device_ec;
+    // Virtual consoles and pseudo-terminals have no device behind them.
+    if (!fs::exists(entry.path() / "device", device_ec) || !uart_present(entry.path())) continue;
+    const fs::path node = fs::path(dev_root) / name;
+    if (!fs::exists(node, device_ec)) continue;
+    found[name] = {node.string(), {}, usb_vendor_of_tty(sysfs_root, name) == kFtdiVendorId};
+  }
+  for (const auto& entry : fs::directory_iterator(fs::path(dev_root) / "serial" / "by-id", ec)) {
+    std::error_code target_ec;
+    const fs::path target = fs::canonical(entry.path(), target_ec);
+    if (target_ec) continue;
+    const std::string name = target.filename().string();
+    const std::string link = entry.path().filename().string();
+    auto [it, added] = found.try_emplace(name, SerialPortEntry{target.string(), {}, false});
+    it->second.by_id = link;
+    it->second.ftdi = it->second.ftdi || usb_vendor_of_tty(sysfs_root, name) == kFtdiVendorId ||
+                      link.find("FTDI") != std::string::npos;
+  }
+  std::vector<std::pair<std::string, SerialPortEntry>> sorted(found.begin(), found.end());
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    if (a.second.ftdi != b.second.ftdi) return a.second.ftdi;
+    return natural_less(a.first, b.first);
+  });
+  std::vector<SerialPortEntry> out;
+  out.reserve(sorted.size());
+  for (auto& [name, entry] : sorted) out.push_back(std::move(entry));
+  return out;
+}
+
 TtyD2xx::TtyD2xx(TtyD2xxOptions options) : options_(std::move(options)) {}
 
 TtyD2xx::~TtyD2xx() = default;

@@ -35,6 +35,19 @@ std::vector<std::string> usb_ports_from_environment();
 // from the by-id links, each once, sorted by tty name (ttyUSB2 before ttyUSB10).
 std::vector<D2xxDeviceInfo> list_ftdi_bridges(const std::string& sysfs_root, const std::string& dev_root);
 
+// A serial port as the Maintenance page offers it.
+struct SerialPortEntry {
+  std::string path;   // the node to open, e.g. /dev/ttyUSB0
+  std::string by_id;  // its name under /dev/serial/by-id, empty when it has none
+  bool ftdi = false;  // an FTDI bridge (USB vendor 0x0403)
+};
+
+// Every serial port the kernel shows with a device behind it (built-in ports
+// the driver knows no chip for are left out) and every port named under
+// /dev/serial/by-id: FTDI bridges first, then the rest, each part sorted by
+// tty name.
+std::vector<SerialPortEntry> list_serial_ports(const std::string& sysfs_root, const std::string& dev_root);
+
 class TtyD2xx final : public D2xx {
  public:
   explicit TtyD2xx(TtyD2xxOptions options);

@@ -4,7 +4,7 @@
 
 namespace qrm {
 
-bool write_history_csv(const MonitorTable& table, ByteSink& sink, bool export_all) {
+bool write_history_csv(const MonitorTable& table, FileSink& sink, bool export_all) {
   const ExportColumns exported = table.export_mask(export_all);
   std::string header;
   table.append_header(header, exported);
@@ -24,8 +24,9 @@ bool write_history_csv(const MonitorTable& table, ByteSink& sink, bool export_al
   return used == 0 || sink.write({piece.data(), used});
 }
 
-FileReplaceResult write_history_csv(const MonitorTable& table, const std::string& path, bool export_all) {
-  return replace_file(path, [&](ByteSink& sink) { return write_history_csv(table, sink, export_all); });
+FileWriteResult write_history_csv(const MonitorTable& table, const std::string& path, bool export_all) {
+  return write_file_atomically(path,
+                               [&](FileSink& sink) { return write_history_csv(table, sink, export_all); });
 }
 
 }  // namespace qrm

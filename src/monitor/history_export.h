@@ -6,16 +6,16 @@
 
 #include <string>
 
-#include "monitor/file_replace.h"
 #include "monitor/monitor_table.h"
+#include "platform/atomic_file.h"
 
 namespace qrm {
 
-// Replaces the file at `path` whole (see file_replace.h).
-FileReplaceResult write_history_csv(const MonitorTable& table, const std::string& path, bool export_all);
+// Replaces the file at `path` whole or not at all (see platform/atomic_file.h).
+FileWriteResult write_history_csv(const MonitorTable& table, const std::string& path, bool export_all);
 
 // The same bytes into a sink, in pieces of about `kHistoryExportPiece`.
-bool write_history_csv(const MonitorTable& table, ByteSink& sink, bool export_all);
+bool write_history_csv(const MonitorTable& table, FileSink& sink, bool export_all);
 
 inline constexpr std::size_t kHistoryExportPiece = 1 << 20;
 

@@ -112,14 +112,14 @@ void MonitorHistory::CSV_ClearData() {
   rows_dropped_ = false;
 }
 
-void MonitorHistory::ExportCSV(const std::string& path) {
-  (void)CSV_DataTableToCSVFile(TMonitor_, path, checkBox_ExportAllValuesToCSV_.checked());
+bool MonitorHistory::ExportCSV(const std::string& path) {
+  return CSV_DataTableToCSVFile(TMonitor_, path, checkBox_ExportAllValuesToCSV_.checked());
 }
 
 bool MonitorHistory::CSV_DataTableToCSVFile(const MonitorTable& dt, const std::string& Path, bool ExportAll) {
-  const FileReplaceResult result = write_history_csv(dt, Path, ExportAll);
+  const FileWriteResult result = write_history_csv(dt, Path, ExportAll);
   if (result.ok()) return true;
-  if (debug_) debug_("Monitor history export to " + Path + " failed: " + result.reason);
+  if (debug_) debug_("Monitor history export to " + Path + " failed: " + result.reason());
   form_.message_box(std::string(kHistoryExportTitle), std::string(kHistoryExportFailed), MessageIcon::Error,
                     MessageButtons::Ok);
   return false;

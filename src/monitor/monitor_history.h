@@ -60,8 +60,9 @@ class MonitorHistory {
   // "Clear Data": all rows go, the columns stay.
   void CSV_ClearData();
   // The path chosen in the save dialog of "Export Logged Monitor Data to CSV
-  // File"; checkBox_ExportAllValuesToCSV adds the debug columns.
-  void ExportCSV(const std::string& path);
+  // File"; checkBox_ExportAllValuesToCSV adds the debug columns. True when
+  // the file was written.
+  bool ExportCSV(const std::string& path);
   // Writes the table; false (after the message box) when it failed.
   bool CSV_DataTableToCSVFile(const MonitorTable& dt, const std::string& Path, bool ExportAll);
 

@@ -355,11 +355,30 @@ bool ParConfig::text_row(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID
 
     case WalkMode::ReadLimits:
       par_.PAR_ReadLimitAndStore(ParID, Inst);
+      if (number_row) show_limits(*textBoxVal, par_.PAR_LimitStoreGetLimit(ParID, Inst), Factor, NbDeci);
       return !link_.gbServiceComOK;
 
     default:
       return false;
   }
+}
+
+void ParConfig::show_limits(Control& editor, const sParLimits& limits, double Factor, int NbDeci) {
+  // The editor takes numbers as the label shows them: integers scaled by the
+  // row's factor, floats as they are.
+  std::string tip;
+  if (limits.ucType == kLimitTypeInt) {
+    tip = std::string(kLimitsTooltipPrefix) +
+          fmt_.format_decimals(static_cast<double>(limits.min_int()) * Factor, NbDeci) +
+          std::string(kLimitsTooltipSeparator) +
+          fmt_.format_decimals(static_cast<double>(limits.max_int()) * Factor, NbDeci);
+  } else if (limits.ucType == kLimitTypeFloat) {
+    tip = std::string(kLimitsTooltipPrefix) + fmt_.format_decimals(limits.min_float(), NbDeci) +
+          std::string(kLimitsTooltipSeparator) + fmt_.format_decimals(limits.max_float(), NbDeci);
+  }
+  // A row whose limits could not be read says nothing rather than keep the
+  // limits of the device connected before.
+  editor.set_tooltip(tip);
 }
 
 bool ParConfig::PAR_Combo(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID, Control& labelValue,

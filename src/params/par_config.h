@@ -51,6 +51,9 @@ inline constexpr std::string_view kTextTypeError = "Typ Err";
 inline constexpr std::string_view kTextChoiceError = "ERROR!";
 inline constexpr std::string_view kStatusReading = "Reading Parameter";
 inline constexpr std::string_view kStatusWriting = "Writing Parameter";
+// The hint on an editor once its device limits are known ("Limits: 0.000 … 5.000").
+inline constexpr std::string_view kLimitsTooltipPrefix = "Limits: ";
+inline constexpr std::string_view kLimitsTooltipSeparator = " \xE2\x80\xA6 ";
 
 // One pending bulk read entry.
 struct sBulkParRecords {
@@ -147,6 +150,7 @@ class ParConfig {
   void show_bulk_value(const sBulkParRecords& entry, const sParLimits& limits, Control& label, Control* combo,
                        BoundRow* bound, std::uint32_t raw);
   void show_value(const sBulkParRecords& entry, const sParLimits& limits, Control& label, std::uint32_t raw);
+  void show_limits(Control& editor, const sParLimits& limits, double Factor, int NbDeci);
   void update_error_description();
   void closing_steps();
 

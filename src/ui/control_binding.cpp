@@ -18,6 +18,9 @@ namespace qrm::ui {
 namespace {
 
 constexpr const char* kKindProperty = "qrm_control_kind";
+// Set on a widget once the core has given it a hint; until then the widget
+// keeps the hint its page gave it.
+constexpr const char* kCoreTooltipProperty = "qrm_core_tooltip";
 
 QColor to_qcolor(Color c) { return QColor(c.r, c.g, c.b); }
 
@@ -218,6 +221,11 @@ void ControlBinding::apply(const ControlChange& change) {
   if (s.kind == ControlKind::PageSet) return;  // the window arranges its pages itself
   if (w->testAttribute(Qt::WA_ForceDisabled) == s.enabled) w->setEnabled(s.enabled);
   if (explicitly_hidden(w) == s.visible) w->setVisible(s.visible);
+  if (const QString tip = qs(s.tooltip);
+      w->toolTip() != tip && (!tip.isEmpty() || w->property(kCoreTooltipProperty).toBool())) {
+    w->setToolTip(tip);
+    w->setProperty(kCoreTooltipProperty, true);
+  }
 
   if (auto* l = qobject_cast<QLabel*>(w)) {
     const QString text = qs(s.text);

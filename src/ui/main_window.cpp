@@ -314,6 +314,33 @@ bool MainWindow::chart_shown() const {
   return it != main_pages_.end() && tab_control_->currentWidget() == it->second.widget && isVisible();
 }
 
+std::string MainWindow::current_page() const {
+  const QWidget* current = tab_control_->currentWidget();
+  for (const auto& [name, entry] : main_pages_) {
+    if (entry.widget == current) return name;
+  }
+  return {};
+}
+
+WindowPlacement MainWindow::placement() const { return {QRect(pos(), size()), current_page()}; }
+
+void MainWindow::restore_placement(const WindowPlacement& placement) {
+  const QScreen* screen = QGuiApplication::screenAt(placement.geometry.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect fitted = fit_into_screen(placement.geometry, screen->availableGeometry(),
+                                       QSize(kFrameWidthReserve, kFrameHeightReserve));
+  resize(fitted.size());
+  move(fitted.topLeft());
+  // The user's own size stands; the first-window fitting is for a window
+  // that has none.
+  fitted_ = true;
+  if (auto it = main_pages_.find(placement.page); it != main_pages_.end()) {
+    const int index = tab_control_->indexOf(it->second.widget);
+    if (index >= 0) tab_control_->setCurrentIndex(index);
+  }
+}
+
 void MainWindow::centre_on_screen() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = frameGeometry();

@@ -11,6 +11,7 @@
 
 #include "ui/control_binding.h"
 #include "ui/window_layout.h"
+#include "ui/window_memory.h"
 
 class QFileDialog;
 
@@ -51,6 +52,15 @@ class MainWindow : public QWidget {
   // screen holds with room for the window frame (pages scroll within).
   QSize opening_size(const QRect& available) const;
   PageTabRows* tab_rows() const { return tab_rows_; }
+
+  // Where the window is, its size, and the page it shows.
+  WindowPlacement placement() const;
+  // Puts the window where it was, inside the free area of the screen it was
+  // on (or the main screen), instead of the opening size; shows the page
+  // again if it is among the pages shown now. Call before show().
+  void restore_placement(const WindowPlacement& placement);
+  // The control name of the page in front; empty when none.
+  std::string current_page() const;
 
  signals:
   void chart_shown_changed(bool shown);

@@ -21,6 +21,12 @@ void build_service_communication(GroupBuilder& g) {
   g.setting_line("IP Address", make_value_label("label_Ethernet_IP", ""),
                  make_text_box("textBox_Ethernet_IP"));
   g.wide(make_button("button_SetDeviceAddressForServiceCom", "Set and Reconnect"));
+  // The ports found on this computer; picking one connects over USB on it.
+  QComboBox* ports = make_combo_box("comboBox_SerialPorts", {}, false);
+  ports->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ports->setMinimumContentsLength(4);
+  ports->setToolTip("Serial ports found: FTDI bridges first. Pick one to connect over USB on it.");
+  g.line("Serial Port", ports, make_button("button_SerialPortsRefresh", "Refresh"));
   g.wide(make_caption("Application Arguments:"));
   QLineEdit* args = make_text_box("textBox_ApplicationArguments");
   args->setReadOnly(true);

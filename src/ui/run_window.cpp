@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,7 @@ int run_window(int argc, char** argv) {
   core.use_settings(settings);
 
   ui::MainWindow window;
+  if (const auto placement = ui::load_window_placement(settings)) window.restore_placement(*placement);
   // A file picked in one of the window's dialogs goes to the procedure of the
   // button that asked for it.
   auto file_chosen = [&core](const std::string& button, const std::string&, const std::string& path) {
@@ -110,6 +112,11 @@ int run_window(int argc, char** argv) {
   });
   // Open message boxes or the help window do not keep the program running.
   QObject::connect(&window, &ui::MainWindow::closing, &app, &QCoreApplication::quit);
+  // Taken as the window closes, written once the core no longer uses the
+  // settings file.
+  std::optional<ui::WindowPlacement> closed_at;
+  QObject::connect(&window, &ui::MainWindow::closing, &window,
+                   [&window, &closed_at] { closed_at = window.placement(); });
   window.show();
   const int rc = app.exec();
   exiting = true;
@@ -124,6 +131,10 @@ int run_window(int argc, char** argv) {
   core_thread.join();
   core.shutdown();
   bridge.detach();
+  if (closed_at && !ui::save_window_placement(settings, *closed_at)) {
+    std::fprintf(stderr, "qrm-service: the window's place could not be kept in %s\n",
+                 settings.path().c_str());
+  }
   demo.stop();
   return rc;
 }

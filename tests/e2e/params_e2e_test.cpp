@@ -194,6 +194,62 @@ TEST_F(ParamsCoreEndToEnd, ExportImportAndWriteMoveTheSettingsToAnotherDevice) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(ParamsCoreEndToEnd, EachSuccessIsConfirmedInTheStatusLineAndEditorsShowTheirLimits) {
+  test::TestHome home;
+  const std::string host = test::unique_loopback();
+  SimProcess sim({"--listen", host + ":50000"});
+  ASSERT_TRUE(sim.ok());
+  Tool tool(host);
+  ASSERT_TRUE(tool.connect());
+  Control& status = tool.form().label("label_status");
+  EXPECT_EQ(status.text(), "Connected");
+  // The limits read at connection are the editor's hint.
+  const std::string tip = tool.form().text_box("textBox_PAR_TEC1_Set_I").tooltip();
+  EXPECT_TRUE(tip.starts_with("Limits: ")) << tip;
+  EXPECT_NE(tip.find("\xE2\x80\xA6"), std::string::npos) << tip;
+
+  tool.form().text_box("textBox_PAR_TEC1_Set_I").set_text("0.625");
+  ASSERT_TRUE(tool.serve(&RequestFlags::gbButton_WriteConfig_Clicked));
+  EXPECT_EQ(status.text(), "Configuration written");
+  ASSERT_TRUE(tool.serve(&RequestFlags::gbButton_ReadConfig_Clicked));
+  EXPECT_EQ(status.text(), "Configuration read");
+
+  const struct {
+    const char* button;
+    std::string path;
+    std::string confirmation;
+  } files[] = {
+      {"button_ExportConfig", home.file("device.ini"), "Configuration saved to " + home.file("device.ini")},
+      {"button_ImportConfig", home.file("device.ini"),
+       "Configuration loaded from " + home.file("device.ini")},
+      {"button_create_vuparFile", home.file("dump.vupar"),
+       "Settings dump saved to " + home.file("dump.vupar")},
+      {"button_ExportLoggedDataToCSV", home.file("history.csv"),
+       "Monitor history saved to " + home.file("history.csv")},
+  };
+  for (const auto& f : files) {
+    tool.core().file_chosen(f.button, f.path);
+    EXPECT_EQ(status.text(), f.confirmation) << f.button;
+    EXPECT_TRUE(std::filesystem::exists(f.path)) << f.path;
+  }
+  EXPECT_TRUE(tool.form().message_log().empty());
+
+  // A file that cannot be written says so in a box, and the status line does
+  // not claim it was saved.
+  status.set_text("Connected");
+  tool.core().file_chosen("button_ExportConfig", home.file("missing/device.ini"));
+  EXPECT_EQ(status.text(), "Connected");
+  EXPECT_EQ(tool.form().message_log().size(), 1u);
+  // A cancelled dialog confirms nothing.
+  tool.core().file_chosen("button_create_vuparFile", "");
+  EXPECT_EQ(status.text(), "Connected");
+
+  // A failure in the status line stays there.
+  status.set_text("Communication error with Device");
+  tool.core().file_chosen("button_ExportConfig", home.file("device.ini"));
+  EXPECT_EQ(status.text(), "Communication error with Device");
+}
+
 TEST_F(ParamsCoreEndToEnd, DumpRecordIsTakenOnlyByTheSameFirmwareBuild) {
   const std::string same_ip = test::unique_loopback();
   const std::string other_ip = test::unique_loopback();

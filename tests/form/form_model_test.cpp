@@ -88,3 +88,33 @@ TEST(FormModel, MessageBoxWithoutViewTakesTheAnswerThatChangesNothing) {
 
 }  // namespace
 }  // namespace qrm
+
+namespace qrm {
+namespace {
+
+TEST_F(Published, TooltipIsPublishedAndInTheSnapshot) {
+  Control& editor = form.text_box("textBox_PAR_TEC1_Set_I");
+  form.publish();
+  batches.clear();
+  editor.set_tooltip("Limits: 0.000 \xE2\x80\xA6 5.000");
+  editor.set_tooltip("Limits: 0.000 \xE2\x80\xA6 5.000");
+  form.publish();
+  ASSERT_EQ(batches.size(), 1u);
+  ASSERT_EQ(batches[0].size(), 1u);
+  EXPECT_EQ(batches[0][0].state.tooltip, "Limits: 0.000 \xE2\x80\xA6 5.000");
+  bool found = false;
+  for (const ControlChange& c : form.snapshot()) {
+    if (c.state.name == "textBox_PAR_TEC1_Set_I") {
+      found = true;
+      EXPECT_EQ(c.state.tooltip, editor.tooltip());
+    }
+  }
+  EXPECT_TRUE(found);
+  editor.set_tooltip("");
+  form.publish();
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_EQ(batches[1][0].state.tooltip, "");
+}
+
+}  // namespace
+}  // namespace qrm

@@ -222,6 +222,42 @@ TEST_F(FakeDeviceTree, BridgesAreListedOnceInNaturalOrderAfterTheNamedPorts) {
   EXPECT_EQ(n, 4u);
 }
 
+TEST_F(FakeDeviceTree, SerialPortListHasFtdiBridgesFirstThenTheRestWithTheirByIdNames) {
+  // Two built-in UARTs, one with a chip and one the driver found empty, and
+  // a virtual console with no device.
+  for (const auto& [name, type] : {std::pair{"ttyS4", "4"}, std::pair{"ttyS5", "0"}}) {
+    const fs::path dev = root_ / "sys/devices/platform/serial8250" / name;
+    fs::create_directories(dev);
+    fs::create_directories(root_ / "sys/class/tty" / name);
+    fs::create_directory_symlink(dev, root_ / "sys/class/tty" / name / "device");
+    std::ofstream(root_ / "sys/class/tty" / name / "type") << type << "\n";
+    std::ofstream(root_ / "dev" / name).put('\n');
+  }
+  // The fixture's USB ttys get their nodes (it makes them before the folder).
+  for (const char* name : {"ttyUSB0", "ttyUSB10", "ttyACM0"}) std::ofstream(root_ / "dev" / name).put('\n');
+  fs::create_directories(root_ / "sys/class/tty/tty1");
+  std::ofstream(root_ / "dev/tty1").put('\n');
+  fs::create_symlink("../../ttyACM0", root_ / "dev/serial/by-id/usb-Arduino_Uno_85-if00");
+
+  const auto ports = list_serial_ports((root_ / "sys").string(), (root_ / "dev").string());
+  std::vector<std::string> shown;
+  for (const auto& p : ports) {
+    shown.push_back(fs::path(p.path).filename().string() + (p.ftdi ? " ftdi " : " other ") + p.by_id);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "ttyUSB0 ftdi usb-FTDI_FT232R_USB_UART_A0-if00-port0",
+                       "ttyUSB2 ftdi usb-FTDI_FT232R_USB_UART_A1-if00-port0",
+                       "ttyUSB10 ftdi ",
+                       "ttyACM0 other usb-Arduino_Uno_85-if00",
+                       "ttyS4 other ",
+                   }));
+  // The node to open is the one in the device folder.
+  EXPECT_EQ(ports[0].path, (root_ / "dev/ttyUSB0").string());
+
+  // Nothing to look in: an empty list, no failure.
+  EXPECT_TRUE(list_serial_ports((root_ / "none").string(), (root_ / "none").string()).empty());
+}
+
 TEST(UsbPortsVariable, IsColonSeparated) {
   ::setenv(kUsbPortsVariable, "/dev/pts/3::/tmp/sim-b:", 1);
   EXPECT_EQ(usb_ports_from_environment(), (std::vector<std::string>{"/dev/pts/3", "/tmp/sim-b"}));

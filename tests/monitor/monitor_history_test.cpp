@@ -143,7 +143,7 @@ const std::vector<std::string> kAllColumns = {
 
 constexpr int kNormalColumns = 24;
 
-class StringSink final : public ByteSink {
+class StringSink final : public FileSink {
  public:
   bool write(std::string_view bytes) override {
     text.append(bytes);

@@ -398,6 +398,38 @@ TEST_F(WalkTest, LimitsAreReadForValueAndNumberRowsAndALostLinkEndsTheWalk) {
   EXPECT_EQ(dev.count("?PL00020001"), 0);
 }
 
+TEST_F(WalkTest, ReadingLimitsPutsThemInTheEditorsTooltipInTheUsersFormat) {
+  dev.set_float(kObjT, 1, 25.0f, -100.0f, 200.0f);
+  dev.set_int(kInt, 1, 0, -100, 100);
+  dev.set_int(kWatchdog, 1, 0, 5, 1000);
+  dev.set_float(kFloat, 1, 0.0f, -5.0f, 1234.5f);
+  const struct {
+    const char* locale;
+    const char* editor;
+    const char* tooltip;
+  } cases[] = {
+      // As the labels show numbers: integers scaled, floats as they are,
+      // the decimal separator of the format and no group separators.
+      {"en_US", "textBox_N_INT", "Limits: -100 \xE2\x80\xA6 100"},
+      {"en_US", "textBox_N_FLT", "Limits: -5.00 \xE2\x80\xA6 1234.50"},
+      {"de_DE", "textBox_N_FLT", "Limits: -5,00 \xE2\x80\xA6 1234,50"},
+      // No limits from the device (the row's parameter is unknown): no hint.
+      {"en_US", "textBox_HW", ""},
+  };
+  for (const auto& c : cases) {
+    set_current_number_format(NumberFormat::from_locale_name(c.locale));
+    walk.PAR_Config(WalkMode::ReadLimits);
+    EXPECT_EQ(box(c.editor).tooltip(), c.tooltip) << c.locale << " " << c.editor;
+  }
+  EXPECT_EQ(form.label("label_PAR_OBJ1_TEMPERATURE").tooltip(), "") << "value rows take no input";
+  EXPECT_FALSE(box("textBox_N_WD").tooltip().empty());
+
+  // A device whose limit read fails drops the hint of the one before.
+  dev.drop = [](const std::string& p) { return p.starts_with("?PL00020001"); };
+  walk.PAR_Config(WalkMode::ReadLimits);
+  EXPECT_EQ(box("textBox_N_INT").tooltip(), "");
+}
+
 TEST_F(WalkTest, FailedWriteStopsAtThatRowAndSkipsTextsAndClosingSteps) {
   with_limits();
   int closing = 0;
