@@ -189,6 +189,14 @@ void ServiceCycle::CommunicationManagement() {
   timer_com_.set_enabled(gbAutoRestartTimer);
 }
 
+std::size_t ServiceCycle::refused_entries() const {
+  std::size_t refused = 0;
+  for (const Control* c : form_.all())
+    if (c->kind() == ControlKind::TextBox && c->enabled() && c->back() == colors::kInvalid && !c->text().empty())
+      ++refused;
+  return refused;
+}
+
 void ServiceCycle::ServiceEvents() {
   if (flags.gbButton_ReadConfig_Clicked) {
     flags.gbButton_ReadConfig_Clicked = false;
@@ -205,6 +213,11 @@ void ServiceCycle::ServiceEvents() {
     walk(WalkMode::Write);
     if (!link_.gbServiceComOK) {
       form_.message_box("Error", "Write Configuration Error", MessageIcon::Error);
+    } else if (const std::size_t refused = refused_entries(); refused > 0) {
+      // The write skips what it cannot accept; saying "written" would hide
+      // that these entries never reached the device.
+      confirm_in_status_line(label_status_, std::string(kConfirmConfigWritten) + " except " +
+                                                std::to_string(refused) + " entries marked red");
     } else {
       confirm_in_status_line(label_status_, kConfirmConfigWritten);
     }

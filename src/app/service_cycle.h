@@ -102,6 +102,8 @@ class ServiceCycle {
 
  private:
   void walk(WalkMode mode) { hooks_.PAR_Config(mode); }
+  // Editors holding an entry the last check refused (marked red).
+  std::size_t refused_entries() const;
 
   const CycleHooks hooks_;
 

@@ -213,6 +213,14 @@ TEST_F(ParamsCoreEndToEnd, EachSuccessIsConfirmedInTheStatusLineAndEditorsShowTh
   EXPECT_EQ(status.text(), "Configuration written");
   ASSERT_TRUE(tool.serve(&RequestFlags::gbButton_ReadConfig_Clicked));
   EXPECT_EQ(status.text(), "Configuration read");
+  // An entry the write had to skip is not reported as written.
+  tool.form().text_box("textBox_PAR_TEC1_Set_I").set_text("abc");
+  ASSERT_TRUE(tool.one_tick());  // the check marks it red
+  ASSERT_TRUE(tool.serve(&RequestFlags::gbButton_WriteConfig_Clicked));
+  EXPECT_EQ(status.text(), "Configuration written except 1 entries marked red");
+  tool.form().text_box("textBox_PAR_TEC1_Set_I").set_text("0.625");
+  ASSERT_TRUE(tool.serve(&RequestFlags::gbButton_WriteConfig_Clicked));
+  EXPECT_EQ(status.text(), "Configuration written");
 
   const struct {
     const char* button;
