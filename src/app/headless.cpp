@@ -3,12 +3,14 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <thread>
 
 #include "app/demo_simulator.h"
 #include "app/headless_job.h"
 #include "app/headless_watch.h"
 #include "app/service_core.h"
+#include "form/debug_log.h"
 #include "platform/settings_store.h"
 
 namespace qrm {
@@ -52,7 +54,11 @@ void print_headless_changes(const std::vector<ControlChange>& changes, std::FILE
     } else if (s.name == "panel_connect") {
       std::fprintf(out, "panel: %s\n", panel_colour_name(s.back).c_str());
     } else if (s.name == "textBox_debug") {
-      for (const std::string& line : s.lines) std::fprintf(out, "debug: %s\n", one_line(line).c_str());
+      // The time stamp goes after the text, so "debug: <text>" stays one
+      // piece for whoever searches the output for it.
+      const std::string stamp = debug_time_stamp(std::chrono::system_clock::now());
+      for (const std::string& line : s.lines)
+        std::fprintf(out, "debug: %s [%s]\n", one_line(line).c_str(), stamp.c_str());
     }
   }
   std::fflush(out);

@@ -45,7 +45,24 @@ LinkPresenter::LinkPresenter(FormModel& form)
 
 void LinkPresenter::status_text(std::string_view text) { label_status_.set_text(text); }
 
-void LinkPresenter::panel_colour(LinkColour colour) { panel_connect_.set_back(colour_of(colour)); }
+void LinkPresenter::panel_colour(LinkColour colour) {
+  panel_connect_.set_back(colour_of(colour));
+  // A device answers: the reason of the last failed attempt no longer holds.
+  if (colour == LinkColour::Lime || colour == LinkColour::Orange) {
+    last_outcome_.clear();
+    panel_connect_.set_tooltip("");
+  }
+}
+
+void LinkPresenter::attempt_failed(std::string_view endpoint, std::string_view reason) {
+  // The link retries many times a second; each outcome is said once, until
+  // it changes.
+  std::string outcome = std::string(endpoint) + ": " + std::string(reason);
+  if (outcome == last_outcome_) return;
+  last_outcome_ = std::move(outcome);
+  panel_connect_.set_tooltip(last_outcome_);
+  if (debug_output_enabled()) debug_log_.add(last_outcome_);
+}
 
 void LinkPresenter::debug_line(std::string_view text) { debug_log_.add(text); }
 

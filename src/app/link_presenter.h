@@ -38,6 +38,7 @@ class LinkPresenter final : public LinkEvents, public LinkConfig {
   void link_lost() override;
   void error_message(std::string_view title, std::string_view text) override;
   void still_waiting() override;
+  void attempt_failed(std::string_view endpoint, std::string_view reason) override;
 
   // LinkConfig
   bool service_communication_disabled() const override;
@@ -64,6 +65,7 @@ class LinkPresenter final : public LinkEvents, public LinkConfig {
   Clock* clock_ = nullptr;
   std::function<void()> publish_;
   std::int64_t last_publish_ms_ = 0;
+  std::string last_outcome_;  // of the failed attempts, as said last; empty once connected
 };
 
 }  // namespace qrm

@@ -1,8 +1,21 @@
 #include "form/debug_log.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 namespace qrm {
+
+std::string debug_time_stamp(std::chrono::system_clock::time_point at) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                static_cast<int>(ms < 0 ? ms + 1000 : ms));
+  return text;
+}
 
 DebugLog::DebugLog(Control& box, std::size_t max_lines)
     : box_(box), max_lines_(std::max<std::size_t>(max_lines, 2)) {}

@@ -9,6 +9,7 @@
 // retry or two stays visible as it happened) and, once the run ends or every
 // kRepeatReport further repeats, one line "(repeated N times)".
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@
 #include "form/form_model.h"
 
 namespace qrm {
+
+// The local time of a debug line as shown in front of it: "14:02:05.123".
+// The log keeps its lines without it; the displays add it as they show them.
+std::string debug_time_stamp(std::chrono::system_clock::time_point at);
 
 class DebugLog {
  public:

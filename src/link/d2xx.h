@@ -64,6 +64,8 @@ class D2xx {
                                           std::uint32_t& numDevs) = 0;
   // Opens the bridge with that index of the list; any failure means "not free".
   virtual D2xxStatus open(std::uint32_t index, D2xxHandle& handle) = 0;
+  // Why the last open failed, in the user's words (empty: not known).
+  virtual std::string last_open_failure() const { return {}; }
   virtual D2xxStatus close(D2xxHandle handle) = 0;
   virtual D2xxStatus reset_port(D2xxHandle handle) = 0;
 

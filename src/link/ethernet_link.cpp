@@ -4,6 +4,7 @@
 #include <array>
 
 #include "protocol/field_numbers.h"
+#include "link/attempt_reason.h"
 #include "link/firmware_identity.h"
 #include "protocol/frame_codec.h"
 
@@ -55,6 +56,11 @@ std::optional<EthernetEndpoint> parse_ethernet_endpoint(std::string_view text) {
     out.port = static_cast<std::uint16_t>(*port);
   }
   return out;
+}
+
+std::string ethernet_endpoint_name(const EthernetEndpoint& endpoint) {
+  const bool v6 = endpoint.host.find(':') != std::string::npos;
+  return "Ethernet " + (v6 ? "[" + endpoint.host + "]" : endpoint.host) + ":" + std::to_string(endpoint.port);
 }
 
 EthernetLink::EthernetLink(Transactions& transactions, ClientFactory factory)
@@ -150,9 +156,19 @@ void EthernetLink::ETH_ComManagement() {
 
 void EthernetLink::connect() {
   ETH_CommError();
-  const auto endpoint = parse_ethernet_endpoint(config_.ethernet_endpoint());
+  const std::string text = config_.ethernet_endpoint();
+  const auto endpoint = parse_ethernet_endpoint(text);
   auto client = factory_ ? factory_() : nullptr;
-  if (!endpoint || !client || !client->start_connect(endpoint->host, endpoint->port)) {
+  if (!endpoint) {
+    events_.attempt_failed("Ethernet " + text, "not an address (host or host:port)");
+  } else if (client) {
+    attempt_endpoint_ = ethernet_endpoint_name(*endpoint);
+    if (!client->start_connect(endpoint->host, endpoint->port)) {
+      events_.attempt_failed(attempt_endpoint_, connect_failure_reason(client->last_error()));
+      client.reset();
+    }
+  }
+  if (!endpoint || !client) {
     events_.status_text("Device DataLink Error");
     return;
   }
@@ -173,12 +189,19 @@ bool EthernetLink::discard_waiting_bytes() {
 }
 
 void EthernetLink::wait_connected() {
-  // A refused or unreachable peer looks the same as a slow one: the attempt
-  // simply runs out of ticks and starts again, without a message.
+  // A refused or unreachable peer is treated like a slow one: the attempt
+  // runs out of ticks and starts again, so retries keep their pace.
   if (!ETHCom || ETHCom->poll_connected() != ConnectProgress::Connected) {
     if (ETHCom && ConnectTimeout > 0) {
       --ConnectTimeout;
       return;
+    }
+    // The status line stays as it is; why the attempt failed goes to the
+    // panel's tooltip and the debug output.
+    if (ETHCom) {
+      const bool failed = ETHCom->poll_connected() == ConnectProgress::Failed;
+      events_.attempt_failed(attempt_endpoint_, failed ? connect_failure_reason(ETHCom->last_error())
+                                                       : std::string(kConnectTimedOut));
     }
     stateConnection = ETH_Connect;
     if (!ETHCom) events_.status_text("Device DataLink Error");

@@ -36,6 +36,8 @@ struct EthernetEndpoint {
   std::uint16_t port = kDeviceTcpPort;
 };
 std::optional<EthernetEndpoint> parse_ethernet_endpoint(std::string_view text);
+// How an endpoint is named to the user: "Ethernet 10.0.0.5:50000".
+std::string ethernet_endpoint_name(const EthernetEndpoint& endpoint);
 
 class EthernetLink final : public LinkPort {
  public:
@@ -70,6 +72,7 @@ class EthernetLink final : public LinkPort {
 
   std::uint32_t stateConnection = ETH_Connect;
   std::uint32_t ConnectTimeout = 0;
+  std::string attempt_endpoint_;  // the endpoint of the attempt under way, as named to the user
 
  private:
   void connect();

@@ -28,6 +28,13 @@ class LinkEvents {
   // A transaction is still waiting for its answer; lets the viewer keep up
   // during a long exchange. Called from the wait loop, so it must be cheap.
   virtual void still_waiting() {}
+  // An attempt to reach the device failed: the endpoint tried (e.g.
+  // "Ethernet 10.0.0.5:50000", "USB /dev/ttyUSB0") and why ("refused").
+  // Sent for every failed attempt; the viewer says each change once.
+  virtual void attempt_failed(std::string_view endpoint, std::string_view reason) {
+    (void)endpoint;
+    (void)reason;
+  }
 };
 
 // Events that go nowhere, for tools that run the links without a viewer.

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "link/attempt_reason.h"
+
 namespace qrm {
 
 namespace fs = std::filesystem;
@@ -195,12 +197,15 @@ D2xxStatus TtyD2xx::open(std::uint32_t index, D2xxHandle& handle) {
   handle = kNoD2xxHandle;
   if (index >= devices_.size()) return d2xx_status::kDeviceNotFound;
   auto port = std::make_unique<OpenPort>();
-  switch (port->serial.open(devices_[index].path)) {
+  const SerialOpenResult opened = port->serial.open(devices_[index].path);
+  last_open_failure_ = serial_open_reason(opened);
+  switch (opened) {
     case SerialOpenResult::Ok:
       break;
     case SerialOpenResult::NotFound:
       return d2xx_status::kDeviceNotFound;
     case SerialOpenResult::Busy:
+    case SerialOpenResult::Denied:
     case SerialOpenResult::Failed:
       return d2xx_status::kDeviceNotOpened;
   }

@@ -64,6 +64,7 @@ class TtyD2xx final : public D2xx {
   D2xxStatus get_device_info_list(std::vector<D2xxDeviceInfo>& list, std::uint32_t max_entries,
                                   std::uint32_t& numDevs) override;
   D2xxStatus open(std::uint32_t index, D2xxHandle& handle) override;
+  std::string last_open_failure() const override { return last_open_failure_; }
   D2xxStatus close(D2xxHandle handle) override;
   D2xxStatus reset_port(D2xxHandle handle) override;
   D2xxStatus set_baud_rate(D2xxHandle handle, std::uint32_t rate) override;
@@ -98,6 +99,7 @@ class TtyD2xx final : public D2xx {
   std::vector<D2xxDeviceInfo> devices_;
   std::map<D2xxHandle, std::unique_ptr<OpenPort>> open_;
   D2xxHandle next_handle_ = 1;
+  std::string last_open_failure_;
   std::set<std::string> latency_reported_;
   std::function<void(std::string_view)> debug_;
 };

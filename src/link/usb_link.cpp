@@ -209,6 +209,8 @@ void UsbLink::scan() {
     fail_scan("Error while searching devices");
     return;
   }
+  device_paths_.clear();
+  for (const D2xxDeviceInfo& d : list) device_paths_.push_back(d.path);
   CurrentDev = 0;
   stateConnection = USB_Open;
 }
@@ -233,6 +235,7 @@ void UsbLink::open_device() {
   D2xxHandle handle = kNoD2xxHandle;
   ftStatus = d2xx_.open(CurrentDev, handle);
   if (ftStatus != d2xx_status::kOk) {
+    report_open_failure();
     show_and_debug(format_text("Scanning USB: %d/%d Device not free", static_cast<int>(CurrentDev + 1),
                                static_cast<int>(numDevs)));
     if (handle != kNoD2xxHandle) d2xx_.close(handle);
@@ -255,6 +258,14 @@ void UsbLink::open_device() {
   stateConnection = USB_Identify;
   link_.FTDI_Connected = true;
   tx_.CommSetTimeout(STimeout_Short);
+}
+
+void UsbLink::report_open_failure() {
+  std::string reason = d2xx_.last_open_failure();
+  if (reason.empty()) return;
+  const std::string port = CurrentDev < device_paths_.size() ? device_paths_[CurrentDev]
+                                                             : "device " + std::to_string(CurrentDev + 1);
+  events_.attempt_failed("USB " + port, reason);
 }
 
 void UsbLink::identify() {

@@ -75,6 +75,7 @@ class UsbLink final : public LinkPort {
   std::int32_t stateConnection = USB_Scan;
   std::uint32_t numDevs = 0;
   std::uint32_t CurrentDev = 0;
+  std::vector<std::string> device_paths_;  // of the last scan, for saying which one failed
   D2xxHandle ftHandle = kNoD2xxHandle;
   D2xxStatus ftStatus = d2xx_status::kOk;
   std::uint32_t bytes_sent = 0;
@@ -89,6 +90,8 @@ class UsbLink final : public LinkPort {
   void scan();
   void next_device();
   void open_device();
+  // Says which port could not be opened and why.
+  void report_open_failure();
   void identify();
   void check_version();
   void hold_service();

@@ -60,6 +60,7 @@ SerialOpenResult SerialPort::open(const std::string& path) {
   if (fd < 0) {
     if (errno == ENOENT || errno == ENODEV || errno == ENXIO) return SerialOpenResult::NotFound;
     if (errno == EBUSY) return SerialOpenResult::Busy;
+    if (errno == EACCES || errno == EPERM) return SerialOpenResult::Denied;
     return SerialOpenResult::Failed;
   }
   // The lock covers programs that respect it even where the exclusive flag

@@ -18,7 +18,8 @@ enum class SerialOpenResult {
   Ok,
   NotFound,  // no such node
   Busy,      // another program holds it
-  Failed,    // not a tty, no permission, or its line cannot be set up
+  Denied,    // no permission to open the node
+  Failed,    // not a tty, or its line cannot be set up
 };
 
 enum class SerialParity { None, Odd, Even };

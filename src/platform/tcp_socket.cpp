@@ -27,6 +27,7 @@ class PosixTcpClient final : public TcpClient {
 
   bool start_connect(const std::string& host, std::uint16_t port) override {
     close();
+    last_error_ = 0;
     candidates_.clear();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -34,8 +35,10 @@ class PosixTcpClient final : public TcpClient {
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
-    if (host.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found)
+    if (host.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+      last_error_ = kHostNotResolved;
       return false;
+    }
     // A name may stand for several addresses ("localhost" is often ::1 before
     // 127.0.0.1); each is tried in turn until one accepts.
     for (const addrinfo* a = found; a; a = a->ai_next) {
@@ -60,6 +63,7 @@ class PosixTcpClient final : public TcpClient {
     int error = 0;
     socklen_t len = sizeof error;
     if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) {
+      last_error_ = error != 0 ? error : errno;
       // This address refused; the next one may not.
       if (!connect_next()) progress_ = ConnectProgress::Failed;
     } else {
@@ -133,6 +137,8 @@ class PosixTcpClient final : public TcpClient {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
 
+  int last_error() const override { return last_error_; }
+
   void close() override {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -181,7 +187,10 @@ class PosixTcpClient final : public TcpClient {
       const Candidate& c = candidates_[next_candidate_++];
       if (fd_ >= 0) ::close(fd_);
       fd_ = ::socket(c.family, c.type | SOCK_NONBLOCK | SOCK_CLOEXEC, c.protocol);
-      if (fd_ < 0) continue;
+      if (fd_ < 0) {
+        last_error_ = errno;
+        continue;
+      }
       // Frames are small and every one waits for its answer.
       const int one = 1;
       ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -195,6 +204,7 @@ class PosixTcpClient final : public TcpClient {
         progress_ = ConnectProgress::Pending;
         return true;
       }
+      last_error_ = errno;
     }
     if (fd_ >= 0 && progress_ != ConnectProgress::Connected) {
       // Keep the last socket so that the caller sees a started, failed connect.
@@ -217,6 +227,7 @@ class PosixTcpClient final : public TcpClient {
   bool reads_wait_ = false;
   std::vector<Candidate> candidates_;
   std::size_t next_candidate_ = 0;
+  int last_error_ = 0;
 };
 
 }  // namespace

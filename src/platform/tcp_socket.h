@@ -39,7 +39,13 @@ class TcpClient {
   // Returns as soon as input is waiting, or after ms.
   virtual void wait_readable(int ms) = 0;
   virtual void close() = 0;
+  // Why the last connect could not be started or made: an errno value, or
+  // kHostNotResolved; 0 when nothing failed.
+  virtual int last_error() const { return 0; }
 };
+
+// last_error() of a host name that does not resolve to any address.
+inline constexpr int kHostNotResolved = -1;
 
 std::unique_ptr<TcpClient> make_tcp_client();
 

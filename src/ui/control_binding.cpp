@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <chrono>
+
+#include "form/debug_log.h"
 
 namespace qrm::ui {
 
@@ -80,7 +83,10 @@ void set_editor_back(QWidget* w, Color back) {
 
 void append_lines(QPlainTextEdit* edit, const ControlChange& change) {
   if (change.lines_reset) edit->clear();
-  for (const std::string& line : change.state.lines) edit->appendPlainText(qs(line));
+  // Debug lines are shown with the time they arrived.
+  const bool stamped = change.state.name == "textBox_debug";
+  const std::string stamp = stamped ? debug_time_stamp(std::chrono::system_clock::now()) + " " : "";
+  for (const std::string& line : change.state.lines) edit->appendPlainText(qs(stamp + line));
   if (!change.state.lines.empty()) edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
 }
 
