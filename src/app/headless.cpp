@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -44,7 +45,8 @@ std::string panel_colour_name(Color color) {
          ")";
 }
 
-void print_headless_changes(const std::vector<ControlChange>& changes, std::FILE* out) {
+void print_headless_changes(const std::vector<ControlChange>& changes, std::FILE* out,
+                            HeadlessDebugPrinted& printed) {
   for (const ControlChange& change : changes) {
     const ControlState& s = change.state;
     if (s.kind == ControlKind::Window) {
@@ -57,8 +59,14 @@ void print_headless_changes(const std::vector<ControlChange>& changes, std::FILE
       // The time stamp goes after the text, so "debug: <text>" stays one
       // piece for whoever searches the output for it.
       const std::string stamp = debug_time_stamp(std::chrono::system_clock::now());
-      for (const std::string& line : s.lines)
-        std::fprintf(out, "debug: %s [%s]\n", one_line(line).c_str(), stamp.c_str());
+      auto first_new = s.lines.begin();
+      if (change.lines_reset && !printed.last_line.empty()) {
+        const auto last = std::find(s.lines.rbegin(), s.lines.rend(), printed.last_line);
+        if (last != s.lines.rend()) first_new = last.base();
+      }
+      for (auto line = first_new; line != s.lines.end(); ++line)
+        std::fprintf(out, "debug: %s [%s]\n", one_line(*line).c_str(), stamp.c_str());
+      if (!s.lines.empty()) printed.last_line = s.lines.back();
     }
   }
   std::fflush(out);
@@ -91,7 +99,9 @@ int run_headless(const std::vector<std::string>& args) {
   ServiceCore core;
   core.use_settings(settings);
   core.form().set_change_sink(
-      [](std::vector<ControlChange> changes) { print_headless_changes(changes, stderr); });
+      [printed = HeadlessDebugPrinted{}](std::vector<ControlChange> changes) mutable {
+        print_headless_changes(changes, stderr, printed);
+      });
   core.form().set_message_handler([](const MessageBoxRequest& request) {
     print_headless_message(request, stderr);
     return default_answer(request.buttons);

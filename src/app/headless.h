@@ -30,7 +30,15 @@ std::string panel_colour_name(Color color);
 
 // Prints the changes that headless mode reports; used by run_headless and
 // reusable by any view that wants the same log lines.
-void print_headless_changes(const std::vector<ControlChange>& changes, std::FILE* out);
+// What headless mode has printed of the debug output so far. When the bounded
+// debug box drops its oldest lines, the model republishes the lines it keeps;
+// only those after the last one printed are new.
+struct HeadlessDebugPrinted {
+  std::string last_line;
+};
+
+void print_headless_changes(const std::vector<ControlChange>& changes, std::FILE* out,
+                            HeadlessDebugPrinted& printed);
 void print_headless_message(const MessageBoxRequest& request, std::FILE* out);
 
 }  // namespace qrm
