@@ -6,6 +6,7 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/wall_clock.h"
 #include "form/user_input.h"
 
 namespace qrm {
@@ -17,16 +18,6 @@ constexpr float kPlotTempMin = -273.0f;
 // A window of zero or fewer minutes would leave nothing to show; one point is
 // the smallest view the chart keeps.
 constexpr double kSmallestViewSize = 1.0;
-
-std::int64_t system_local_now_ms() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
-  return ms + static_cast<std::int64_t>(local.tm_gmtoff) * 1000;
-}
 
 }  // namespace
 
@@ -40,7 +31,7 @@ LiveChart::LiveChart(FormModel& form, const LinkState& link, NumberParser parse,
     : form_(form),
       link_(link),
       parse_(std::move(parse)),
-      local_now_(local_now ? std::move(local_now) : LocalClock(system_local_now_ms)),
+      local_now_(local_now ? std::move(local_now) : LocalClock(local_now_ms)),
       window_box_(form.text_box(kChartWindowBox)),
       auto_scroll_box_(form.check_box(kChartAutoScrollBox)) {
   visible_.fill(true);

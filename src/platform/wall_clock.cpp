@@ -2,6 +2,9 @@
 
 #include <time.h>
 
+#include <chrono>
+#include <ctime>
+
 namespace qrm {
 
 namespace {
@@ -35,6 +38,16 @@ class SystemWallClock final : public WallClock {
 WallClock& system_wall_clock() {
   static SystemWallClock clock;
   return clock;
+}
+
+std::int64_t local_now_ms() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return duration_cast<milliseconds>(now.time_since_epoch()).count() +
+         static_cast<std::int64_t>(local.tm_gmtoff) * 1000;
 }
 
 }  // namespace qrm

@@ -29,4 +29,9 @@ class WallClock {
 // The system's time of day in the process's time zone and in UTC.
 WallClock& system_wall_clock();
 
+// Milliseconds since the epoch as the local clock reads them (the UTC count
+// shifted by the zone's current offset), for charts and recorders that label
+// points with the local time of day.
+std::int64_t local_now_ms();
+
 }  // namespace qrm

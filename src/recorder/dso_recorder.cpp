@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/wall_clock.h"
 #include "platform/number_format.h"
 #include "recorder/dso_messages.h"
 
@@ -22,16 +23,6 @@ constexpr std::string_view kFastSpeed = "80Hz/90Hz";
 constexpr double kPeriod90Hz = 1.0 / 90.0;
 constexpr double kPeriod80Hz = 0.0125;
 
-std::int64_t system_local_now_ms() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  return (static_cast<std::int64_t>(t) + local.tm_gmtoff) * 1000 + ms;
-}
-
 }  // namespace
 
 std::optional<double> dso_nominal_period(std::string_view control_speed, std::string_view device_type) {
@@ -47,7 +38,7 @@ DsoRecorder::DsoRecorder(FormModel& form, LinkState& link, Transactions& tx, Loc
     : form_(form),
       link_(link),
       tx_(tx),
-      local_now_(local_now ? std::move(local_now) : LocalClock(system_local_now_ms)),
+      local_now_(local_now ? std::move(local_now) : LocalClock(local_now_ms)),
       logger_(form, cache_, local_now_),
       label_FastChart_PointsInCache_(form.label("label_FastChart_PointsInCache")),
       label_TimeBase_DSO_(form.label("label_TimeBase_DSO")),
