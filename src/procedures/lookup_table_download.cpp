@@ -174,6 +174,21 @@ bool LookupTableDownload::busy_wait_allowed() {
   return now - *busy_since_ms_ < kLutBusyGiveUpMs;
 }
 
+// A page or the analysis the device did not accept: busy is waited out for a
+// bounded time, anything else ends the download with its reason.
+void LookupTableDownload::not_accepted(std::int32_t reply) {
+  if (reply == lut_reply::kBusy) {
+    if (busy_wait_allowed()) {
+      set_info(kLutBusyWaiting);
+      return;
+    }
+    set_info(kLutBusyTooLong);
+  } else {
+    set_info(reply == lut_reply::kFailed ? kLutTimeout : kLutUnexpected);
+  }
+  Status_ = DownloadState::Idle;
+}
+
 void LookupTableDownload::LUT_DownloadManager() {
   switch (Status_) {
     case DownloadState::Idle:
@@ -202,16 +217,8 @@ void LookupTableDownload::LUT_DownloadManager() {
           set_info(kLutAnalyzing);
           Status_ = DownloadState::Analysis;
         }
-      } else if (reply == lut_reply::kBusy) {
-        if (busy_wait_allowed()) {
-          set_info(kLutBusyWaiting);
-        } else {
-          set_info(kLutBusyTooLong);
-          Status_ = DownloadState::Idle;
-        }
       } else {
-        set_info(reply == lut_reply::kFailed ? kLutTimeout : kLutUnexpected);
-        Status_ = DownloadState::Idle;
+        not_accepted(reply);
       }
       return;
     }
@@ -222,16 +229,8 @@ void LookupTableDownload::LUT_DownloadManager() {
         progressBar_LUT_Download_.set_value(kProgressDone);
         set_info(kLutDownloadSuccessful);
         Status_ = DownloadState::Idle;
-      } else if (reply == lut_reply::kBusy) {
-        if (busy_wait_allowed()) {
-          set_info(kLutBusyWaiting);
-        } else {
-          set_info(kLutBusyTooLong);
-          Status_ = DownloadState::Idle;
-        }
       } else {
-        set_info(reply == lut_reply::kFailed ? kLutTimeout : kLutUnexpected);
-        Status_ = DownloadState::Idle;
+        not_accepted(reply);
       }
       return;
     }

@@ -118,6 +118,7 @@ class LookupTableDownload {
   void error_box(std::string_view text);
   // True while busy replies may still be waited for; false after giving up.
   bool busy_wait_allowed();
+  void not_accepted(std::int32_t reply);
   bool LUT_ReadInt(std::uint16_t ParamId, std::uint32_t ParamInst, std::int32_t& value);
   bool LUT_WriteInt(std::uint16_t ParamId, std::uint32_t ParamInst, std::int32_t Value);
 
