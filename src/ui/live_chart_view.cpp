@@ -199,28 +199,7 @@ void LiveChartView::apply_axes(const ChartUpdate& u) {
       a.qaxis->setRange(r.min, r.max);
       continue;
     }
-    // Automatic: the range of every drawn point on the axis, zero not forced.
-    bool any = false;
-    QCPRange range;
-    for (QCPGraph* g : graphs_) {
-      if (g->valueAxis() != a.qaxis || !g->visible()) continue;
-      bool found = false;
-      const QCPRange gr = g->getValueRange(found);
-      if (!found) continue;
-      if (!any) {
-        range = gr;
-        any = true;
-      } else {
-        range.expand(gr);
-      }
-    }
-    if (!any) continue;
-    if (range.size() <= 0.0) {
-      range.lower -= 1.0;
-      range.upper += 1.0;
-    }
-    const double pad = range.size() * 0.05;
-    a.qaxis->setRange(range.lower - pad, range.upper + pad);
+    fit_value_axis(a.qaxis, graphs_);
   }
 }
 

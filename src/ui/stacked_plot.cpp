@@ -37,4 +37,28 @@ QCPAxis* value_axis(const StackedPlot& plot, bool upper, bool right) {
   return r->axis(right ? QCPAxis::atRight : QCPAxis::atLeft);
 }
 
+void fit_value_axis(QCPAxis* axis, std::span<QCPGraph* const> graphs) {
+  bool any = false;
+  QCPRange range;
+  for (QCPGraph* g : graphs) {
+    if (g->valueAxis() != axis || !g->visible()) continue;
+    bool found = false;
+    const QCPRange gr = g->getValueRange(found);
+    if (!found) continue;
+    if (!any) {
+      range = gr;
+      any = true;
+    } else {
+      range.expand(gr);
+    }
+  }
+  if (!any) return;
+  if (range.size() <= 0.0) {
+    range.lower -= 1.0;
+    range.upper += 1.0;
+  }
+  const double pad = range.size() * 0.05;
+  axis->setRange(range.lower - pad, range.upper + pad);
+}
+
 }  // namespace qrm::ui

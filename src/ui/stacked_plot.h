@@ -4,6 +4,7 @@
 
 #include <qcustomplot.h>
 
+#include <span>
 #include <string_view>
 
 namespace qrm::ui {
@@ -24,5 +25,10 @@ StackedPlot setup_stacked_plot(QCustomPlot* plot, const StackedPlotTitles& title
 
 // The value axis a series of the given area and side draws on.
 QCPAxis* value_axis(const StackedPlot& plot, bool upper, bool right);
+
+// An automatic value axis: the range of every shown point of the graphs drawn
+// on it, plus 5 % each side (a flat range opens by 1 each side); zero is not
+// forced in. An axis with no shown point keeps its range.
+void fit_value_axis(QCPAxis* axis, std::span<QCPGraph* const> graphs);
 
 }  // namespace qrm::ui
