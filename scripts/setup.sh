@@ -12,6 +12,7 @@ packages=(
   dpkg-dev
   python3  # runs examples/remote_client.py in its end-to-end test
   binutils  # objcopy makes the firmware images of the end-to-end tests
+  clang libclang-rt-14-dev  # the sanitizer and fuzzing build (scripts/fuzz.sh, .ci/run)
 )
 
 missing=()
