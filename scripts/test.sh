@@ -8,4 +8,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QRM_BUILD_DIR:-$here/build}"
 "$here/scripts/build.sh"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:3 "$@"
+# Most end-to-end time is spent waiting on device time, not on the CPU, so
+# two more jobs than cores keep a small machine busy; each end-to-end test
+# counts as two jobs.
+ctest --output-on-failure -j "$(( $(nproc) + 2 ))" --timeout 300 --repeat until-pass:3 "$@"
