@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "sim_child.h"
+#include "support/manual_timer.h"
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -151,22 +152,10 @@ std::vector<std::string> with_quick_device(std::vector<std::string> args) {
 
 // --- the tool's side ------------------------------------------------------------------
 
-class BenchTimer final : public Timer {
- public:
-  void set_interval(int ms) override { interval_ = ms; }
-  int interval() const override { return interval_; }
-  void set_enabled(bool enabled) override { enabled_ = enabled; }
-  bool enabled() const override { return enabled_; }
-
- private:
-  int interval_ = 500;
-  bool enabled_ = false;
-};
-
 struct ToolSide {
   FormModel form;
   LinkState link;
-  BenchTimer timer_com;
+  test::ManualTimer timer_com;
   LinkPresenter tx_view{form};
   Transactions tx{tx_view, tx_view, link, system_clock(), timer_com};
   RequestFlags flags;

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "sim_child.h"
+#include "support/manual_timer.h"
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -168,19 +169,6 @@ int raw_tcp_client(const char* address) {
   return fd;
 }
 
-// The service cycle's timer; the links only set its period here.
-class BenchTimer final : public Timer {
- public:
-  void set_interval(int ms) override { interval_ = ms; }
-  int interval() const override { return interval_; }
-  void set_enabled(bool enabled) override { enabled_ = enabled; }
-  bool enabled() const override { return enabled_; }
-
- private:
-  int interval_ = 500;
-  bool enabled_ = false;
-};
-
 // The tool's side of a link: settings, flags and transactions, as the core
 // has them (with a stop request to look at, as the core's loop gives one).
 struct ToolSide {
@@ -190,7 +178,7 @@ struct ToolSide {
   FixedLinkConfig config;
   NoLinkEvents events;
   LinkState link;
-  BenchTimer timer_com;
+  test::ManualTimer timer_com;
   Transactions tx{events, config, link, system_clock(), timer_com};
 };
 
