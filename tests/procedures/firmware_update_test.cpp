@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "protocol/frame_codec.h"
+#include "hex_records.h"
 #include "support/fake_link.h"
 #include "support/manual_clock.h"
 #include "support/manual_timer.h"
@@ -24,23 +25,12 @@ namespace {
 using test::Reaction;
 using test::SentFrame;
 
+// Data bytes follow the address, so every record differs.
 std::string record(std::uint8_t type, std::uint16_t address, std::size_t count) {
-  std::string r = ":";
-  std::uint8_t sum = 0;
-  auto put = [&](std::uint8_t b) {
-    append_uc_hex(r, b);
-    sum = static_cast<std::uint8_t>(sum + b);
-  };
-  put(static_cast<std::uint8_t>(count));
-  put(static_cast<std::uint8_t>(address >> 8));
-  put(static_cast<std::uint8_t>(address));
-  put(type);
-  for (std::size_t i = 0; i < count; ++i) put(static_cast<std::uint8_t>(address + i));
-  put(static_cast<std::uint8_t>(-sum));
-  return r;
+  return test::hex_record(type, address, count, static_cast<std::uint8_t>(address));
 }
 
-const std::string kEnd = ":00000001FF";
+const std::string kEnd = test::kHexEnd;
 constexpr const char* kActivate = "?BC00000001";
 constexpr const char* kErase = "?BC00000002";
 constexpr const char* kCheck = "?BC00000000";

@@ -6,29 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "hex_records.h"
 #include "protocol/frame_codec.h"
 
 namespace qrm {
 namespace {
 
-// A valid record with `count` data bytes: 11 + 2 * count characters.
 std::string record(std::uint8_t type, std::uint16_t address, std::size_t count, std::uint8_t fill = 0x5A) {
-  std::string r = ":";
-  std::uint8_t sum = 0;
-  auto put = [&](std::uint8_t b) {
-    append_uc_hex(r, b);
-    sum = static_cast<std::uint8_t>(sum + b);
-  };
-  put(static_cast<std::uint8_t>(count));
-  put(static_cast<std::uint8_t>(address >> 8));
-  put(static_cast<std::uint8_t>(address));
-  put(type);
-  for (std::size_t i = 0; i < count; ++i) put(static_cast<std::uint8_t>(fill + i));
-  put(static_cast<std::uint8_t>(-sum));
-  return r;
+  return test::hex_record(type, address, count, fill);
 }
 
-const std::string kEnd = ":00000001FF";
+const std::string kEnd = test::kHexEnd;
 
 // The data of every message of a text, in order.
 std::vector<std::string> messages(std::string_view text, std::size_t max_data = kMaxDataCharacters) {
