@@ -26,6 +26,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/help_window.h"
 #include "ui/window_layout.h"
+#include "support/test_env.h"
 #include "window_fixture.h"
 
 namespace qrm {
@@ -1025,6 +1026,8 @@ TEST_F(WindowTest, AFileButtonAsksForTheFileAndHandsThePathToTheCore) {
       {"button_ExportLoggedDataToCSV", "saveFileDialog_CSV", "Monitor History"},
       {"button_LUT_LoadCSVFile", "openFileDialog_LUT", "Lookup Table"},
   };
+  // The chosen path only travels to the core; it lives in a folder of the test.
+  test::TestHome home;
   for (const Case& c : cases) {
     asked.clear();
     chosen_files.clear();
@@ -1033,7 +1036,7 @@ TEST_F(WindowTest, AFileButtonAsksForTheFileAndHandsThePathToTheCore) {
     widget<QPushButton>(c.button)->click();
     pump();
     EXPECT_TRUE(chosen_files.empty()) << c.button;
-    pick = std::string("/tmp/picked-") + c.button;
+    pick = home.file(std::string("picked-") + c.button);
     widget<QPushButton>(c.button)->click();
     pump();
     ASSERT_EQ(asked.size(), 2u) << c.button;
