@@ -57,6 +57,7 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
   h.ChangeServiceCommunication = [this] { link_settings_.ChangeServiceCommunication(); };
   // The parameter walk and the device commands the cycle uses.
   h.PAR_Config = [this](WalkMode mode) { par_config_.PAR_Config(mode); };
+  h.PAR_SkippedEntries = [this] { return par_config_.skipped_entries(); };
   h.PAR_LimitStoreInitialize = [this] { parameter_commands_.PAR_LimitStoreInitialize(); };
   h.PAR_Get_int = [this](std::uint32_t id, std::uint8_t inst, std::int32_t& value) {
     return parameter_commands_.PAR_Get(id, inst, value);

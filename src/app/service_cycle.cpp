@@ -37,6 +37,7 @@ const CycleHooks& checked(const CycleHooks& h) {
       {"FTDI_ComManagement", bool(h.FTDI_ComManagement)},
       {"ETH_ComManagement", bool(h.ETH_ComManagement)},
       {"PAR_Config", bool(h.PAR_Config)},
+      {"PAR_SkippedEntries", bool(h.PAR_SkippedEntries)},
       {"BootloaderRun", bool(h.BootloaderRun)},
       {"ServiceSpecialFunctions", bool(h.ServiceSpecialFunctions)},
       {"AutoTune_Run", bool(h.AutoTune_Run)},
@@ -189,14 +190,6 @@ void ServiceCycle::CommunicationManagement() {
   timer_com_.set_enabled(gbAutoRestartTimer);
 }
 
-std::size_t ServiceCycle::refused_entries() const {
-  std::size_t refused = 0;
-  for (const Control* c : form_.all())
-    if (c->kind() == ControlKind::TextBox && c->enabled() && c->back() == colors::kInvalid && !c->text().empty())
-      ++refused;
-  return refused;
-}
-
 void ServiceCycle::ServiceEvents() {
   if (flags.gbButton_ReadConfig_Clicked) {
     flags.gbButton_ReadConfig_Clicked = false;
@@ -213,11 +206,11 @@ void ServiceCycle::ServiceEvents() {
     walk(WalkMode::Write);
     if (!link_.gbServiceComOK) {
       form_.message_box("Error", "Write Configuration Error", MessageIcon::Error);
-    } else if (const std::size_t refused = refused_entries(); refused > 0) {
-      // The write skips what it cannot accept; saying "written" would hide
-      // that these entries never reached the device.
+    } else if (const std::size_t skipped = hooks_.PAR_SkippedEntries(); skipped > 0) {
+      // The write leaves what it cannot send in its editor; saying "written"
+      // would hide that these entries never reached the device.
       confirm_in_status_line(label_status_, std::string(kConfirmConfigWritten) + " except " +
-                                                std::to_string(refused) + " entries marked red");
+                                                std::to_string(skipped) + " entries marked red");
     } else {
       confirm_in_status_line(label_status_, kConfirmConfigWritten);
     }

@@ -37,6 +37,8 @@ struct CycleHooks {
   Step ETH_ComManagement;
   // The walk over the catalogue.
   std::function<void(WalkMode)> PAR_Config;
+  // Entries the last Write walk had to leave unsent.
+  std::function<std::size_t()> PAR_SkippedEntries;
   // Firmware update, special functions, procedures.
   Step BootloaderRun;
   Step ServiceSpecialFunctions;
@@ -102,8 +104,6 @@ class ServiceCycle {
 
  private:
   void walk(WalkMode mode) { hooks_.PAR_Config(mode); }
-  // Editors holding an entry the last check refused (marked red).
-  std::size_t refused_entries() const;
 
   const CycleHooks hooks_;
 

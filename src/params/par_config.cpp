@@ -148,6 +148,7 @@ void ParConfig::PAR_Config(WalkMode iMode) {
 
   BulkParIndex_ = 0;
   rows_visited_ = 0;
+  if (iMode == WalkMode::Write) skipped_entries_ = 0;
   // The store changes only when limits are read; the rows keep what they
   // looked up until then, so a tick does not search the store row by row.
   const std::int32_t stored = par_.limits().LimitStoreCtr();
@@ -265,19 +266,26 @@ bool ParConfig::text_row(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID
 
     case WalkMode::Write:
     case WalkMode::Dump: {
-      if (!number_row || textBoxVal->text().empty() || cut_on_import(*textBoxVal)) return false;
+      if (!number_row || textBoxVal->text().empty()) return false;
+      // An entry that cannot be sent stays in its editor, counted for the
+      // walk's report.
+      const auto skip = [&] {
+        if (iMode == WalkMode::Write) ++skipped_entries_;
+        return false;
+      };
+      if (cut_on_import(*textBoxVal)) return skip();
       const std::string& text = textBoxVal->text();
       const sParLimits limits = row_limits(bound, ParID, Inst);
       std::uint32_t raw = 0;
       double shown = 0.0;
       if (limits.ucType == kLimitTypeInt) {
         const std::optional<double> parsed = fmt_.parse_double(text);
-        if (!parsed) return false;
+        if (!parsed) return skip();
         const double q = *parsed / Factor;
         // A write rounds to the nearest value the device can take; the dump
         // (like the check) cuts the fraction off.
         const double whole = iMode == WalkMode::Write ? round_half_even(q) : std::trunc(q);
-        if (!fits_int32(whole)) return false;
+        if (!fits_int32(whole)) return skip();
         const std::int32_t value = clamp_to_limits(static_cast<std::int64_t>(whole), limits);
         raw = static_cast<std::uint32_t>(value);
         if (iMode == WalkMode::Write && par_.PAR_Set(ParID, Inst, value)) return true;
@@ -290,7 +298,7 @@ bool ParConfig::text_row(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID
         const std::optional<float> parsed = fmt_.parse_float(text);
         // The format's "NaN" text parses, but no limit can hold it: the
         // device would get a setting that is no number.
-        if (!parsed || std::isnan(*parsed)) return false;
+        if (!parsed || std::isnan(*parsed)) return skip();
         // Floats go to the device unscaled.
         const float value = clamp_to_limits(*parsed, limits);
         raw = float_bits(value);
@@ -301,7 +309,7 @@ bool ParConfig::text_row(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID
         }
       } else {
         textBoxVal->set_text(kTextTypeError);
-        return false;
+        return skip();
       }
       if (iMode == WalkMode::Write) {
         textBoxVal->set_text("");
@@ -429,12 +437,18 @@ bool ParConfig::PAR_String(WalkMode iMode, std::uint32_t Inst, std::uint32_t Par
 
     case WalkMode::Write: {
       const std::string text = textBoxVal.text();
-      if (text.empty() || cut_on_import(textBoxVal)) return false;
+      if (text.empty()) return false;
+      if (cut_on_import(textBoxVal)) {
+        ++skipped_entries_;
+        return false;
+      }
       if (std::optional<std::string> bytes = acceptable_display_text(text)) {
         std::vector<std::uint8_t> payload(bytes->begin(), bytes->end());
         payload.push_back(0);  // the device stores the closing zero byte too
         (void)par_.Big_PAR_Set(ParNR, Inst, payload);
         labelValue.set_text(text);
+      } else {
+        ++skipped_entries_;
       }
       textBoxVal.set_text("");
       return false;

@@ -122,6 +122,10 @@ class ParConfig {
   std::span<const sBulkParRecords> pending() const { return {BulkParRecords_.data(), BulkParIndex_}; }
   // Number of rows visited by the last walk (tests).
   int rows_visited() const { return rows_visited_; }
+  // Entries the last Write walk could not send (no number, not a whole
+  // number that fits, cut on import, no acceptable display text, unknown
+  // type); they stay in their editors.
+  std::size_t skipped_entries() const { return skipped_entries_; }
 
  private:
   struct BoundRow {
@@ -180,6 +184,7 @@ class ParConfig {
   std::array<BoundRow*, kBulkParCapacity> BulkParRecord_Rows_{};
   std::size_t BulkParIndex_ = 0;
   int rows_visited_ = 0;
+  std::size_t skipped_entries_ = 0;
   std::int32_t limits_cache_count_ = -1;
 };
 

@@ -158,11 +158,12 @@ TEST_F(WalkTest, WriteSkipsWhatItCannotSend) {
   struct Case {
     const char* text;
     const char* editor_after;
+    std::size_t skipped;  // what the walk reports as left unsent
   };
   const Case cases[] = {
-      {"", ""},          // nothing typed
-      {"abc", "abc"},    // not a number: kept for the user to correct
-      {"1e12", "1e12"},  // quotient beyond 32 bits
+      {"", "", 0},          // nothing typed
+      {"abc", "abc", 1},    // not a number: kept for the user to correct
+      {"1e12", "1e12", 1},  // quotient beyond 32 bits
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -172,6 +173,7 @@ TEST_F(WalkTest, WriteSkipsWhatItCannotSend) {
     EXPECT_EQ(dev.count("PS"), 0);
     EXPECT_EQ(box("textBox_N_INT").text(), c.editor_after);
     EXPECT_EQ(label("label_N_INT").text(), "?");
+    EXPECT_EQ(walk.skipped_entries(), c.skipped);
   }
 }
 
@@ -181,6 +183,7 @@ TEST_F(WalkTest, UnknownTypeMarksTheEditorAndSendsNothing) {
   walk.PAR_Config(WalkMode::Write);
   EXPECT_EQ(dev.count("PS"), 0);
   EXPECT_EQ(box("textBox_N_INT").text(), "Typ Err");
+  EXPECT_EQ(walk.skipped_entries(), 1u);
   // The check cannot judge the range then and leaves the colour alone.
   box("textBox_N_INT").set_text("5");
   walk.PAR_Config(WalkMode::Check);
