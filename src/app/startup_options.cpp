@@ -29,7 +29,45 @@ std::optional<int> to_channel(std::string_view text) {
   return std::nullopt;
 }
 
+constexpr StartupOptionSpec kStartupOptions[] = {
+    {"/IP", true},
+    {"/DevAddr", true},
+    {"/LoSpeed", true},
+    {"/HiSpeed", true},
+    {"/Speed", true},
+    {"/RaRoTCP_Interface", true},
+    {"/NoUSBDelay", false},
+    {"/USBPort", true},
+    {"--headless", false},
+    {"--demo", false},
+    {"--watch", false},
+    {"--help", false},
+    {"-h", false},
+    {"--version", false},
+    {"--set-access-code", false},
+    {"--forget-link", false},
+    {"--locale", true},
+    {"--log-recorder", true},
+    {"--log-history", true},
+    {"--history-interval", true},
+    {"--lut-download", true},
+    {"--lut-start", true},
+    {"--auto-tune", true},
+    {"--tune-model", true},
+    {"--auto-tune-copy", false},
+    {"--update-firmware", true},
+};
+
 }  // namespace
+
+std::span<const StartupOptionSpec> startup_option_specs() { return kStartupOptions; }
+
+const StartupOptionSpec* find_startup_option(std::string_view name) {
+  for (const StartupOptionSpec& spec : kStartupOptions) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
 
 std::optional<StartupOptions::LutStart> parse_lut_start(std::string_view text) {
   const std::size_t first = text.find(':');

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,16 @@ inline constexpr const char* kDeviceAddressField = "textBox_DeviceAddressForServ
 inline constexpr const char* kInitialSpeedField = "textBox_InitialComSpeed";
 inline constexpr const char* kHighSpeedField = "textBox_HiComSpeed";
 inline constexpr const char* kConnectionChoice = "comboBox_ServiceSoftware_Connection";
+
+// Every option this build knows, with whether it takes a value. The scan,
+// the check for mistyped "--" options and the options file all go by it, so
+// a new option is one row here plus its branch in the scan.
+struct StartupOptionSpec {
+  std::string_view name;
+  bool takes_value = false;
+};
+const StartupOptionSpec* find_startup_option(std::string_view name);
+std::span<const StartupOptionSpec> startup_option_specs();
 
 // args[0] is the program path. Field values go into the form; the rest into
 // the result.

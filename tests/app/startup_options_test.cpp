@@ -213,3 +213,24 @@ TEST(StartupOptionsProcedures, OneShotRunOptionsAndTheirMistakes) {
 
 }  // namespace
 }  // namespace qrm
+
+namespace qrm {
+namespace {
+
+// A new option is a row of the table; the help text must name it too.
+TEST(StartupOptionTable, EveryOptionIsNamedInTheHelpAndFoundByName) {
+  const std::string help = startup_options_help();
+  for (const StartupOptionSpec& spec : startup_option_specs()) {
+    SCOPED_TRACE(std::string(spec.name));
+    if (spec.name != "-h") {
+      EXPECT_NE(help.find(std::string(spec.name) + " "), std::string::npos);
+    }
+    EXPECT_EQ(find_startup_option(spec.name), &spec);
+  }
+  EXPECT_EQ(find_startup_option("--log-histroy"), nullptr);
+  EXPECT_TRUE(find_startup_option("--log-history")->takes_value);
+  EXPECT_FALSE(find_startup_option("--headless")->takes_value);
+}
+
+}  // namespace
+}  // namespace qrm
