@@ -18,16 +18,18 @@ std::string one_line(std::string text) {
 }  // namespace
 
 FirmwareUpdateJob::FirmwareUpdateJob(std::string path)
-    : HeadlessJob("firmware update"), path_(std::move(path)) {}
+    : HeadlessJob("firmware update", "update-firmware"), path_(std::move(path)) {}
 
 std::optional<int> FirmwareUpdateJob::step(ServiceCore& core) {
   switch (phase_) {
     case Phase::Start:
       return start(core);
+    case Phase::Connect:
+      return connect(core);
     case Phase::Updating:
       return updating(core);
     case Phase::Restarting:
-      return restarting(core);
+      return wait_for_restart(core);
   }
   return kJobFailed;
 }
@@ -35,56 +37,73 @@ std::optional<int> FirmwareUpdateJob::step(ServiceCore& core) {
 std::optional<int> FirmwareUpdateJob::start(ServiceCore& core) {
   core.file_chosen("button_LoadHex", path_);
   runs_before_ = core.firmware_update().runs_finished();
-  // The request waits for a link, as the button's does.
-  if (!core.input().click("button_UpdateDevice")) {
+  if (!core.firmware_update().ExternalFirmwareChoosen()) {
     say("error: no firmware file chosen");
     return kJobFailed;
   }
+  versions_before_ = core.link().firmware_versions_read;
   deadline_ms_ = core.clock().now_ms() + kJobConnectTimeoutMs;
-  phase_ = Phase::Updating;
+  phase_ = Phase::Connect;
   return std::nullopt;
+}
+
+std::optional<int> FirmwareUpdateJob::connect(ServiceCore& core) {
+  const LinkState& link = core.link();
+  const bool in_service = connected(core);
+  // Normal service or update-only mode: either lets the update run.
+  if (in_service || link.update_only()) {
+    read_identity(core);
+    if (!record_.firmware_before && link.firmware_versions_read > 0)
+      record_.firmware_before = link.last_firmware_version;
+    if (!core.input().click("button_UpdateDevice")) {
+      say("error: no firmware file chosen");
+      return kJobFailed;
+    }
+    phase_ = Phase::Updating;
+    return std::nullopt;
+  }
+  if (link.firmware_versions_read > versions_before_) {
+    const FirmwareVerdict verdict = classify_firmware_version(link.last_firmware_version);
+    if (verdict == FirmwareVerdict::TooOld || verdict == FirmwareVerdict::TooNew) {
+      record_.firmware_before = link.last_firmware_version;
+      say("error: the unit reports firmware " + format_text("V %02.2f", link.last_firmware_version / 100.0) +
+          ", which this tool cannot update: " + firmware_version_message(verdict, link.last_firmware_version));
+      return kJobNoDevice;
+    }
+  }
+  if (core.clock().now_ms() < deadline_ms_) return std::nullopt;
+  say("error: no device answered within " + std::to_string(kJobConnectTimeoutMs / 1000) + " s");
+  return kJobNoDevice;
 }
 
 std::optional<int> FirmwareUpdateJob::updating(ServiceCore& core) {
   const FirmwareUpdate& update = core.firmware_update();
-  // Normal service or update-only mode: either lets the update run.
-  link_seen_ = link_seen_ || core.link().gbBootloaderComOK;
   report_progress(core);
-  if (update.runs_finished() > runs_before_) {
-    if (!update.last_run_succeeded()) {
-      say("error: " + one_line(update.last_error()));
-      return kJobFailed;
-    }
-    if (percent_shown_ < kWholePercent) say("progress: 100%");
-    say(std::string(kFirmwareUpdateDone) + ", waiting for the device");
-    connections_before_ = core.cycle().initialise_service_count;
-    deadline_ms_ = core.clock().now_ms() + kUpdateRestartTimeoutMs;
-    phase_ = Phase::Restarting;
-    return std::nullopt;
+  if (update.runs_finished() == runs_before_) return std::nullopt;
+  if (!update.last_run_succeeded()) {
+    say("error: " + one_line(update.last_error()));
+    return kJobFailed;
   }
-  // Once a link was up the procedure runs to its own end.
-  if (!link_seen_ && core.clock().now_ms() >= deadline_ms_) {
-    say("error: no device answered within " + std::to_string(kJobConnectTimeoutMs / 1000) + " s");
-    return kJobNoDevice;
-  }
+  if (percent_shown_ < kWholePercent) say("progress: 100%");
+  say(std::string(kFirmwareUpdateDone) + ", waiting for the device");
+  expect_restart(core);
+  phase_ = Phase::Restarting;
   return std::nullopt;
 }
 
-std::optional<int> FirmwareUpdateJob::restarting(ServiceCore& core) {
-  if (core.cycle().initialise_service_count > connections_before_ && core.link().gbServiceComOK) {
-    const std::optional<std::uint32_t> version = query_firmware_version(core.transactions());
-    if (!version) {
-      core.transactions().CommError();
-      say("error: the device did not report its firmware version");
-      return kJobDeviceNotBack;
-    }
-    say(format_text("firmware version %0.2f", *version / 100.0));
-    return kJobSucceeded;
-  }
-  if (core.clock().now_ms() < deadline_ms_) return std::nullopt;
-  say("error: the device was not back in normal service within " +
-      std::to_string(kUpdateRestartTimeoutMs / 1000) + " s");
-  return kJobDeviceNotBack;
+void FirmwareUpdateJob::on_signal_thread(ServiceCore& core) {
+  // The tick under way may go on from the message it sends to the next ones.
+  core.firmware_update().hold();
+}
+
+std::optional<int> FirmwareUpdateJob::cancel_step(ServiceCore& core) {
+  RequestFlags& flags = core.cycle().flags;
+  if (phase_ != Phase::Updating || !flags.gbButton_Bootloader) return cancelled({});
+  const bool touched = core.firmware_update().device_in_boot_loader();
+  // The machine takes no further step: the request is what drives it.
+  flags.gbButton_Bootloader = false;
+  return cancelled(touched ? "the unit is in its boot loader: run the update again to finish"
+                           : "the unit was not touched");
 }
 
 void FirmwareUpdateJob::report_progress(ServiceCore& core) {

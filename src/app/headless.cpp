@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -107,10 +108,24 @@ int run_headless(const std::vector<std::string>& args) {
     return default_answer(request.buttons);
   });
 
-  std::thread signal_waiter([&core, stop_signals] {
-    int sig = 0;
-    sigwait(&stop_signals, &sig);
-    core.loop().quit();
+  // During a one-shot run the first signal goes to the job, between ticks,
+  // so that it can leave the unit in a known state; a second one, or any
+  // signal without a run, stops the loop at once.
+  std::atomic<HeadlessJob*> running_job{nullptr};
+  std::atomic<bool> finished{false};
+  std::thread signal_waiter([&core, &running_job, &finished, stop_signals] {
+    for (int seen = 0;; ++seen) {
+      int sig = 0;
+      sigwait(&stop_signals, &sig);
+      if (finished) return;
+      HeadlessJob* job = running_job.load();
+      if (job == nullptr || seen > 0) {
+        core.loop().quit();
+        return;
+      }
+      job->on_signal_thread(core);
+      core.loop().post([job, sig] { job->request_cancel(sig); });
+    }
   });
 
   int exit_code = 0;
@@ -133,13 +148,14 @@ int run_headless(const std::vector<std::string>& args) {
     exit_code = kJobBadOptions;
     core.loop().quit();
   } else if (job) {
-    // Stopped by a signal before it finished, the run has failed.
+    // Stopped by a second signal before it finished, the run has failed.
     exit_code = kJobFailed;
+    running_job = job.get();
     core.loop()
         .add_timer("headless_job", kJobStepPeriodMs,
                    [&core, &job, &exit_code] {
                      if (core.loop().quitting()) return;
-                     if (const std::optional<int> code = job->step(core)) {
+                     if (const std::optional<int> code = job->advance(core)) {
                        exit_code = *code;
                        core.loop().quit();
                      }
@@ -147,9 +163,11 @@ int run_headless(const std::vector<std::string>& args) {
         .start();
   }
   core.loop().run();
+  if (running_job) exit_code = job->finish(exit_code);
   core.shutdown();
 
   // The waiter may still sit in sigwait if the loop ended on its own.
+  finished = true;
   if (!core.loop().quitting()) core.loop().quit();
   pthread_kill(signal_waiter.native_handle(), SIGTERM);
   signal_waiter.join();

@@ -1,7 +1,8 @@
 #pragma once
 // The one-shot runs of the lookup-table download and of the PID auto-tuning:
 // each drives its page's controls as a user would and ends with the exit
-// code of the outcome.
+// code of the outcome. A stop signal cancels what the unit is running (the
+// table started, the tuning run) before the run ends.
 
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,9 @@ class LutDownloadJob final : public HeadlessJob {
   LutDownloadJob(std::string path, std::optional<StartupOptions::LutStart> start);
   std::optional<int> step(ServiceCore& core) override;
 
+ protected:
+  std::optional<int> cancel_step(ServiceCore& core) override;
+
  private:
   enum class Phase { Load, Connect, Download, Start, Started };
   std::optional<int> download(ServiceCore& core);
@@ -29,6 +33,7 @@ class LutDownloadJob final : public HeadlessJob {
   Phase phase_ = Phase::Load;
   std::string last_report_;
   int status_reads_at_start_ = -1;
+  bool cancel_clicked_ = false;
 };
 
 // Runs a tuning on a channel, prints each status and the results, and
@@ -38,10 +43,17 @@ class AutoTuneJob final : public HeadlessJob {
   AutoTuneJob(int channel, int model, bool copy);
   std::optional<int> step(ServiceCore& core) override;
 
+ protected:
+  std::optional<int> cancel_step(ServiceCore& core) override;
+
  private:
   enum class Phase { Connect, Start, Running, Copy, Write };
   std::optional<int> running(ServiceCore& core);
+  // Rides out a lost link for a while: the device tunes on by itself.
+  std::optional<int> link_down(ServiceCore& core);
+  void print_hints(ServiceCore& core);
   void print_results(ServiceCore& core);
+  std::string error_words(ServiceCore& core);
 
   int channel_;
   int model_;
@@ -53,6 +65,8 @@ class AutoTuneJob final : public HeadlessJob {
   std::string last_status_;
   int last_progress_decade_ = -1;
   int copies_before_ = 0;
+  std::optional<std::int64_t> link_down_since_ms_;
+  bool cancel_clicked_ = false;
 };
 
 }  // namespace qrm

@@ -254,6 +254,8 @@ void EthernetLink::check_version() {
   }
   const std::uint32_t version = *answered;
   const FirmwareVerdict verdict = classify_firmware_version(version);
+  link_.last_firmware_version = version;
+  ++link_.firmware_versions_read;
   switch (verdict) {
     case FirmwareVerdict::Accepted:
       stateConnection = ETH_Service;

@@ -18,6 +18,12 @@ struct LinkState {
   bool RaRoTCP_ResetIsPending = false;  // a reset was requested; the link is expected to drop
   bool RaRoTCP_NoUSBDelay = false;      // USB waits shrink to 1 ms
 
+  // What the last version check of either link read, and how many checks
+  // have read one: a one-shot run tells a unit it cannot serve from one that
+  // does not answer.
+  std::uint32_t last_firmware_version = 0;
+  int firmware_versions_read = 0;
+
   bool in_service() const { return gbServiceComOK; }
   bool update_only() const { return gbBootloaderComOK && !gbServiceComOK; }
 };

@@ -341,6 +341,8 @@ void UsbLink::check_version() {
   }
   const std::uint32_t version = *answered;
   const FirmwareVerdict verdict = classify_firmware_version(version);
+  link_.last_firmware_version = version;
+  ++link_.firmware_versions_read;
   switch (verdict) {
     case FirmwareVerdict::Accepted:
       if (!switch_baud_rate()) {

@@ -148,25 +148,31 @@ std::uint32_t AutoTuning::instance() const {
   return comboBox_AutoTune_TEC_Instance_.selected() == 1 ? 2u : 1u;
 }
 
-void AutoTuning::show_hint(std::uint32_t inst) {
+std::string_view AutoTuning::hint(std::uint32_t inst) const {
   const Channel& ch = channel(inst);
-  std::string_view hint;
-  if (ch.label_PAR_TEC_EN.text() == kStaticOff) hint = kHintStaticOn;
-  if (ch.label_PAR_TEC_MODE.text() != kTemperatureController) hint = kHintController;
-  label_ATune_Hint_.set_text(hint);
+  std::string_view text;
+  if (ch.label_PAR_TEC_EN.text() == kStaticOff) text = kHintStaticOn;
+  if (ch.label_PAR_TEC_MODE.text() != kTemperatureController) text = kHintController;
+  return text;
 }
+
+void AutoTuning::show_hint(std::uint32_t inst) { label_ATune_Hint_.set_text(hint(inst)); }
 
 bool AutoTuning::read_and_show(std::uint32_t inst, std::int32_t& status) {
   const NumberFormat format = current_number_format();
   float progress = 0;
+  this_pass_.clear();
   if (AutoTune_ReadFloat(tune_value::kProgress, inst, progress)) return false;
+  this_pass_.emplace_back(tune_value::kProgress, progress);
   progressBar_AutoTune_.set_value(tune_progress_value(progress));
   for (Result& r : results_) {
     float value = 0;
     if (AutoTune_ReadFloat(r.value, inst, value)) return false;
+    this_pass_.emplace_back(r.value, value);
     r.label.set_text(format.format_fixed(value, r.decimals) + std::string(r.unit));
   }
   if (AutoTune_ReadInt(tune_value::kStatus, inst, status)) return false;
+  last_pass_.swap(this_pass_);
   if (const auto text = tune_status_text(status)) label_AutoTune_Status_.set_text(*text);
   return true;
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "form/form_model.h"
@@ -87,6 +88,11 @@ class AutoTuning {
   int complete_passes() const { return complete_passes_; }
   // Copies carried out (values put into the editors and Write Config clicked).
   int copies() const { return copies_; }
+  // What the page hints at for a channel (empty: nothing missing).
+  std::string_view hint(std::uint32_t inst) const;
+  // Every value of the last pass that read them all, by value number, in
+  // the order read; values of a pass that failed part way never get here.
+  const std::vector<std::pair<std::uint16_t, float>>& last_pass() const { return last_pass_; }
 
  private:
   struct Result {
@@ -109,6 +115,7 @@ class AutoTuning {
   static Channel make_channel(FormModel& form, int inst);
   std::uint32_t instance() const;
   Channel& channel(std::uint32_t inst) { return inst == 2 ? channels_[1] : channels_[0]; }
+  const Channel& channel(std::uint32_t inst) const { return inst == 2 ? channels_[1] : channels_[0]; }
   void show_hint(std::uint32_t inst);
   // Reads and shows progress, results and status; false when a read failed.
   bool read_and_show(std::uint32_t inst, std::int32_t& status);
@@ -131,6 +138,8 @@ class AutoTuning {
   std::int32_t TuningStatusOld_ = -1;
   int complete_passes_ = 0;
   int copies_ = 0;
+  std::vector<std::pair<std::uint16_t, float>> last_pass_;
+  std::vector<std::pair<std::uint16_t, float>> this_pass_;
 };
 
 }  // namespace qrm

@@ -66,7 +66,7 @@ void FirmwareUpdate::BootloaderRun() {
 }
 
 std::int32_t FirmwareUpdate::BootloaderExec() {
-  if (!flags_.gbButton_Bootloader) return 1;
+  if (!flags_.gbButton_Bootloader || hold_) return 1;
   switch (Status) {
     case kOpen:
       return open_and_check();

@@ -10,6 +10,7 @@
 // successful start the device restarts: the link loss that follows is
 // expected and dropped quietly, like that of a requested reset.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -72,6 +73,12 @@ class FirmwareUpdate {
   int runs_finished() const { return runs_finished_; }
   bool last_run_succeeded() const { return last_run_succeeded_; }
   const std::string& last_error() const { return last_error_; }
+  // Activated: the unit has left its firmware for the boot loader, and an
+  // update stopped now leaves it there until one runs to its end.
+  bool device_in_boot_loader() const { return flags_.gbButton_Bootloader && Status >= kErase; }
+  // Thread-safe (a stop signal's thread calls it): no step starts after the
+  // one under way, so the unit is left between two whole messages.
+  void hold() { hold_ = true; }
 
  private:
   enum State : std::uint32_t { kOpen = 0, kActivate = 1, kErase = 2, kWrite = 3, kCheck = 4, kStart = 5 };
@@ -103,6 +110,7 @@ class FirmwareUpdate {
   std::string source_;
   std::size_t source_pos_ = 0;
 
+  std::atomic<bool> hold_{false};
   int runs_finished_ = 0;
   bool last_run_succeeded_ = false;
   std::string last_error_;

@@ -286,7 +286,11 @@ TEST_F(FirmwareUpdateExit, DeviceBackWithAVersionThisToolCannotServe) {
   Rig rig(Transport{"Tcp", true}, {"--fw-after", "500"});
   ASSERT_TRUE(rig.sim().ok());
   EXPECT_EQ(rig.update(hex, 60s), 4);
-  EXPECT_EQ(rig.tool().count_text("firmware update: error: the device was not back in normal service within 30 s"), 1u);
+  // Said as soon as the version is read, with the version.
+  EXPECT_EQ(rig.tool().count_text("firmware update: error: the unit is back with firmware V 5.00, which this tool "
+                                  "cannot serve: The Device Firmware V 5.00 is too new."),
+            1u);
+  EXPECT_EQ(rig.tool().count_text("not back in normal service within 30 s"), 0u);
 }
 
 TEST_F(FirmwareUpdateExit, PathTooShortToBeChosen) {

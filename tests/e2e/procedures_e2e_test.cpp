@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <set>
 #include <string>
@@ -189,7 +192,51 @@ TEST(ProceduresCommandLine, TuningRefusedByTheDeviceExitsWithItsError) {
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 1);
   EXPECT_TRUE(has_line(run, "auto-tune: status: Error. Check Error Number!"));
-  EXPECT_TRUE(has_line(run, "auto-tune: error: Error. Check Error Number!"));
+  // The reason in words, and the page's hint before the start.
+  EXPECT_TRUE(has_line(run, "auto-tune: error: Error. Check Error Number! (error number 173: Auto Tune Error"));
+  EXPECT_TRUE(has_line(run, "auto-tune: hint: Please set"));
+}
+
+TEST_F(ProceduresEndToEnd, StopDuringATuningRunCancelsItOnTheDevice) {
+  SimProcess sim({"--listen", ip_ + ":50000", "--trace"});
+  ASSERT_TRUE(sim.ok());
+  {
+    Tool setup(ip_);
+    ASSERT_TRUE(setup.connect());
+    ASSERT_TRUE(enable_channel_1(setup));
+  }
+  ToolProcess run;
+  ASSERT_TRUE(run.start({"/IP", ip_, "--auto-tune", "1"}));
+  ASSERT_TRUE(run.wait_for_text("auto-tune: status: ", 40s));
+  run.send_signal(SIGTERM);
+  const std::optional<int> code = run.wait_for_exit(30s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 143);
+  EXPECT_TRUE(has_line(run, "auto-tune: error: cancelled by SIGTERM: the tuning cancel was sent to CH1"));
+  EXPECT_EQ(requests(sim, value_set_payload(51001, 1, 1)).size(), 1u);
+}
+
+TEST_F(ProceduresEndToEnd, TuningRidesOutADroppedConnection) {
+  // The connection is closed every few seconds; the device tunes on.
+  SimProcess sim({"--listen", ip_ + ":50000", "--speed", "10", "--disconnect-every", "3"});
+  ASSERT_TRUE(sim.ok());
+  {
+    Tool setup(ip_);
+    ASSERT_TRUE(setup.connect());
+    ASSERT_TRUE(enable_channel_1(setup));
+  }
+  ToolProcess run;
+  ASSERT_TRUE(run.start({"/IP", ip_, "--auto-tune", "1", "--result-json", home_.file("tune.json")}));
+  const std::optional<int> code = run.wait_for_exit(90s);
+  ASSERT_TRUE(code.has_value()) << "the run did not end";
+  EXPECT_EQ(*code, 0);
+  EXPECT_TRUE(has_line(run, "auto-tune: the link to the device was lost; waiting for it"));
+  EXPECT_TRUE(has_line(run, "auto-tune: status: Success. Tuning Complete!"));
+  std::ifstream in(home_.file("tune.json"));
+  const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* field : {"\"procedure\":\"auto-tune\"", "\"outcome\":\"ok\"", "\"channel\":1", "\"kp\":",
+                            "\"tu\":", "\"serial_number\":12345"})
+    EXPECT_NE(json.find(field), std::string::npos) << field << " in " << json;
 }
 
 TEST_F(ProceduresEndToEnd, TuningRunFromStartToSuccessThenCopyAndTheValuesReadBack) {

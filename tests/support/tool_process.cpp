@@ -1,5 +1,6 @@
 #include "tool_process.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -55,6 +56,10 @@ std::optional<int> ToolProcess::wait_for_exit(std::chrono::milliseconds timeout)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return stop();
+}
+
+void ToolProcess::send_signal(int signal) const {
+  if (process_.pid() > 0) ::kill(process_.pid(), signal);
 }
 
 int ToolProcess::stop(std::chrono::milliseconds grace) {

@@ -35,6 +35,10 @@ class ToolProcess {
   std::optional<std::string> wait_for_text(const std::string& text, std::chrono::milliseconds timeout,
                                            std::size_t* from = nullptr);
   std::vector<std::string> lines() const { return process_.stderr_lines(); }
+  // What the tool wrote to standard output (the procedure runs' summary).
+  std::vector<std::string> stdout_lines() const { return process_.stdout_lines(); }
+  // Sends a signal, as a terminal's Ctrl-C or a service manager would.
+  void send_signal(int signal) const;
   std::size_t count(const LinePredicate& match) const;
   std::size_t count_text(const std::string& text) const;
   // SIGTERM, then SIGKILL after the grace period; returns the exit code, or
