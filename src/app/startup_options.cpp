@@ -84,7 +84,7 @@ bool valid_instance_name(std::string_view name) {
 }
 
 std::string instance_from_args(const std::vector<std::string>& args, std::string& error) {
-  std::string instance;
+  std::optional<std::string> instance;
   error.clear();
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] != "--instance") continue;
@@ -94,12 +94,13 @@ std::string instance_from_args(const std::vector<std::string>& args, std::string
     }
     instance = args[++i];
   }
-  if (!instance.empty() && !valid_instance_name(instance)) {
+  if (!instance) return {};
+  if (!valid_instance_name(*instance)) {
     error = "--instance wants a name of letters, digits, '-' and '_' (at most " +
-            std::to_string(kInstanceNameMax) + "), not '" + instance + "'";
+            std::to_string(kInstanceNameMax) + "), not '" + *instance + "'";
     return {};
   }
-  return instance;
+  return *instance;
 }
 
 std::optional<StartupOptions::LutStart> parse_lut_start(std::string_view text) {
