@@ -154,11 +154,17 @@ TEST_F(RemoteCommandsTest, SetParameterFillsTheFieldAsTypedWithEscapedStart) {
   service_mode(true);
   EXPECT_EQ(ask("Set Parameter|Operation.CH1 Output Stage.Set Current|1.5"), ">OK\r\n");
   EXPECT_EQ(core.form().text_box("textBox_PAR_TEC1_Set_I").text(), "1.5");
-  // "$3E" stands for ">"; the text is then no number and is refused, but it
-  // stands in the field as the client sent it.
+  // "$3E" stands for ">"; the editor gets the text as the client meant it.
+  // It is no number, so it is refused, and the editor is given back what it
+  // held before.
+  std::string typed;
+  core.input().on_change("textBox_PAR_TEC2_Set_I",
+                         [&] { typed = core.form().text_box("textBox_PAR_TEC2_Set_I").text(); });
+  core.form().text_box("textBox_PAR_TEC2_Set_I").set_text("0.5");
   EXPECT_EQ(ask("Set Parameter|Operation.CH2 Output Stage.Set Current|a$3Eb"),
             ">Error value out of Range\r\n");
-  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC2_Set_I").text(), "a>b");
+  EXPECT_EQ(typed, "a>b");
+  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC2_Set_I").text(), "0.5");
 }
 
 TEST_F(RemoteCommandsTest, SetParameterOutsideTheLimitsIsOutOfRange) {
@@ -170,7 +176,10 @@ TEST_F(RemoteCommandsTest, SetParameterOutsideTheLimitsIsOutOfRange) {
   core.parameter_commands().PAR_LimitStoreSaveNewLimit(0x00020004, 1, limits);
   EXPECT_EQ(ask("Set Parameter|Operation.CH1 Output Stage.Set Current|1.5"), ">OK\r\n");
   EXPECT_EQ(ask("Set Parameter|Operation.CH1 Output Stage.Set Current|2.5"), ">Error value out of Range\r\n");
-  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC1_Set_I").back(), colors::kInvalid);
+  // The rejected value does not stay where a later "Write Config" would send
+  // it (clamped to the limit): the editor holds the accepted one, unmarked.
+  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC1_Set_I").text(), "1.5");
+  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC1_Set_I").back(), colors::kWindow);
 }
 
 TEST_F(RemoteCommandsTest, ChoiceNotOfferedLeavesTheSelection) {
@@ -236,9 +245,10 @@ TEST_F(RemoteCommandsTest, RequestsCarriedOutAnswerByTheLink) {
   service_mode(true);
   ReplyBuilder reply;
   commands.ProcessMessage("Write Config<Reset TEC", reply);
-  // The cycle takes the flags.
+  // The cycle takes the flags; sending the reset marks it pending.
   core.cycle().flags.gbButton_WriteConfig_Clicked = false;
   core.cycle().flags.gbButton_Reset = false;
+  core.link().RaRoTCP_ResetIsPending = true;
   EXPECT_EQ(reply.finish(true), ">OK<OK\r\n");
 }
 
