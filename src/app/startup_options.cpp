@@ -37,6 +37,10 @@ constexpr StartupOptionSpec kStartupOptions[] = {
     {"/HiSpeed", true},
     {"/Speed", true},
     {"/RaRoTCP_Interface", true},
+    {"--remote-files", true},
+    {"--remote-token-file", true},
+    {"--remote-idle", true},
+    {"--remote-numbers", true},
     {"/NoUSBDelay", false},
     {"/USBPort", true},
     {"--headless", false},
@@ -224,6 +228,14 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
           out.RaRoTCP_Port = endpoint->port;
           if (!endpoint->host.empty()) out.RaRoTCP_Host = endpoint->host;
         }
+      } else if (arg == "--remote-files") {
+        out.remote_files = value_after(args, i);
+      } else if (arg == "--remote-token-file") {
+        out.remote_token_file = value_after(args, i);
+      } else if (arg == "--remote-idle") {
+        out.remote_idle = value_after(args, i);
+      } else if (arg == "--remote-numbers") {
+        out.remote_numbers = value_after(args, i);
       } else if (arg == "/NoUSBDelay") {
         out.RaRoTCP_NoUSBDelay = true;
       } else if (arg == "/USBPort") {
@@ -318,6 +330,16 @@ std::string startup_options_help() {
          "  /NoUSBDelay         USB scan and error waits of 1 ms\n"
          "  /USBPort PATH       treat the serial port PATH as an attached USB bridge (repeatable;\n"
          "                      also QRM_USB_PORTS=PATH:PATH...)\n"
+         "\n"
+         "Command server options (with /RaRoTCP_Interface):\n"
+         "  --remote-files DIR  \"Import Config\" and \"Export Config\" paths lie within DIR; any\n"
+         "                      path leading out of it is refused\n"
+         "  --remote-token-file FILE  a client's first request must be >Login|TOKEN with the\n"
+         "                      token in FILE (which only its owner may read)\n"
+         "  --remote-idle SECONDS  close a client that sent nothing for that long (default 0:\n"
+         "                      never)\n"
+         "  --remote-numbers locale|invariant  numbers in requests and replies in the window's\n"
+         "                      format (default) or with \".\" and no group separators\n"
          "\n"
          "Program options:\n"
          "  --headless          run without a window; status, message boxes and debug output go\n"

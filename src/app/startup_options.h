@@ -26,6 +26,11 @@ struct StartupOptions {
   // named an address ("/RaRoTCP_Interface HOST:PORT").
   std::string RaRoTCP_Host = "127.0.0.1";
   bool RaRoTCP_NoUSBDelay = false;
+  // The command server's limits; checked when the server is set up.
+  std::optional<std::string> remote_files;       // --remote-files DIR
+  std::optional<std::string> remote_token_file;  // --remote-token-file FILE
+  std::optional<std::string> remote_idle;        // --remote-idle SECONDS
+  std::optional<std::string> remote_numbers;     // --remote-numbers locale|invariant
   std::vector<std::string> usb_ports;  // "/USBPort PATH", repeatable
 
   // Options of this build.
