@@ -20,6 +20,7 @@ class FirmwareUpdateJob final : public HeadlessJob {
  public:
   explicit FirmwareUpdateJob(std::string path);
   void on_signal_thread(ServiceCore& core) override;
+  std::optional<int> prepare(ServiceCore& core) override;
 
  protected:
   std::optional<int> step(ServiceCore& core) override;

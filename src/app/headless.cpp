@@ -150,6 +150,10 @@ int run_headless(const std::vector<std::string>& args) {
     std::fprintf(stderr, "error: %s\n", job_error.c_str());
     exit_code = kJobBadOptions;
     core.loop().quit();
+  } else if (const std::optional<int> refused = job ? job->prepare(core) : std::nullopt) {
+    exit_code = *refused;
+    running_job = job.get();  // its record tells the file's fault
+    core.loop().quit();
   } else if (job) {
     // Stopped by a second signal before it finished, the run has failed.
     exit_code = kJobFailed;

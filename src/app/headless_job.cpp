@@ -49,14 +49,11 @@ std::string version_words(std::uint32_t version) { return format_text("V %02.2f"
 HeadlessJob::HeadlessJob(std::string prefix, std::string procedure, std::FILE* out)
     : prefix_(std::move(prefix)), out_(out) {
   record_.procedure = std::move(procedure);
+  record_.started = iso8601_local(std::time(nullptr));
 }
 
 std::optional<int> HeadlessJob::advance(ServiceCore& core) {
-  if (!started_ms_) {
-    started_ms_ = core.clock().now_ms();
-    started_at_ = std::time(nullptr);
-    record_.started = iso8601_local(started_at_);
-  }
+  if (!started_ms_) started_ms_ = core.clock().now_ms();
   record_.duration_s = static_cast<double>(core.clock().now_ms() - *started_ms_) / 1000.0;
   if (cancel_signal_ == 0) return step(core);
   if (!cancel_since_ms_) cancel_since_ms_ = core.clock().now_ms();

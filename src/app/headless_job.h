@@ -53,6 +53,10 @@ class HeadlessJob {
   HeadlessJob(std::string prefix, std::string procedure, std::FILE* out = stderr);
   virtual ~HeadlessJob() = default;
 
+  // Called once after the core has started and before its loop runs, so
+  // before the link is opened: a job reads and checks its file here, and a
+  // file that cannot work ends the run at once, with or without a device.
+  virtual std::optional<int> prepare(ServiceCore&) { return std::nullopt; }
   // Called on every step timer tick; returns the exit code once the job is
   // done. After a stop signal it carries out the job's cancel instead.
   std::optional<int> advance(ServiceCore& core);
@@ -105,7 +109,6 @@ class HeadlessJob {
   std::FILE* out_;
   std::optional<std::int64_t> waiting_since_ms_;
   std::optional<std::int64_t> started_ms_;
-  std::time_t started_at_ = 0;
   int versions_seen_at_start_ = -1;
   int cancel_signal_ = 0;
   std::optional<std::int64_t> cancel_since_ms_;

@@ -48,28 +48,32 @@ std::string channel_name(int channel) { return "CH" + std::to_string(channel); }
 LutDownloadJob::LutDownloadJob(std::string path, std::optional<StartupOptions::LutStart> start)
     : HeadlessJob("lut", "lut-download"), path_(std::move(path)), start_(start) {}
 
+std::optional<int> LutDownloadJob::prepare(ServiceCore& core) {
+  const LutLoadResult r = core.lookup_tables().LUT_OpenCSVFile(path_);
+  if (!r.ok()) {
+    say("error: " + r.info + (r.message.empty() ? std::string() : " " + r.message));
+    return kJobFailed;
+  }
+  const LutTable& table = core.lookup_tables().table();
+  say("loaded " + std::to_string(table.LUT_NrOfRecords) + " records (" + std::to_string(table.page_count()) +
+      " pages) from " + path_);
+  record_.results.push_back({"records", json_number(std::int64_t{table.LUT_NrOfRecords})});
+  record_.results.push_back({"pages", json_number(std::int64_t{table.page_count()})});
+  std::optional<std::int64_t> table_id;
+  for (std::uint32_t i = 0; i < table.LUT_NrOfRecords && !table_id; ++i)
+    if (table.LUT_Records[i].code() == lut_code::kTableInfo)
+      table_id = static_cast<std::int32_t>(table.LUT_Records[i].word1);
+  record_.results.push_back({"table_id", table_id ? json_number(*table_id) : "null"});
+  record_.summary_detail = "lookup table " + std::to_string(table.LUT_NrOfRecords) + " records";
+  phase_ = Phase::Connect;
+  return std::nullopt;
+}
+
 std::optional<int> LutDownloadJob::step(ServiceCore& core) {
   switch (phase_) {
-    case Phase::Load: {
-      const LutLoadResult r = core.lookup_tables().LUT_OpenCSVFile(path_);
-      if (!r.ok()) {
-        say("error: " + r.info + (r.message.empty() ? std::string() : " " + r.message));
-        return kJobFailed;
-      }
-      const LutTable& table = core.lookup_tables().table();
-      say("loaded " + std::to_string(table.LUT_NrOfRecords) + " records (" +
-          std::to_string(table.page_count()) + " pages) from " + path_);
-      record_.results.push_back({"records", json_number(std::int64_t{table.LUT_NrOfRecords})});
-      record_.results.push_back({"pages", json_number(std::int64_t{table.page_count()})});
-      std::optional<std::int64_t> table_id;
-      for (std::uint32_t i = 0; i < table.LUT_NrOfRecords && !table_id; ++i)
-        if (table.LUT_Records[i].code() == lut_code::kTableInfo)
-          table_id = static_cast<std::int32_t>(table.LUT_Records[i].word1);
-      record_.results.push_back({"table_id", table_id ? json_number(*table_id) : "null"});
-      record_.summary_detail = "lookup table " + std::to_string(table.LUT_NrOfRecords) + " records";
-      phase_ = Phase::Connect;
+    case Phase::Load:
+      if (const std::optional<int> code = prepare(core)) return code;
       return std::nullopt;
-    }
     case Phase::Connect: {
       bool now = false;
       if (const auto code = wait_for_connection(core, now)) return code;
