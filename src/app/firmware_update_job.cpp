@@ -75,14 +75,9 @@ std::optional<int> FirmwareUpdateJob::connect(ServiceCore& core) {
     phase_ = Phase::Updating;
     return std::nullopt;
   }
-  if (link.firmware_versions_read > versions_before_) {
-    const FirmwareVerdict verdict = classify_firmware_version(link.last_firmware_version);
-    if (verdict == FirmwareVerdict::TooOld || verdict == FirmwareVerdict::TooNew) {
-      record_.firmware_before = link.last_firmware_version;
-      say("error: the unit reports firmware " + format_text("V %02.2f", link.last_firmware_version / 100.0) +
-          ", which this tool cannot update: " + firmware_version_message(verdict, link.last_firmware_version));
-      return kJobNoDevice;
-    }
+  if (const auto code = refuse_version(core, versions_before_, "the unit reports", true, kJobNoDevice)) {
+    record_.firmware_before = link.last_firmware_version;
+    return code;
   }
   if (core.clock().now_ms() < deadline_ms_) return std::nullopt;
   say("error: no device answered within " + std::to_string(kJobConnectTimeoutMs / 1000) + " s");

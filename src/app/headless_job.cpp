@@ -95,22 +95,29 @@ std::optional<int> HeadlessJob::wait_for_connection(ServiceCore& core, bool& con
     read_identity(core);
     return std::nullopt;
   }
-  const LinkState& link = core.link();
-  if (link.firmware_versions_read > versions_seen_at_start_) {
-    const FirmwareVerdict verdict = classify_firmware_version(link.last_firmware_version);
-    // Waiting on would not change what the unit runs.
-    if (verdict != FirmwareVerdict::Accepted) {
-      record_.firmware_before = link.last_firmware_version;
-      say("error: the unit reports firmware " + version_words(link.last_firmware_version) +
-          ", which this tool cannot serve: " + firmware_version_message(verdict, link.last_firmware_version));
-      return kJobNoDevice;
-    }
+  // Waiting on would not change what the unit runs.
+  if (const auto code = refuse_version(core, versions_seen_at_start_, "the unit reports", false, kJobNoDevice)) {
+    record_.firmware_before = core.link().last_firmware_version;
+    return code;
   }
   const std::int64_t now = core.clock().now_ms();
   if (!waiting_since_ms_) waiting_since_ms_ = now;
   if (now - *waiting_since_ms_ < kJobConnectTimeoutMs) return std::nullopt;
   say("error: no device answered within " + std::to_string(kJobConnectTimeoutMs / 1000) + " s");
   return kJobNoDevice;
+}
+
+std::optional<int> HeadlessJob::refuse_version(ServiceCore& core, int versions_before, std::string_view what,
+                                               bool updatable, int code) {
+  const LinkState& link = core.link();
+  if (link.firmware_versions_read <= versions_before) return std::nullopt;
+  const std::uint32_t version = link.last_firmware_version;
+  const FirmwareVerdict verdict = classify_firmware_version(version);
+  if (verdict == FirmwareVerdict::Accepted || (updatable && verdict == FirmwareVerdict::UpdateOnly))
+    return std::nullopt;
+  say("error: " + std::string(what) + " firmware " + version_words(version) + ", which this tool cannot " +
+      (updatable ? "update" : "serve") + ": " + firmware_version_message(verdict, version));
+  return code;
 }
 
 void HeadlessJob::read_identity(ServiceCore& core) {
@@ -136,14 +143,10 @@ void HeadlessJob::expect_restart(ServiceCore& core) {
 
 std::optional<int> HeadlessJob::wait_for_restart(ServiceCore& core) {
   const LinkState& link = core.link();
-  if (link.firmware_versions_read > restart_versions_before_) {
-    const FirmwareVerdict verdict = classify_firmware_version(link.last_firmware_version);
-    if (verdict != FirmwareVerdict::Accepted) {
-      record_.firmware_after = link.last_firmware_version;
-      say("error: the unit is back with firmware " + version_words(link.last_firmware_version) +
-          ", which this tool cannot serve: " + firmware_version_message(verdict, link.last_firmware_version));
-      return kJobDeviceNotBack;
-    }
+  if (const auto code =
+          refuse_version(core, restart_versions_before_, "the unit is back with", false, kJobDeviceNotBack)) {
+    record_.firmware_after = link.last_firmware_version;
+    return code;
   }
   if (core.cycle().initialise_service_count > restart_connections_before_ && link.gbServiceComOK) {
     const std::optional<std::uint32_t> version = query_firmware_version(core.transactions());

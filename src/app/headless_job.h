@@ -90,6 +90,11 @@ class HeadlessJob {
   // when the unit reports a firmware version this tool cannot serve. Reads
   // the unit's identity for the record once connected.
   std::optional<int> wait_for_connection(ServiceCore& core, bool& connected_now);
+  // When a version check since `versions_before` read a version this tool
+  // cannot serve (update-only mode counts as one it can, when `updatable`):
+  // says so at once, "<what> firmware V 5.00, which ...", and gives `code`.
+  std::optional<int> refuse_version(ServiceCore& core, int versions_before, std::string_view what, bool updatable,
+                                    int code);
   // The serial number, type, versions and unique id of the unit in service.
   void read_identity(ServiceCore& core);
   // The exit code of a stop by the signal that came, with its error.

@@ -243,6 +243,7 @@ std::optional<int> AutoTuneJob::running(ServiceCore& core) {
   }
   if (status == tune_status::kError) {
     say("error: " + text + " " + error_words(core));
+    record_last_pass(core);
     return kJobFailed;
   }
   // Success or idle before the run was seen active is what an earlier run left.
@@ -302,6 +303,10 @@ std::string AutoTuneJob::error_words(ServiceCore& core) {
 void AutoTuneJob::print_results(ServiceCore& core) {
   for (const ResultCaption& r : kResultCaptions)
     if (r.label != nullptr) say(std::string("result: ") + r.caption + " = " + core.form().label(r.label).text());
+  record_last_pass(core);
+}
+
+void AutoTuneJob::record_last_pass(ServiceCore& core) {
   // The values themselves, as the device sent them in that pass.
   for (const auto& [value, number] : core.auto_tuning().last_pass())
     for (const ResultCaption& r : kResultCaptions)

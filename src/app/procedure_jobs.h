@@ -55,6 +55,8 @@ class AutoTuneJob final : public HeadlessJob {
   std::optional<int> link_down(ServiceCore& core);
   void print_hints(ServiceCore& core);
   void print_results(ServiceCore& core);
+  // Every value of the final pass into the run's record.
+  void record_last_pass(ServiceCore& core);
   std::string error_words(ServiceCore& core);
 
   int channel_;
