@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "app/firmware_update_job.h"
+#include "app/log_line.h"
 #include "app/procedure_jobs.h"
 #include "app/reset_device_job.h"
 #include "app/service_core.h"
@@ -80,8 +81,8 @@ int HeadlessJob::cancelled(std::string_view what) {
 
 void HeadlessJob::say(std::string_view text) {
   if (text.starts_with(kErrorMark)) record_.error = one_line(text.substr(kErrorMark.size()));
-  std::fprintf(out_, "%s: %.*s\n", prefix_.c_str(), static_cast<int>(text.size()), text.data());
-  std::fflush(out_);
+  const LogLevel level = text.starts_with(kErrorMark) ? LogLevel::kError : LogLevel::kInfo;
+  print_log_line(out_, level, prefix_ + ": " + std::string(text));
 }
 
 bool HeadlessJob::connected(ServiceCore& core) {
