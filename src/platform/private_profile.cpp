@@ -307,8 +307,9 @@ void ProfileFile::build_index() const {
             [](const SectionEntry& a, const SectionEntry& b) { return std::tie(a.hash, a.header) < std::tie(b.hash, b.header); });
   std::sort(keys_.begin(), keys_.end(),
             [](const KeyEntry& a, const KeyEntry& b) { return std::tie(a.hash, a.line) < std::tie(b.hash, b.line); });
+  // Shrinking copies the index once more; only worth it when much is spare.
+  if (keys_.size() < keys_.capacity() / 2) keys_.shrink_to_fit();
   sections_.shrink_to_fit();
-  keys_.shrink_to_fit();
 }
 
 std::optional<std::string_view> ProfileFile::stored_value(std::string_view latin1_section,
