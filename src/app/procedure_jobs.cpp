@@ -253,6 +253,12 @@ std::optional<int> AutoTuneJob::running(ServiceCore& core) {
     return kJobFailed;
   }
   if (status == tune_status::kSuccess) {
+    // A pass reads the results before the status: the pass that first sees
+    // the success may hold results from just before the device set them.
+    if (!success_seen_) {
+      success_seen_ = true;
+      return std::nullopt;
+    }
     print_results(core);
     if (!copy_) return kJobSucceeded;
     copies_before_ = tuning.copies();

@@ -66,6 +66,7 @@ class AutoTuneJob final : public HeadlessJob {
   int passes_at_start_ = 0;
   int passes_seen_ = 0;
   bool seen_active_ = false;
+  bool success_seen_ = false;
   std::string last_status_;
   int last_progress_decade_ = -1;
   int copies_before_ = 0;
