@@ -160,7 +160,7 @@ double cpu_ns(pid_t pid) {
 void BM_SimulatorIdleCpu(benchmark::State& state) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    std::freopen("/dev/null", "w", stdout);
+    if (!std::freopen("/dev/null", "w", stdout)) ::_exit(127);
     ::execl(QRM_SIM_BINARY, QRM_SIM_BINARY, "--listen", "127.0.32.1:50103", static_cast<char*>(nullptr));
     ::_exit(127);
   }
