@@ -122,7 +122,14 @@ int run_headless(const std::vector<std::string>& args) {
   // A one-shot run is stepped on the core's thread and ends the loop itself.
   std::string job_error;
   std::unique_ptr<HeadlessJob> job = make_headless_job(core.options(), job_error);
-  if (core.options().log_history && !core.history_log_error().empty()) {
+  if (!core.options().option_errors.empty()) {
+    // Headless runs are scripted: a mistyped option must stop the script,
+    // not run it without what it asked for.
+    for (const std::string& error : core.options().option_errors)
+      std::fprintf(stderr, "qrm-service: %s\n", error.c_str());
+    exit_code = kJobBadOptions;
+    core.loop().quit();
+  } else if (core.options().log_history && !core.history_log_error().empty()) {
     // A lab that asked for a history log must not run for days without one.
     std::fprintf(stderr, "qrm-service: the history log %s cannot be opened: %s\n",
                  core.options().log_history->c_str(), core.history_log_error().c_str());
