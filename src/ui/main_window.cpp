@@ -1,5 +1,7 @@
 #include "ui/main_window.h"
 
+#include "app/link_presenter.h"
+
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -220,6 +222,12 @@ QWidget* MainWindow::build_bottom_strip() {
   panel->setFixedSize(kPanelSize, kPanelSize);
   fill(panel, kPanelStart);
   second->addWidget(panel);
+  // Why the last attempt failed ("refused"), readable without hovering; its
+  // width is fixed so the strip does not move as the reason comes and goes.
+  QLabel* reason = make_plain_label(kConnectReasonLabel, "");
+  reason->setFixedWidth(reason->fontMetrics().horizontalAdvance(QStringLiteral("permission denied")) + 4);
+  reason->setStyleSheet(QStringLiteral("color: #a00000;"));
+  second->addWidget(reason);
   second->addSpacing(6);
   second->addWidget(make_caption("Device Status"));
   QLabel* driver = make_plain_label("label_DriverStatus", "");
