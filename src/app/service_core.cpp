@@ -1,6 +1,9 @@
 #include "app/service_core.h"
 
+#include "app/remote_setup.h"
+
 #include <algorithm>
+#include <cstdio>
 
 #include "form/status_confirmation.h"
 #include "monitor/error_texts.h"
@@ -167,21 +170,41 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   form_.combo_box(kConnectionChoice).set_selected(0);
   form_.combo_box("comboBox_AutoTune_ThermalModelSpeed").set_selected(0);
   const bool forget = std::find(args.begin(), args.end(), "--forget-link") != args.end();
-  if (settings_ && forget) (void)forget_link_settings(*settings_);
-  const std::string remembered = settings_ ? restore_link_settings(form_, *settings_) : std::string();
+  // Settings the user asked to forget are not used, even when the file
+  // could not be changed; the user is told so, or the next run would still
+  // connect to the old device without a word.
+  std::string not_forgotten;
+  if (settings_ && forget && !forget_link_settings(*settings_)) {
+    not_forgotten = "--forget-link: the settings file " + settings_->path() + " could not be changed (" +
+                    settings_->last_error() + "); this run starts from the default link settings";
+  }
+  const std::string remembered =
+      settings_ && not_forgotten.empty() ? restore_link_settings(form_, *settings_) : std::string();
   options_ = scan_startup_options(args, form_);
   for (const std::string& error : options_.option_errors) transactions_.DebugMsg(error);
   say_which_link_settings_are_used(remembered);
+  if (!not_forgotten.empty()) {
+    std::fprintf(stderr, "qrm-service: %s\n", not_forgotten.c_str());
+    transactions_.DebugMsg(not_forgotten);
+  }
+  if (!options_.instance.empty()) {
+    // Four windows of four devices must be told apart in the task bar.
+    cycle_.ServiceSWName = options_.instance + ": " + cycle_.ServiceSWName;
+    debug_log_file_.set_instance(options_.instance);
+  }
   if (options_.locale) set_current_number_format(NumberFormat::from_locale_name(*options_.locale));
   link_.RaRoTCP_NoUSBDelay = options_.RaRoTCP_NoUSBDelay;
-  raro_tcp_server_.configure(
-      {options_.RaRoTCP_Enabled, options_.RaRoTCP_Host, static_cast<std::uint16_t>(options_.RaRoTCP_Port)});
+  const RemoteSetup remote = remote_setup(options_);
+  raro_tcp_server_.configure(remote.server);
+  remote_commands_.configure(remote.commands);
   std::vector<std::string> usb_ports = options_.usb_ports;
   for (std::string& port : usb_ports_from_environment()) usb_ports.push_back(std::move(port));
   serial_ports_.set_startup_ports(usb_ports);
   d2xx_.set_named_ports(std::move(usb_ports));
   link_settings_.set_program_path(args.empty() ? std::string() : args.front());
   if (options_.log_recorder) dso_.log_when_linked(*options_.log_recorder);
+  // A service keeps its debug log without anybody pressing "Start Logging".
+  if (options_.log_debug) debug_log_file_.open_new_file();
   cycle_.start_after_options();
   if (options_.history_interval) monitor_history_.set_logging_interval_text(*options_.history_interval);
   // Headless mode has no export, so rows logged to a file are not kept too.
