@@ -9,8 +9,8 @@ namespace qrm::ui {
 namespace {
 
 constexpr std::string_view kConnections[] = {"USB", "Ethernet"};
-// "255.255.255.255" and a little: an IPv4 address, or a host with its port.
-constexpr int kAddressChars = 16;
+// What an address with its port takes ("127.100.79.24:50000").
+constexpr int kAddressChars = 19;
 
 }  // namespace
 
@@ -20,14 +20,16 @@ void build_service_communication(GroupBuilder& g) {
                  make_combo_box("comboBox_ServiceSoftware_Connection", kConnections, false));
   g.setting_line("Device to be Addressed", make_value_label("label_DeviceAddressForServiceCom", "0"),
                  make_text_box("textBox_DeviceAddressForServiceCom", "0"));
-  // An address with its port ("127.100.79.24:50000") is read whole.
+  // An address with its port ("127.100.79.24:50000") is read whole: the
+  // actual address, and under it the new one, each as wide as both columns.
   QLabel* ip = make_value_label("label_Ethernet_IP", "");
   QLineEdit* new_ip = make_text_box("textBox_Ethernet_IP");
   for (QWidget* w : {static_cast<QWidget*>(ip), static_cast<QWidget*>(new_ip)}) {
     set_field_width(w, kAddressChars);
     w->setMaximumWidth(QWIDGETSIZE_MAX);
   }
-  g.setting_line("IP Address", ip, new_ip);
+  g.line("IP Address", ip);
+  g.line("", new_ip);
   g.wide(make_button("button_SetDeviceAddressForServiceCom", "Set and Reconnect"));
   // The ports found on this computer; picking one connects over USB on it.
   QComboBox* ports = make_combo_box("comboBox_SerialPorts", {}, false);
