@@ -42,8 +42,12 @@ std::string free_name_for_incomplete(const std::string& target) {
   const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
   const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
   for (int n = 1; n < 1000; ++n) {
-    const std::string candidate =
-        folder + "/" + stem + ".incomplete" + (n == 1 ? std::string() : "-" + std::to_string(n)) + ext;
+    // Built by appending: GCC 12 warns falsely about overlapping copies in
+    // a chain of string additions in a Release build.
+    std::string candidate = folder;
+    candidate.append("/").append(stem).append(".incomplete");
+    if (n > 1) candidate.append("-").append(std::to_string(n));
+    candidate.append(ext);
     struct stat st {};
     if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
   }
@@ -131,10 +135,11 @@ LogFile::Flush LogFile::flush() {
   if (error != 0) {
     // A half line would spoil the file for every reader after it; the next
     // write goes on from the end of the last whole one.
-    (void)::ftruncate(fd_, size_);
-    (void)::lseek(fd_, size_, SEEK_SET);
-    lost_lines_ = true;
     last_error_ = std::strerror(error);
+    if (::ftruncate(fd_, size_) != 0 || ::lseek(fd_, size_, SEEK_SET) != size_) {
+      last_error_ += ", and the file could not be cut back to its last whole line";
+    }
+    lost_lines_ = true;
     return Flush::kRefused;
   }
   size_ += static_cast<off_t>(done);
