@@ -13,6 +13,11 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/60-qrm-service-ftdi.rules DESTINATIO
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/qrm_remote DESTINATION lib/python3/dist-packages
         FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
 
+# One headless service per controller (qrm-service@NAME), the example of its
+# options file, and the system user the services run as (made by postinst).
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/qrm-service@.service DESTINATION lib/systemd/system)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/example.conf DESTINATION /etc/qrm-service)
+
 foreach(program qrm-service qrm-sim)
   set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
   add_custom_command(
@@ -40,5 +45,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Only the Python client library needs it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS python3)
+# postinst makes the services' system user with adduser.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/conffiles)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

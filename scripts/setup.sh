@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev libgl-dev libqcustomplot-dev
   fonts-dejavu-core
   libsodium-dev
+  libsystemd-dev  # readiness and watchdog of the headless tool as a systemd service
+  systemd  # systemd-analyze verify checks the service unit in the package test
   dpkg-dev
   python3  # runs examples/remote_client.py in its end-to-end test
   python3-venv python3-setuptools  # the Python client library's install test
