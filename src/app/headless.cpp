@@ -135,6 +135,9 @@ int run_headless(const std::vector<std::string>& args) {
     std::fprintf(stderr, "error: %s\n", job_error.c_str());
     exit_code = kJobBadOptions;
     core.loop().quit();
+  } else if (const std::optional<int> refused = job ? job->prepare(core) : std::nullopt) {
+    exit_code = *refused;
+    core.loop().quit();
   } else if (job) {
     // Stopped by a signal before it finished, the run has failed.
     exit_code = kJobFailed;
