@@ -9,6 +9,7 @@ QRM_SERVICE_BINARY and QRM_SIM_BINARY (CTest sets them)."""
 import math
 import os
 import queue
+import re
 import random
 import shutil
 import socket
@@ -22,6 +23,9 @@ from qrm_remote import RemoteError, Tool, parse_number
 
 SET_CURRENT = "Operation.CH1 Output Stage.Set Current"
 OBJECT_TEMPERATURE = "Monitor.CH1 Temperature Measurement.Object Temperature"
+
+
+_LEVEL = re.compile(r"^(<[0-7]>)?\[[a-z]+\] ")
 
 
 class Process:
@@ -39,7 +43,9 @@ class Process:
 
     def _read(self, pipe):
         for line in pipe:
-            line = line.rstrip("\n")
+            # The tool puts the level in front ("[info] status: Connected");
+            # the tests match the event.
+            line = _LEVEL.sub("", line.rstrip("\n"), count=1)
             self.lines.append(line)
             self._new.put(line)
 
