@@ -253,7 +253,11 @@ ProfileFile ProfileFile::adopt(std::string latin1) {
   ProfileFile file;
   file.text_ = std::move(latin1);
   // Offsets into the text are kept in 32 bits; no profile comes near that.
-  if (file.text_.size() > kMaxIndexedBytes) file.take_lines_apart();
+  if (file.text_.size() > kMaxIndexedBytes) {
+    file.take_lines_apart();
+  } else {
+    file.build_index();
+  }
   return file;
 }
 
@@ -282,9 +286,8 @@ ProfileFile ProfileFile::load(const std::string& path, LoadStatus* status, std::
   return adopt(std::move(bytes));
 }
 
-void ProfileFile::build_index() const {
-  if (indexed_ || split_) return;
-  indexed_ = true;
+void ProfileFile::build_index() {
+  if (split_) return;
   std::size_t line_count = 0;
   each_text_line(text_, [&line_count](std::string_view, std::size_t) { ++line_count; });
   keys_.reserve(line_count);
@@ -321,7 +324,6 @@ std::optional<std::string_view> ProfileFile::stored_value(std::string_view latin
     if (!line) return std::nullopt;
     return std::string_view(lines_[*line].value);
   }
-  build_index();
   const auto line_at = [this](std::uint32_t offset) {
     const std::string_view rest = std::string_view(text_).substr(offset);
     return view_line(rest.substr(0, std::min(rest.find_first_of("\r\n"), rest.size())));
@@ -354,7 +356,6 @@ void ProfileFile::take_lines_apart() {
   std::string().swap(text_);
   std::vector<SectionEntry>().swap(sections_);
   std::vector<KeyEntry>().swap(keys_);
-  indexed_ = false;
 }
 
 std::string_view ProfileFile::describe(LoadStatus status) {

@@ -155,7 +155,7 @@ class ProfileFile {
   void each_line(Visit visit) const;
   std::optional<std::string_view> stored_value(std::string_view latin1_section,
                                                std::string_view latin1_key) const;
-  void build_index() const;
+  void build_index();
   // Turns the text into lines of their own, for a change.
   void take_lines_apart();
   std::optional<Range> find_section(std::string_view latin1_section) const;
@@ -164,10 +164,11 @@ class ProfileFile {
   // Until its first change a profile is the text of its file and an index of
   // its sections and keys, so reading even a large file takes little more
   // memory than the file itself and each look-up a few steps.
+  // The index is built with the profile, so reading it changes nothing and
+  // two threads may read one profile at once.
   std::string text_;
-  mutable std::vector<SectionEntry> sections_;
-  mutable std::vector<KeyEntry> keys_;
-  mutable bool indexed_ = false;
+  std::vector<SectionEntry> sections_;
+  std::vector<KeyEntry> keys_;
   // After a change: one entry per line.
   bool split_ = false;
   std::vector<Line> lines_;
