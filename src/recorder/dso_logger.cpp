@@ -124,6 +124,7 @@ void DsoLogger::DSO_CsvWriteValuesDown() {
   const std::uint64_t oldest_held = created - held + 1;
   if (written_serial_ + 1 < oldest_held) {
     lost_sets_ += oldest_held - written_serial_ - 1;
+    lost_total_ += oldest_held - written_serial_ - 1;
     written_serial_ = oldest_held - 1;
     cache_.csvIndex = DsoCache::wrap(std::int64_t{cache_.writeIndex} - static_cast<std::int64_t>(held));
   }

@@ -49,6 +49,8 @@ class DsoLogger {
   void connection_restored() { connection_lost_written_ = false; }
   // The cache was emptied: the sets it held are gone, for the logger too.
   void cache_cleared() { written_serial_ = cache_.sets_created(); }
+  // Sets the ring overwrote before they were written, over the whole run.
+  std::uint64_t sets_lost_total() const { return lost_total_; }
 
  private:
   void write_time_fields(std::string& line, std::int64_t local_ms);
@@ -69,6 +71,7 @@ class DsoLogger {
   // Sets the ring overwrote before they were written, not yet reported: the
   // line goes out just before the next line written, so one gap is one line.
   std::uint64_t lost_sets_ = 0;
+  std::uint64_t lost_total_ = 0;
   bool connection_lost_written_ = false;
 
   Control& button_DSO_StartLogging_;
