@@ -50,6 +50,13 @@ constexpr StartupOptionSpec kStartupOptions[] = {
     {"--log-recorder", true},
     {"--log-history", true},
     {"--history-interval", true},
+    {"--metrics", true},
+    {"--mqtt", true},
+    {"--mqtt-prefix", true},
+    {"--mqtt-interval", true},
+    {"--mqtt-user", true},
+    {"--mqtt-password-file", true},
+    {"--mqtt-tls-ca", true},
     {"--lut-download", true},
     {"--lut-start", true},
     {"--auto-tune", true},
@@ -137,6 +144,20 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.log_history = value_after(args, i);
       } else if (arg == "--history-interval") {
         out.history_interval = value_after(args, i);
+      } else if (arg == "--metrics") {
+        out.metrics = value_after(args, i);
+      } else if (arg == "--mqtt") {
+        out.mqtt = value_after(args, i);
+      } else if (arg == "--mqtt-prefix") {
+        out.mqtt_prefix = value_after(args, i);
+      } else if (arg == "--mqtt-interval") {
+        out.mqtt_interval = value_after(args, i);
+      } else if (arg == "--mqtt-user") {
+        out.mqtt_user = value_after(args, i);
+      } else if (arg == "--mqtt-password-file") {
+        out.mqtt_password_file = value_after(args, i);
+      } else if (arg == "--mqtt-tls-ca") {
+        out.mqtt_tls_ca = value_after(args, i);
       } else if (arg == "--lut-download") {
         out.lut_download = value_after(args, i);
       } else if (arg == "--lut-start") {
@@ -216,6 +237,17 @@ std::string startup_options_help() {
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
          "  --help              show this text\n"
          "  --version           show the version and exit\n"
+         "\n"
+         "Telemetry (see docs/telemetry.md):\n"
+         "  --metrics [HOST:]PORT  serve the Monitor page's values for Prometheus at\n"
+         "                      http://HOST:PORT/metrics; PORT alone: on 127.0.0.1 only\n"
+         "  --mqtt HOST[:PORT]  publish the values to the MQTT broker HOST (port 1883,\n"
+         "                      8883 with TLS)\n"
+         "  --mqtt-prefix PREFIX  topic prefix (default qrm/SERIAL)\n"
+         "  --mqtt-interval SECONDS  seconds between two publications (default 1)\n"
+         "  --mqtt-user USER    log in to the broker as USER\n"
+         "  --mqtt-password-file FILE  the broker password, the first line of FILE\n"
+         "  --mqtt-tls-ca FILE  connect with TLS, checking the broker against the CA FILE\n"
          "\n"
          "Procedure runs (without a window, as with --headless: connect, run, print progress on\n"
          "standard error and exit with 0 on success, 1 when the procedure fails, 2 for wrong\n"
