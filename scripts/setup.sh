@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev libgl-dev libqcustomplot-dev
   fonts-dejavu-core
   libsodium-dev
+  libcpp-httplib-dev libmosquitto-dev  # telemetry: /metrics and MQTT
+  mosquitto mosquitto-clients prometheus  # the real servers of the telemetry tests
   dpkg-dev
   python3  # runs examples/remote_client.py in its end-to-end test
   binutils  # objcopy makes the firmware images of the end-to-end tests
