@@ -46,6 +46,7 @@
 #include "procedures/firmware_update.h"
 #include "procedures/hex_file.h"
 #include "protocol/frame_codec.h"
+#include "support/test_env.h"
 
 using qrm::bench::SimChild;
 
@@ -133,13 +134,6 @@ const std::vector<std::string>& update_payloads() {
 
 // --- the simulator ------------------------------------------------------------------
 
-
-// A loopback address of its own, so runs side by side do not meet.
-std::string random_loopback() {
-  std::random_device rd;
-  return "127." + std::to_string(1 + rd() % 250) + "." + std::to_string(rd() % 256) + "." +
-         std::to_string(1 + rd() % 250);
-}
 
 // No erase or restart time, and a version after the update that this tool
 // serves (the random image's own version word would be anything).
@@ -270,7 +264,8 @@ bool connect_tool(EthernetLink& eth, const LinkState& link) {
 }
 
 void BM_FirmwareUpdateTcp(benchmark::State& state) {
-  const std::string raw_address = random_loopback(), tool_address = random_loopback();
+  // Addresses of this run's own, so runs side by side do not meet.
+  const std::string raw_address = test::unique_loopback(), tool_address = test::unique_loopback();
   SimChild raw_sim(with_quick_device({"--listen", raw_address + ":50000"}));
   SimChild tool_sim(with_quick_device({"--listen", tool_address + ":50000"}));
   if (!raw_sim.ready() || !tool_sim.ready() || image_path().empty()) {

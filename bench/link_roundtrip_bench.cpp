@@ -43,6 +43,7 @@
 #include "link/tty_d2xx.h"
 #include "link/usb_link.h"
 #include "platform/serial_port.h"
+#include "support/test_env.h"
 
 using qrm::bench::SimChild;
 
@@ -50,8 +51,15 @@ namespace {
 
 using namespace qrm;
 
-constexpr const char* kTcpRawAddress = "127.0.0.71";
-constexpr const char* kTcpToolAddress = "127.0.0.72";
+// Loopback addresses of this run's own, so runs side by side do not meet.
+const std::string& tcp_raw_address() {
+  static const std::string address = test::unique_loopback();
+  return address;
+}
+const std::string& tcp_tool_address() {
+  static const std::string address = test::unique_loopback();
+  return address;
+}
 constexpr std::string_view kQuery = "?VI";
 
 // "?PX", 50 entries of a value the simulator has: 5 + 50 x 10 characters.
@@ -108,11 +116,11 @@ class CountingTcpClient final : public TcpClient {
 
 
 SimChild& tcp_sim_for_raw() {
-  static SimChild sim({"--listen", std::string(kTcpRawAddress) + ":50000"});
+  static SimChild sim({"--listen", tcp_raw_address() + ":50000"});
   return sim;
 }
 SimChild& tcp_sim_for_tool() {
-  static SimChild sim({"--listen", std::string(kTcpToolAddress) + ":50000"});
+  static SimChild sim({"--listen", tcp_tool_address() + ":50000"});
   return sim;
 }
 SimChild& pty_sim() {
@@ -154,14 +162,14 @@ double mean_ns(std::chrono::steady_clock::duration total, std::int64_t n) {
 // --- TCP ------------------------------------------------------------------------
 
 // A plain client socket with the same options as the link's.
-int raw_tcp_client(const char* address) {
+int raw_tcp_client(const std::string& address) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(50000);
-  ::inet_pton(AF_INET, address, &a.sin_addr);
+  ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     ::close(fd);
     return -1;
@@ -193,12 +201,12 @@ void BM_TcpQuery(benchmark::State& state) {
   EthernetLink eth{tool.tx,
                    [&count] { return std::make_unique<CountingTcpClient>(make_tcp_client(), count); }};
   tool.tx.set_eth_port(&eth);
-  tool.config.endpoint = kTcpToolAddress;
+  tool.config.endpoint = tcp_tool_address();
   for (int i = 0; i < 200 && eth.stateConnection != ETH_Service; ++i) {
     eth.ETH_ComManagement();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const int fd = raw_tcp_client(kTcpRawAddress);
+  const int fd = raw_tcp_client(tcp_raw_address());
   if (eth.stateConnection != ETH_Service || fd < 0) {
     if (fd >= 0) ::close(fd);
     state.SkipWithError("no connection");

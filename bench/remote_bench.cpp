@@ -18,25 +18,17 @@
 #include <chrono>
 #include <future>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/service_core.h"
 #include "platform/child_process.h"
+#include "support/test_env.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string random_loopback() {
-  std::random_device rd;
-  std::mt19937 gen(rd());
-  std::uniform_int_distribution<int> part(1, 254);
-  return "127." + std::to_string(part(gen)) + "." + std::to_string(part(gen)) + "." +
-         std::to_string(part(gen));
-}
 
 double process_cpu_seconds() {
   rusage u{};
@@ -63,12 +55,15 @@ class RemoteRig {
             tick_ends_.push_back(Clock::now());
           };
         }) {
-    const std::string address = random_loopback();
+    // The device and the server each on a loopback address of their own, so
+    // runs side by side do not meet.
+    const std::string address = qrm::test::unique_loopback();
+    const std::string server = qrm::test::unique_loopback(0);
     ok_ = sim_.start({QRM_SIM_BINARY, "--listen", address + ":50000"});
     ok_ = ok_ &&
           sim_.wait_for_stdout([](const std::string& l) { return l == "ready"; }, std::chrono::seconds(10));
-    thread_ = std::thread([this, address] {
-      core_.start({"qrm-service", "--headless", "/IP", address, "/RaRoTCP_Interface", "0"});
+    thread_ = std::thread([this, address, server] {
+      core_.start({"qrm-service", "--headless", "/IP", address, "/RaRoTCP_Interface", server + ":0"});
       core_.loop().run();
       core_.shutdown();
     });
@@ -80,7 +75,7 @@ class RemoteRig {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    ::inet_pton(AF_INET, server.c_str(), &a.sin_addr);
     const int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     ok_ = ok_ && port > 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
@@ -171,6 +166,8 @@ void BM_RemoteRoundTrip(benchmark::State& state) {
   state.counters["slowest_ms"] = worst * 1e3;
   state.counters["ratio_to_tick"] = period > 0 ? mean / period : 0;
   state.counters["budget_ratio"] = period > 0 ? (period + 0.001) / period : 0;
+  // What the reply takes beyond the one tick it must wait for.
+  state.counters["ms_over_tick"] = (mean - period) * 1e3;
 }
 BENCHMARK(BM_RemoteRoundTrip)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 

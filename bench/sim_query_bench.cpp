@@ -21,17 +21,22 @@
 
 #include "protocol/frame_codec.h"
 #include "sim/sim_server.h"
+#include "support/test_env.h"
 
 namespace {
 
-constexpr const char* kHost = "127.0.32.1";
+// One loopback address of this run's own, so runs side by side do not meet.
+const std::string& host() {
+  static const std::string address = qrm::test::unique_loopback(50101);
+  return address;
+}
 
 int connect_to(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<std::uint16_t>(port));
-  ::inet_pton(AF_INET, kHost, &a.sin_addr);
+  ::inet_pton(AF_INET, host().c_str(), &a.sin_addr);
   for (int i = 0; i < 200; ++i) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
       const int one = 1;
@@ -79,7 +84,7 @@ void BM_RawPingPong(benchmark::State& state) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(50101);
-  ::inet_pton(AF_INET, kHost, &a.sin_addr);
+  ::inet_pton(AF_INET, host().c_str(), &a.sin_addr);
   if (::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(lfd, 1) != 0) {
     state.SkipWithError("bind failed");
     ::close(lfd);
@@ -104,7 +109,7 @@ BENCHMARK(BM_RawPingPong)->UseRealTime();
 
 void BM_SimulatorQuery(benchmark::State& state) {
   qrm::sim::SimOptions options;
-  options.listen_host = kHost;
+  options.listen_host = host();
   options.listen_port = 50102;
   std::FILE* sink = std::fopen("/dev/null", "w");
   qrm::sim::SimServer server(options, sink);
@@ -158,10 +163,11 @@ double cpu_ns(pid_t pid) {
 // The real qrm-sim with nobody connected: its share of one core over a few
 // seconds, once it has started.
 void BM_SimulatorIdleCpu(benchmark::State& state) {
+  const std::string listen = host() + ":50103";
   const pid_t pid = ::fork();
   if (pid == 0) {
     std::freopen("/dev/null", "w", stdout);
-    ::execl(QRM_SIM_BINARY, QRM_SIM_BINARY, "--listen", "127.0.32.1:50103", static_cast<char*>(nullptr));
+    ::execl(QRM_SIM_BINARY, QRM_SIM_BINARY, "--listen", listen.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::usleep(300000);

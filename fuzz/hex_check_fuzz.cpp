@@ -38,5 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pos = m.next;
   }
   if (sent != expected) std::abort();
+  // Nothing but blank lines follows the end of a file that passed.
+  std::size_t last = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const qrm::HexLine line = qrm::take_hex_line(text, pos);
+    if (!line.text.empty()) last = pos;
+    pos = line.next;
+  }
+  if (!qrm::is_end_of_file_record(qrm::take_hex_line(text, last).text)) std::abort();
   return 0;
 }

@@ -28,9 +28,9 @@ int main(int argc, char** argv) {
       std::printf("qrm-service %s\n", QRM_VERSION);
       return 0;
     }
-    // The one-shot procedure runs have no window.
-    if (arg == "--headless" || arg == "--lut-download" || arg == "--auto-tune" || arg == "--update-firmware")
-      headless = true;
+    // The one-shot procedure runs have no window; an option of theirs given
+    // alone gets its error there too, not a window.
+    if (arg == "--headless" || qrm::is_procedure_option(arg)) headless = true;
     if (arg == "--set-access-code") {
       qrm::SettingsStore settings;
       return qrm::run_set_access_code(std::cin, std::cout, settings);

@@ -1,5 +1,7 @@
 #include "app/service_core.h"
 
+#include "app/remote_setup.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -186,8 +188,9 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   say_which_link_settings_are_used(remembered);
   if (options_.locale) set_current_number_format(NumberFormat::from_locale_name(*options_.locale));
   link_.RaRoTCP_NoUSBDelay = options_.RaRoTCP_NoUSBDelay;
-  raro_tcp_server_.configure(
-      {options_.RaRoTCP_Enabled, options_.RaRoTCP_Host, static_cast<std::uint16_t>(options_.RaRoTCP_Port)});
+  const RemoteSetup remote = remote_setup(options_);
+  raro_tcp_server_.configure(remote.server);
+  remote_commands_.configure(remote.commands);
   std::vector<std::string> usb_ports = options_.usb_ports;
   for (std::string& port : usb_ports_from_environment()) usb_ports.push_back(std::move(port));
   serial_ports_.set_startup_ports(usb_ports);

@@ -1,5 +1,6 @@
 #include "app/startup_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -36,6 +37,10 @@ constexpr StartupOptionSpec kStartupOptions[] = {
     {"/HiSpeed", true},
     {"/Speed", true},
     {"/RaRoTCP_Interface", true},
+    {"--remote-files", true},
+    {"--remote-token-file", true},
+    {"--remote-idle", true},
+    {"--remote-numbers", true},
     {"/NoUSBDelay", false},
     {"/USBPort", true},
     {"--headless", false},
@@ -63,7 +68,68 @@ constexpr StartupOptionSpec kStartupOptions[] = {
     {"--tune-model", true},
     {"--auto-tune-copy", false},
     {"--update-firmware", true},
+    {"--expect-version", true},
+    {"--reset-device", false},
+    {"--result-json", true},
 };
+
+// The options of the procedure runs. A run is one of the procedures; the
+// others go with one of the runs named beside them ("*": with any run).
+struct ProcedureOption {
+  std::string_view name;
+  bool is_run;
+  std::string_view needs_text;
+  std::string_view needs[2];
+};
+constexpr ProcedureOption kProcedureOptions[] = {
+    {"--lut-download", true, "", {}},
+    {"--auto-tune", true, "", {}},
+    {"--update-firmware", true, "", {}},
+    {"--reset-device", true, "", {}},
+    {"--lut-start", false, "--lut-download FILE", {"--lut-download"}},
+    {"--tune-model", false, "--auto-tune CH", {"--auto-tune"}},
+    {"--auto-tune-copy", false, "--auto-tune CH", {"--auto-tune"}},
+    {"--expect-version", false, "--update-firmware FILE.hex or --reset-device",
+     {"--update-firmware", "--reset-device"}},
+    {"--result-json", false, "a procedure run", {"*"}},
+};
+
+const ProcedureOption* find_procedure_option(std::string_view name) {
+  for (const ProcedureOption& p : kProcedureOptions)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+// Given twice, with what it needs, one run at a time.
+void check_procedure_options(const std::vector<std::string>& args, std::vector<std::string>& errors) {
+  std::vector<std::string_view> given;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const ProcedureOption* p = find_procedure_option(args[i]);
+    if (p == nullptr) continue;
+    if (std::find(given.begin(), given.end(), p->name) != given.end()) {
+      if (std::count(args.begin() + 1, args.begin() + static_cast<long>(i), args[i]) == 1)
+        errors.push_back(std::string(p->name) + " is given more than once");
+      continue;
+    }
+    given.push_back(p->name);
+  }
+  const auto has = [&](std::string_view name) { return std::find(given.begin(), given.end(), name) != given.end(); };
+  std::vector<std::string_view> runs;
+  for (const ProcedureOption& p : kProcedureOptions)
+    if (p.is_run && has(p.name)) runs.push_back(p.name);
+  if (runs.size() > 1) {
+    std::string text;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+      text += std::string(i == 0 ? "" : i + 1 == runs.size() ? " and " : ", ") + std::string(runs[i]);
+    errors.push_back(text + " are separate runs: one procedure per run");
+  }
+  for (const ProcedureOption& p : kProcedureOptions) {
+    if (p.is_run || !has(p.name)) continue;
+    bool met = false;
+    for (std::string_view need : p.needs) met = met || (need == "*" ? !runs.empty() : !need.empty() && has(need));
+    if (!met) errors.push_back(std::string(p.name) + " needs " + std::string(p.needs_text));
+  }
+}
 
 }  // namespace
 
@@ -74,6 +140,21 @@ const StartupOptionSpec* find_startup_option(std::string_view name) {
     if (spec.name == name) return &spec;
   }
   return nullptr;
+}
+
+bool is_procedure_option(std::string_view name) { return find_procedure_option(name) != nullptr; }
+
+std::optional<std::uint32_t> parse_firmware_version(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos || dot == 0 || text.size() != dot + 3) return std::nullopt;
+  const auto digits = [](std::string_view d) {
+    return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(text.substr(0, dot)) || !digits(text.substr(dot + 1))) return std::nullopt;
+  std::uint32_t whole = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + dot, whole);
+  if (ec != std::errc() || ptr != text.data() + dot || whole > 655) return std::nullopt;
+  return whole * 100 + static_cast<std::uint32_t>((text[dot + 1] - '0') * 10 + (text[dot + 2] - '0'));
 }
 
 std::optional<StartupOptions::LutStart> parse_lut_start(std::string_view text) {
@@ -120,6 +201,14 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
           out.RaRoTCP_Port = endpoint->port;
           if (!endpoint->host.empty()) out.RaRoTCP_Host = endpoint->host;
         }
+      } else if (arg == "--remote-files") {
+        out.remote_files = value_after(args, i);
+      } else if (arg == "--remote-token-file") {
+        out.remote_token_file = value_after(args, i);
+      } else if (arg == "--remote-idle") {
+        out.remote_idle = value_after(args, i);
+      } else if (arg == "--remote-numbers") {
+        out.remote_numbers = value_after(args, i);
       } else if (arg == "/NoUSBDelay") {
         out.RaRoTCP_NoUSBDelay = true;
       } else if (arg == "/USBPort") {
@@ -181,22 +270,22 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.auto_tune_copy = true;
       } else if (arg == "--update-firmware") {
         out.update_firmware = value_after(args, i);
+      } else if (arg == "--expect-version") {
+        const std::string& value = value_after(args, i);
+        out.expect_version = parse_firmware_version(value);
+        if (!out.expect_version)
+          out.procedure_option_errors.push_back("--expect-version wants a version X.YY, not '" + value + "'");
+      } else if (arg == "--reset-device") {
+        out.reset_device = true;
+      } else if (arg == "--result-json") {
+        out.result_json = value_after(args, i);
       }
     } catch (const std::exception&) {
       // One bad argument never stops the scan; what it set before stays set.
-      if (arg.starts_with("--lut-") || arg.starts_with("--auto-tune") || arg == "--tune-model" ||
-          arg == "--update-firmware")
-        out.procedure_option_errors.push_back(arg + " wants a value");
+      if (is_procedure_option(arg)) out.procedure_option_errors.push_back(arg + " wants a value");
     }
   }
-  if (out.lut_start && !out.lut_download)
-    out.procedure_option_errors.push_back("--lut-start needs --lut-download FILE");
-  if (out.auto_tune_copy && !out.auto_tune_channel)
-    out.procedure_option_errors.push_back("--auto-tune-copy needs --auto-tune CH");
-  if (out.lut_download && out.auto_tune_channel)
-    out.procedure_option_errors.push_back("--lut-download and --auto-tune are separate runs");
-  if (out.update_firmware && (out.lut_download || out.auto_tune_channel))
-    out.procedure_option_errors.push_back("--update-firmware is a run of its own");
+  check_procedure_options(args, out.procedure_option_errors);
   return out;
 }
 
@@ -216,6 +305,16 @@ std::string startup_options_help() {
          "  /NoUSBDelay         USB scan and error waits of 1 ms\n"
          "  /USBPort PATH       treat the serial port PATH as an attached USB bridge (repeatable;\n"
          "                      also QRM_USB_PORTS=PATH:PATH...)\n"
+         "\n"
+         "Command server options (with /RaRoTCP_Interface):\n"
+         "  --remote-files DIR  \"Import Config\" and \"Export Config\" paths lie within DIR; any\n"
+         "                      path leading out of it is refused\n"
+         "  --remote-token-file FILE  a client's first request must be >Login|TOKEN with the\n"
+         "                      token in FILE (which only its owner may read)\n"
+         "  --remote-idle SECONDS  close a client that sent nothing for that long (default 0:\n"
+         "                      never)\n"
+         "  --remote-numbers locale|invariant  numbers in requests and replies in the window's\n"
+         "                      format (default) or with \".\" and no group separators\n"
          "\n"
          "Program options:\n"
          "  --headless          run without a window; status, message boxes and debug output go\n"
@@ -249,22 +348,28 @@ std::string startup_options_help() {
          "  --mqtt-password-file FILE  the broker password, the first line of FILE\n"
          "  --mqtt-tls-ca FILE  connect with TLS, checking the broker against the CA FILE\n"
          "\n"
-         "Procedure runs (without a window, as with --headless: connect, run, print progress on\n"
-         "standard error and exit with 0 on success, 1 when the procedure fails, 2 for wrong\n"
-         "options, 3 when no device answers within 30 s):\n"
-         "  --lut-download FILE load a lookup-table CSV file and download it; exits 0 on\n"
-         "                      \"Download Successful\"\n"
-         "  --lut-start CH:TABLE[:REPETITIONS]  after the download, start sub table TABLE on\n"
-         "                      channel CH (1 or 2), its repetition field REPETITIONS times\n"
-         "  --auto-tune CH      run a PID auto-tuning on channel CH (1 or 2); exits 0 on\n"
-         "                      \"Success. Tuning Complete!\" and prints the results\n"
-         "  --tune-model fast|slow  thermal model speed of the tuning run (default fast)\n"
-         "  --auto-tune-copy    then copy the recommended values into the channel's settings and\n"
-         "                      write them to the device\n"
-         "  --update-firmware FILE.hex  update the device's firmware through its boot loader:\n"
-         "                      progress in percent, then the version the restarted device\n"
-         "                      reports; exits 0 once it is back in normal service, 4 when it is\n"
-         "                      not back in normal service within 30 s\n";
+         "Procedure runs (no window; one run at a time; progress on standard error, one\n"
+         "summary line on standard output; exit 0 ok, 1 failed, 2 wrong options, 3 no\n"
+         "device within 30 s, 4 not back in service, 5 unexpected version, 130/143\n"
+         "cancelled by SIGINT/SIGTERM):\n"
+         "  --lut-download FILE load a lookup-table CSV file and download it; exits 0\n"
+         "                      on \"Download Successful\"\n"
+         "  --lut-start CH:TABLE[:REPETITIONS]  after the download, start sub table\n"
+         "                      TABLE on channel CH (1 or 2), its repetition field\n"
+         "                      REPETITIONS times\n"
+         "  --auto-tune CH      run a PID auto-tuning on channel CH (1 or 2); exits 0\n"
+         "                      on \"Success. Tuning Complete!\" and prints the results\n"
+         "  --tune-model fast|slow  thermal model speed of the tuning (default fast)\n"
+         "  --auto-tune-copy    then copy the recommended values into the channel's\n"
+         "                      settings and write them to the device\n"
+         "  --update-firmware FILE.hex  update the firmware through the boot loader;\n"
+         "                      exits 0 once the unit is back in normal service\n"
+         "  --expect-version X.YY  with --update-firmware or --reset-device: the unit\n"
+         "                      must come back with exactly this version, else exit 5\n"
+         "  --reset-device      reset the unit, wait for it to be back in normal\n"
+         "                      service (30 s) and print its firmware version\n"
+         "  --result-json FILE  write the run's record as one JSON object to FILE\n"
+         "                      (\"-\": standard output), replacing the file whole\n";
 }
 
 }  // namespace qrm

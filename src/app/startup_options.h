@@ -26,6 +26,11 @@ struct StartupOptions {
   // named an address ("/RaRoTCP_Interface HOST:PORT").
   std::string RaRoTCP_Host = "127.0.0.1";
   bool RaRoTCP_NoUSBDelay = false;
+  // The command server's limits; checked when the server is set up.
+  std::optional<std::string> remote_files;       // --remote-files DIR
+  std::optional<std::string> remote_token_file;  // --remote-token-file FILE
+  std::optional<std::string> remote_idle;        // --remote-idle SECONDS
+  std::optional<std::string> remote_numbers;     // --remote-numbers locale|invariant
   std::vector<std::string> usb_ports;  // "/USBPort PATH", repeatable
 
   // Options of this build.
@@ -61,10 +66,23 @@ struct StartupOptions {
   int tune_model = 0;                          // --tune-model fast|slow: 0 fast, 1 slow
   bool auto_tune_copy = false;                 // --auto-tune-copy
   std::optional<std::string> update_firmware;  // --update-firmware FILE.hex
+  // --expect-version X.YY: the version the restarted unit must report, in
+  // hundredths.
+  std::optional<std::uint32_t> expect_version;
+  bool reset_device = false;               // --reset-device
+  std::optional<std::string> result_json;  // --result-json FILE ("-": standard output)
   // What was wrong with the values of these options, one text each; a run
   // with any of them does not start.
   std::vector<std::string> procedure_option_errors;
 };
+
+// True for the options of the one-shot procedure runs (the runs and what
+// goes with them); any of them makes a run without a window, so that a
+// mistake in them is reported the same way with or without a display.
+bool is_procedure_option(std::string_view name);
+
+// "X.YY" in hundredths.
+std::optional<std::uint32_t> parse_firmware_version(std::string_view text);
 
 // "CH:TABLE[:REPETITIONS]": channel 1 or 2, a table id, a count of at least 0.
 std::optional<StartupOptions::LutStart> parse_lut_start(std::string_view text);

@@ -78,6 +78,19 @@ bool Transactions::BL_Query(int address, std::string_view payload) {
   return VU_Query(address, payload);
 }
 
+bool Transactions::BL_DataQuery(int address, std::string_view payload) {
+  if (!link_.FTDI_Connected) return true;
+  if (!link_.ConETH) return BL_Query(address, payload);
+  last_error_reply_.reset();
+  if (payload.size() > kMaxPayload) {
+    DebugMsg("Frame too long");
+    return true;
+  }
+  const char type = config_.service_communication_disabled() ? kControlChannel : kServiceChannel;
+  (void)address;  // as every query: to the device the link talks to
+  return ETH_RepeatableQuery(type, static_cast<std::uint8_t>(link_.ServiceSWAddress), payload);
+}
+
 bool Transactions::channel_query(char type, int address, std::string_view payload) {
   (void)address;  // every query goes to the device the link talks to
   last_error_reply_.reset();
@@ -306,6 +319,29 @@ bool Transactions::ETH_Query(char type, std::uint8_t address, std::string_view p
   } else {
     CommError();
   }
+  DebugMsg("Query Timeout!");
+  return true;
+}
+
+bool Transactions::ETH_RepeatableQuery(char type, std::uint8_t address, std::string_view payload) {
+  if (eth_ == nullptr) return true;
+  ++communicationSequenceNumber;
+  LinkPort& port = *eth_;
+  port.set_receive_timeout(static_cast<int>(ETH_QueryTimeout));
+  for (std::uint32_t attempt = 0; attempt < FTDI_NrOfTries; ++attempt) {
+    if (stopping(false)) return true;
+    const SendResult sent = port.send_frame(type, address, payload, communicationSequenceNumber);
+    if (!sent.ok) break;
+    const std::int64_t deadline = clock_.now_ms() + static_cast<std::int64_t>(ETH_QueryTimeout);
+    // A late answer to an earlier try carries the same number and is as good
+    // as the one asked for; anything else is passed over.
+    const Awaited got = await_answer(port, deadline, [&] { return take_query_reply(address); });
+    if (got.how == Wait::Answered) return got.answer == Answer::ErrorReply;
+    if (got.how == Wait::Stopped) return true;
+    if (got.how == Wait::Lost) break;
+    DebugMsg("Query Timeout!");
+  }
+  CommError();
   DebugMsg("Query Timeout!");
   return true;
 }

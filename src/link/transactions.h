@@ -74,6 +74,11 @@ class Transactions {
   std::uint8_t Control_Set(int address, std::string_view payload);
   bool VU_Query(int address, std::string_view payload);
   bool BL_Query(int address, std::string_view payload);
+  // A boot-loader data message. The boot loader takes a frame it sees again
+  // with the same sequence number only once, so an answer lost on Ethernet is
+  // asked for again with the same frame, as often as USB tries, before the
+  // link is given up. Control commands keep BL_Query and its single try.
+  bool BL_DataQuery(int address, std::string_view payload);
   // Both apply the address rule and pick the link.
   bool channel_query(char type, int address, std::string_view payload);
   std::uint8_t channel_set(char type, int address, std::string_view payload);
@@ -83,6 +88,8 @@ class Transactions {
   std::uint8_t FTDI_Set(char type, std::uint8_t address, std::string_view payload);
   bool ETH_Query(char type, std::uint8_t address, std::string_view payload);
   std::uint8_t ETH_Set(char type, std::uint8_t address, std::string_view payload);
+  // Sends one frame up to FTDI_NrOfTries times with one sequence number.
+  bool ETH_RepeatableQuery(char type, std::uint8_t address, std::string_view payload);
 
   // --- profiles, failures, debug output ---------------------------------------
   void CommSetTimeout(int Timeout);

@@ -151,6 +151,7 @@ OutsideReadResult read_outside_file(const std::string& path, const OutsideReadOp
     return fail(kind);
   }
   result.size = static_cast<std::uint64_t>(info.st_size);
+  result.mode = static_cast<std::uint32_t>(info.st_mode);
   if (result.size > options.cap) return fail(OutsideFileError::kTooLarge);
 
   result.bytes.reserve(static_cast<std::size_t>(result.size));

@@ -59,6 +59,7 @@ struct OutsideReadResult {
   OutsideFileError error = OutsideFileError::kNone;
   int system_error = 0;    // errno of the failed call, 0 when none
   std::uint64_t size = 0;  // the file's size as fstat saw it
+  std::uint32_t mode = 0;  // its type and permission bits, likewise (a secret's reader checks them)
   std::size_t cap = 0;     // the cap the read was made with
   std::string bytes;
 

@@ -39,6 +39,12 @@ class TcpConnection {
   // The kernel's own send buffer; kept small, the bounded queue above it
   // decides how much a slow reader may hold up.
   void set_send_buffer(int bytes);
+  // Ends the sending direction once the queue is out (the peer reads to the
+  // end of what was sent, then sees the end), while bytes can still be read.
+  void shutdown_send();
+  // Whether the peer has closed or shut down its sending side, or the
+  // connection failed, without waiting and without taking any byte.
+  bool peer_hung_up() const;
   void close();
 
  private:

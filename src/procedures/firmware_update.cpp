@@ -20,24 +20,9 @@ constexpr std::size_t kReadPiece = 64 * 1024;
 constexpr const char* kErrorTitle = "Bootloader Error";
 constexpr const char* kErrorPrefix = "Firmware Update Error\n";
 constexpr const char* kReadError = "Hex File Read Error";
-constexpr const char* kLineTooLong = "Hex line too long";
 
 bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-std::string check_message(const HexCheck& check) {
-  switch (check.fault) {
-    case HexFault::LineTooLong:
-      return kLineTooLong;
-    case HexFault::BadRecord:
-      return std::string(kReadError) + "\nLine " + std::to_string(check.line);
-    case HexFault::NoEndRecord:
-      return std::string(kReadError) + "\nNo end-of-file record";
-    case HexFault::None:
-      break;
-  }
-  return {};
 }
 
 }  // namespace
@@ -154,7 +139,7 @@ std::int32_t FirmwareUpdate::open_and_check() {
   }
   const HexCheck check = check_hex_text(source_);
   if (!check.ok()) {
-    Status = BootloaderError(check_message(check));
+    Status = BootloaderError(hex_check_message(check));
     return 1;
   }
   Length = static_cast<std::uint32_t>(count_line_feeds(source_));
@@ -170,7 +155,8 @@ std::int32_t FirmwareUpdate::write_data_message() {
   const MessageLines taken = take_message_lines(source_, source_pos_, TxBuffer);
   if (taken.line_too_long) {
     // The check of the whole file keeps such a line from getting here.
-    Status = BootloaderError(kLineTooLong);
+    const std::size_t line = count_line_feeds(std::string_view(source_).substr(0, source_pos_)) + 1;
+    Status = BootloaderError(hex_check_message({HexFault::LineTooLong, line}));
     return 1;
   }
   FirmwareSource_fseek(taken.next);
@@ -179,7 +165,7 @@ std::int32_t FirmwareUpdate::write_data_message() {
   AddUlHex(TxBuffer.data() + kDataCommand.size(), Length);
   if (Length < kMinDataLength) return 0;
 
-  if (tx_.BL_Query(link_.ServiceSWAddress, TxBuffer)) {
+  if (tx_.BL_DataQuery(link_.ServiceSWAddress, TxBuffer)) {
     tx_.CommError();
     Status = BootloaderError("Communication Timeout");
     return 1;

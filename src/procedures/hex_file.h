@@ -4,8 +4,11 @@
 // leaves programming to the device's boot loader. Before the device is
 // touched, though, the whole text is checked once, so that a file which
 // cannot work never costs an erased device: every non-empty line must be a
-// record whose length and checksum are right, every line must fit into one
-// data message, and an end-of-file record must be present.
+// record whose length and checksum are right, of a type the format knows,
+// every line must fit into one data message, an end-of-file record must be
+// present and nothing may follow it, extended address records must carry
+// their two bytes, and no byte of the image may be written twice (two
+// images joined into one file, or one record repeated).
 //
 // A line is what one read takes: characters up to and including a line feed
 // (or the end of the text), with at most two trailing terminator characters
@@ -60,9 +63,13 @@ MessageLines take_message_lines(std::string_view text, std::size_t pos, std::str
 
 enum class HexFault {
   None,
-  BadRecord,    // a non-empty line that is no valid record
-  LineTooLong,  // a line that no data message can hold
-  NoEndRecord,  // no end-of-file record anywhere
+  BadRecord,          // a non-empty line that is no valid record
+  LineTooLong,        // a line that no data message can hold
+  NoEndRecord,        // no end-of-file record anywhere
+  AfterEndRecord,     // a record after the end-of-file record
+  UnknownType,        // a record type other than 00 to 05
+  BadAddressRecord,   // an extended address record without its two bytes
+  AddressWrittenTwice,  // a data record writes a byte an earlier one wrote
 };
 
 struct HexCheck {
@@ -73,5 +80,8 @@ struct HexCheck {
 
 // Stops at the first bad line.
 HexCheck check_hex_text(std::string_view text, std::size_t max_line_length = kMaxDataCharacters);
+
+// The text the update reports for a failed check, naming the line.
+std::string hex_check_message(const HexCheck& check);
 
 }  // namespace qrm

@@ -30,32 +30,45 @@ void RaRoTcpServer::configure(RemoteServerSettings settings) { settings_ = std::
 void RaRoTcpServer::RaRoTCP_Run() {
   if (!settings_.RaRoTCP_Enabled) return;
   commands_.observe_tick();
+  tend_closing();
   switch (Status_) {
     case State::NotListening:
       try_listen();
       return;
     case State::Listening:
-      if ((RaRoTCP_Client_ = listener_.accept(kRemoteSendQueueLimit))) {
-        RaRoTCP_Client_->set_send_buffer(kRemoteSocketSendBuffer);
-        scanner_.clear();
-        Status_ = State::Connected;
-        ++client_generation_;
-        watch_client();
-        report_("remote client connected", false);
-      }
-      return;
+      break;
     case State::Connected:
-      refuse_extra_clients();
       read_request();
-      return;
+      if (Status_ == State::Connected) close_if_idle();
+      break;
     case State::ReplyPending:
-      refuse_extra_clients();
       send_reply();
-      return;
+      break;
   }
+  // A client that has just gone leaves its place to one already waiting.
+  if (Status_ == State::Listening) take_client();
+  if (Status_ == State::Connected || Status_ == State::ReplyPending) refuse_extra_clients();
+}
+
+void RaRoTcpServer::take_client() {
+  if (!(RaRoTCP_Client_ = listener_.accept(kRemoteSendQueueLimit))) return;
+  RaRoTCP_Client_->set_send_buffer(kRemoteSocketSendBuffer);
+  scanner_.clear();
+  Status_ = State::Connected;
+  logged_in_ = false;
+  close_after_reply_ = false;
+  last_activity_ms_ = clock_.now_ms();
+  ++client_generation_;
+  watch_client();
+  report_("remote client connected", false);
 }
 
 void RaRoTcpServer::try_listen() {
+  if (!settings_.refusal.empty()) {
+    if (!refusal_reported_) report_("remote server not started: " + settings_.refusal, true);
+    refusal_reported_ = true;
+    return;
+  }
   if (clock_.now_ms() < next_listen_ms_) return;
   const std::string error = listener_.listen(settings_.host, settings_.RaRoTCP_Port);
   const std::string where = settings_.host + ":" + std::to_string(settings_.RaRoTCP_Port);
@@ -75,21 +88,54 @@ void RaRoTcpServer::try_listen() {
 }
 
 void RaRoTcpServer::refuse_extra_clients() {
-  // One client at a time: a second one is closed before it can send anything.
-  while (std::unique_ptr<TcpConnection> extra = listener_.accept(0)) {
-    extra->close();
+  // One client at a time: a second one is told so and closed before
+  // anything it sent is read.
+  while (std::unique_ptr<TcpConnection> extra = listener_.accept(kRemoteBusyLine.size())) {
+    (void)extra->send(kRemoteBusyLine);
+    close_gently(std::move(extra));
     report_("remote client refused: another client is being served", false);
   }
 }
 
-void RaRoTcpServer::drop_client(std::string_view why) {
+void RaRoTcpServer::close_gently(std::unique_ptr<TcpConnection> connection) {
+  if (closing_.size() >= kRemoteClosingMax) return;  // closed here, at once
+  closing_.push_back({std::move(connection), clock_.now_ms() + kRemoteCloseGraceMs, false});
+  tend_closing();
+}
+
+void RaRoTcpServer::tend_closing() {
+  std::array<char, kRemoteReadChunk> sink;
+  for (auto it = closing_.begin(); it != closing_.end();) {
+    TcpConnection& c = *it->connection;
+    bool done = clock_.now_ms() >= it->until_ms || !c.flush();
+    if (!done && !it->shut && c.queued() == 0) {
+      c.shutdown_send();
+      it->shut = true;
+    }
+    // Whatever it still sends is dropped; its end (or a failure) ends the wait.
+    for (std::size_t taken = 0; !done && taken < kRemoteReadPerStep; taken += sink.size()) {
+      const TcpConnection::ReadResult got = c.read_some(sink.data(), sink.size());
+      if (got.status == TcpConnection::ReadStatus::Nothing) break;
+      if (got.status != TcpConnection::ReadStatus::Data) done = true;
+    }
+    it = done ? closing_.erase(it) : it + 1;
+  }
+}
+
+void RaRoTcpServer::drop_client(std::string_view why, bool gently) {
   watch_.reset();
   ++client_generation_;
+  if (gently && RaRoTCP_Client_) close_gently(std::move(RaRoTCP_Client_));
   RaRoTCP_Client_.reset();
   scanner_.clear();
   RaRoTCP_TxMesssage_.clear();
   Status_ = State::Listening;
   report_(std::string("remote client ") + std::string(why), false);
+}
+
+void RaRoTcpServer::close_if_idle() {
+  if (settings_.idle_ms <= 0 || clock_.now_ms() - last_activity_ms_ < settings_.idle_ms) return;
+  drop_client("closed: it sent nothing for " + std::to_string(settings_.idle_ms / 1000) + " s", true);
 }
 
 void RaRoTcpServer::read_request() {
@@ -106,13 +152,32 @@ void RaRoTcpServer::read_request() {
                                                                   : "disconnected (read failed)");
       return;
     }
+    last_activity_ms_ = clock_.now_ms();
     if (std::optional<std::string> request = scanner_.feed({buffer.data(), got.count})) {
-      RaRoTCP_TxMesssage_.clear();
-      commands_.ProcessMessage(*request, RaRoTCP_TxMesssage_);
+      answer(*request);
       Status_ = State::ReplyPending;
       return;
     }
   }
+}
+
+void RaRoTcpServer::answer(const std::string& request) {
+  RaRoTCP_TxMesssage_.clear();
+  if (!commands_.login_required() || logged_in_) {
+    commands_.ProcessMessage(request, RaRoTCP_TxMesssage_);
+    return;
+  }
+  // The first request must log in; the commands after the login in the same
+  // request are served.
+  const std::size_t end = request.find('<');
+  if (!commands_.login_accepted(std::string_view(request).substr(0, end))) {
+    RaRoTCP_TxMesssage_.RaRoTCP_AddTxMessage(kRemoteLoginRequired);
+    close_after_reply_ = true;
+    return;
+  }
+  logged_in_ = true;
+  RaRoTCP_TxMesssage_.RaRoTCP_AddTxMessage(kReplyOk);
+  if (end != std::string::npos) commands_.ProcessMessage(request.substr(end + 1), RaRoTCP_TxMesssage_);
 }
 
 void RaRoTcpServer::send_reply() {
@@ -120,6 +185,16 @@ void RaRoTcpServer::send_reply() {
   RaRoTCP_TxMesssage_.clear();
   if (!RaRoTCP_Client_->send(bytes)) {
     drop_client("dropped: its replies cannot be sent (it does not read them, or it is gone)");
+    return;
+  }
+  last_activity_ms_ = clock_.now_ms();
+  if (close_after_reply_) {
+    drop_client("closed: it did not log in first", true);
+    return;
+  }
+  // A client that left while its reply was pending frees its place now.
+  if (RaRoTCP_Client_->peer_hung_up()) {
+    drop_client("closed the connection", true);
     return;
   }
   Status_ = State::Connected;

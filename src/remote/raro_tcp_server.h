@@ -1,15 +1,19 @@
 #pragma once
 // The TCP command server: one step per service-cycle tick, never waiting.
 // It listens on the configured address, serves one client at a time (a
-// second one is closed at once), takes one request per tick and sends its
-// reply at the end of the next tick, after the cycle has carried out what the
-// request placed. When the client leaves, the server listens for the next.
+// second one is told it is busy and closed), takes one request per tick and
+// sends its reply at the end of the next tick, after the cycle has carried
+// out what the request placed. When the client leaves, or has been silent
+// for the idle limit, the next one is served; a client that leaves frees its
+// place in the same step, so an immediate reconnect is served, not refused.
+// With a token, a connection's first request must be "Login|TOKEN".
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/link_state.h"
 #include "platform/clock.h"
@@ -31,11 +35,24 @@ inline constexpr int kRemoteSocketSendBuffer = 64 * 1024;
 // Bytes taken from the client per step at most, in reads of this size.
 inline constexpr std::size_t kRemoteReadChunk = 1024;
 inline constexpr std::size_t kRemoteReadPerStep = 64 * 1024;
+// What a refused second client reads before the server closes it.
+inline constexpr std::string_view kRemoteBusyLine = ">ERROR busy: another client is connected\r\n";
+inline constexpr std::string_view kRemoteLoginRequired = "ERROR login required";
+// A connection the server closes is given this long to take what was sent
+// to it (closing at once with unread input would reset it, and the peer
+// could lose the last line); at most this many wait at a time.
+inline constexpr std::int64_t kRemoteCloseGraceMs = 2000;
+inline constexpr std::size_t kRemoteClosingMax = 8;
 
 struct RemoteServerSettings {
   bool RaRoTCP_Enabled = false;
   std::string host = kRemoteDefaultHost;
   std::uint16_t RaRoTCP_Port = 0;
+  // A client that sent nothing for this long is closed; 0 never.
+  std::int64_t idle_ms = 0;
+  // Why the server must not start (a token file that cannot be used); it
+  // then never listens, rather than listening without the login asked for.
+  std::string refusal;
 };
 
 class RaRoTcpServer {
@@ -63,10 +80,16 @@ class RaRoTcpServer {
 
  private:
   void try_listen();
+  void take_client();
   void refuse_extra_clients();
-  void drop_client(std::string_view why);
+  // Ends the client; `gently` lets it read what was sent to it first.
+  void drop_client(std::string_view why, bool gently = false);
   void read_request();
+  void answer(const std::string& request);
   void send_reply();
+  void close_if_idle();
+  void close_gently(std::unique_ptr<TcpConnection> connection);
+  void tend_closing();
   void watch_client();
   void client_readable(std::uint64_t generation);
 
@@ -86,6 +109,16 @@ class RaRoTcpServer {
   ReplyBuilder RaRoTCP_TxMesssage_;
   std::int64_t next_listen_ms_ = 0;
   bool listen_failure_reported_ = false;
+  bool refusal_reported_ = false;
+  bool logged_in_ = false;
+  bool close_after_reply_ = false;
+  std::int64_t last_activity_ms_ = 0;
+  struct Closing {
+    std::unique_ptr<TcpConnection> connection;
+    std::int64_t until_ms = 0;
+    bool shut = false;
+  };
+  std::vector<Closing> closing_;
 };
 
 }  // namespace qrm

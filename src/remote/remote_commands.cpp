@@ -1,13 +1,17 @@
 #include "remote/remote_commands.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include "params/parameter_commands.h"
 #include "platform/number_format.h"
+#include "platform/outside_file.h"
 #include "platform/private_profile.h"
 #include "protocol/frame_codec.h"
+#include "remote/remote_access.h"
 
 namespace qrm {
 
@@ -29,6 +33,11 @@ constexpr std::string_view kException = "ERROR Exception: ";
 constexpr std::string_view kLoadDefaults = "Load Hardware depending Default Settings";
 constexpr std::string_view kSetRecordMode = "SET RECORD MODE";
 constexpr std::string_view kGetAllData = "GET ALL DATA";
+constexpr std::string_view kWrongToken = "ERROR wrong token";
+constexpr std::string_view kLoginWord = "Login";
+// "!" in a path the client named is sent as this, so that the path cannot
+// carry the placeholder into a reply.
+constexpr std::string_view kEscapedBang = "$21";
 
 // The controls behind "Temp ADC Calibration" and "Import Expert TMeas".
 constexpr std::string_view kPresetChoice = "comboBox_ExpertTempLoadDefault";
@@ -38,21 +47,73 @@ constexpr std::string_view kImportExpertCheck = "checkBox_ImportExpertSettings";
 struct CommandEntry {
   std::string_view word;
   void (RemoteCommands::*handler)(const RemoteCommands::Fields&, ReplyBuilder&);
+  // Whether it changes editors, choices or check boxes; such a command that
+  // answers with an error leaves all of them as they were before it.
+  bool changes_fields;
 };
 
 constexpr CommandEntry kCommands[] = {
-    {"Import Config", &RemoteCommands::TCPIF_ImportConfig},
-    {"Export Config", &RemoteCommands::TCPIF_ExportConfig},
-    {"Write Config", &RemoteCommands::TCPIF_WriteConfig},
-    {"Read Config", &RemoteCommands::TCPIF_ReadConfig},
-    {"Reset TEC", &RemoteCommands::TCPIF_ResetTEC},
-    {"Is Connected", &RemoteCommands::TCPIF_IsConnected},
-    {"Set Parameter", &RemoteCommands::TCPIF_SetParameter},
-    {"Get Parameter", &RemoteCommands::TCPIF_GetParameter},
-    {"Temp ADC Calibration", &RemoteCommands::TCPIF_TempADCClibration},
-    {"Import Expert TMeas", &RemoteCommands::TCPIF_ExpertImportTMeas},
-    {"IsFlashReady", &RemoteCommands::TCPIF_IsFlashReady},
-    {"DSO", &RemoteCommands::TCPIF_DSO},
+    {"Import Config", &RemoteCommands::TCPIF_ImportConfig, true},
+    {"Export Config", &RemoteCommands::TCPIF_ExportConfig, false},
+    {"Write Config", &RemoteCommands::TCPIF_WriteConfig, false},
+    {"Read Config", &RemoteCommands::TCPIF_ReadConfig, false},
+    {"Reset TEC", &RemoteCommands::TCPIF_ResetTEC, false},
+    {"Is Connected", &RemoteCommands::TCPIF_IsConnected, false},
+    {"Set Parameter", &RemoteCommands::TCPIF_SetParameter, true},
+    {"Get Parameter", &RemoteCommands::TCPIF_GetParameter, false},
+    {"Temp ADC Calibration", &RemoteCommands::TCPIF_TempADCClibration, true},
+    {"Import Expert TMeas", &RemoteCommands::TCPIF_ExpertImportTMeas, true},
+    {"IsFlashReady", &RemoteCommands::TCPIF_IsFlashReady, false},
+    {"DSO", &RemoteCommands::TCPIF_DSO, false},
+    {"Get Number Format", &RemoteCommands::TCPIF_GetNumberFormat, false},
+    {kLoginWord, &RemoteCommands::TCPIF_Login, false},
+};
+
+bool is_error_reply(std::string_view text) { return text.starts_with("ERROR") || text.starts_with("Error"); }
+
+void replace_all(std::string& text, std::string_view what, std::string_view with) {
+  if (what.empty()) return;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+}
+
+std::string bang_escaped(std::string text) {
+  replace_all(text, "!", kEscapedBang);
+  return text;
+}
+
+// What the editors, choices and check boxes hold, to be put back when a
+// command that changed them answers with an error: a rejected value must not
+// stay in its editor, where the next "Write Config" would send it.
+class EditorSnapshot {
+ public:
+  explicit EditorSnapshot(const FormModel& form) {
+    for (const Control* c : form.all()) {
+      const ControlKind kind = c->kind();
+      if (kind == ControlKind::TextBox || kind == ControlKind::ComboBox || kind == ControlKind::CheckBox)
+        saved_.push_back({c->name(), c->text(), c->back(), c->selected(), c->checked()});
+    }
+  }
+  void restore(FormModel& form) const {
+    for (const Saved& s : saved_) {
+      Control* c = form.find(s.name);
+      if (c == nullptr) continue;
+      if (c->text() != s.text) c->set_text(s.text);
+      if (c->back() != s.back) c->set_back(s.back);
+      if (c->selected() != s.selected) c->set_selected(s.selected);
+      if (c->checked() != s.checked) c->set_checked(s.checked);
+    }
+  }
+
+ private:
+  struct Saved {
+    std::string name;
+    std::string text;
+    Color back;
+    int selected;
+    bool checked;
+  };
+  std::vector<Saved> saved_;
 };
 
 std::vector<std::string> split(std::string_view text, char separator) {
@@ -159,15 +220,33 @@ bool RemoteCommands::reset_pending_reported() const {
          !(reset_seen_ && ctx_.clock.now_ms() - reset_since_ms_ >= kResetPendingLimitMs);
 }
 
+void RemoteCommands::configure(RemoteCommandOptions options) { options_ = std::move(options); }
+
+bool RemoteCommands::login_accepted(std::string_view command) const {
+  if (!login_required()) return true;
+  const Fields fields = split(command, kFieldSeparator);
+  return fields.size() >= 2 && fields[0] == kLoginWord && remote_token_matches(fields[1], options_.token);
+}
+
 void RemoteCommands::ProcessMessage(std::string_view RxMessage, ReplyBuilder& reply) {
   for (const std::string& command : split(RxMessage, kCommandSeparator)) {
     const Fields fields = split(command, kFieldSeparator);
+    // The C calls behind names and files would stop at a NUL and so act on
+    // another text than the one sent; such a command is refused whole.
+    const auto nul = std::find_if(fields.begin(), fields.end(), [](const std::string& f) { return holds_nul(f); });
+    if (nul != fields.end()) {
+      reply.RaRoTCP_AddTxMessage("ERROR field " + std::to_string(nul - fields.begin()) + " holds a NUL byte");
+      continue;
+    }
     const auto entry = std::find_if(std::begin(kCommands), std::end(kCommands),
                                     [&](const CommandEntry& e) { return e.word == fields.front(); });
     if (entry == std::end(kCommands)) {
       reply.RaRoTCP_AddTxMessage(kNotSupported);
       continue;
     }
+    std::optional<EditorSnapshot> before;
+    if (entry->changes_fields) before.emplace(ctx_.form);
+    echoed_paths_.clear();
     CapturedMessages boxes(ctx_.form);
     ReplyBuilder own;
     // A failure inside a command (a missing field among them) is answered;
@@ -178,24 +257,66 @@ void RemoteCommands::ProcessMessage(std::string_view RxMessage, ReplyBuilder& re
       own.clear();
       own.RaRoTCP_AddTxMessage(std::string(kException) + reply_safe(e.what()));
     }
-    if (boxes.empty() || own.count() == 0 || own.has_deferred()) {
+    if (own.count() == 0 || own.has_deferred()) {
       reply.append(std::move(own));
       continue;
     }
+    std::string text = own.joined_texts();
     // A box means the command met something the user would have been told;
     // the client is told the same. An error box says best why it failed.
-    std::string text = own.joined_texts();
-    if (boxes.any_error()) {
-      text = "ERROR " + boxes.text();
-    } else {
-      text += " [" + boxes.text() + "]";
+    if (!boxes.empty()) {
+      if (boxes.any_error()) {
+        text = "ERROR " + boxes.text();
+      } else {
+        text += " [" + boxes.text() + "]";
+      }
     }
+    text = with_paths_shown(std::move(text));
+    if (before && is_error_reply(text)) before->restore(ctx_.form);
     reply.RaRoTCP_AddTxMessage(text);
   }
 }
 
+std::string RemoteCommands::with_paths_shown(std::string text) const {
+  for (const EchoedPath& p : echoed_paths_) {
+    const std::string shown = bang_escaped(reply_safe(p.shown));
+    replace_all(text, reply_safe(p.used), shown);
+  }
+  return text;
+}
+
+std::optional<std::string> RemoteCommands::client_path(const std::string& named, bool for_export,
+                                                       std::optional<ConfinedPath>& held,
+                                                       ReplyBuilder& reply) {
+  if (!options_.files_folder) {
+    std::string path = std::filesystem::absolute(named).string();
+    echoed_paths_.push_back({path, path});
+    return path;
+  }
+  const std::string& folder = *options_.files_folder;
+  held.emplace(ConfinedPath::open(folder, named));
+  switch (held->error()) {
+    case ConfinedPath::Error::kNone:
+      echoed_paths_.push_back({held->path(), held->shown()});
+      return held->path();
+    case ConfinedPath::Error::kOutside:
+      reply.RaRoTCP_AddTxMessage("ERROR path outside " + bang_escaped(reply_safe(folder)));
+      return std::nullopt;
+    case ConfinedPath::Error::kMissingFolder:
+      reply.RaRoTCP_AddTxMessage(for_export ? "ERROR Directory does not exist" : "ERROR file does not exist");
+      return std::nullopt;
+    case ConfinedPath::Error::kSystem:
+      break;
+  }
+  reply.RaRoTCP_AddTxMessage(std::string("ERROR path cannot be used: ") + std::strerror(held->system_error()));
+  return std::nullopt;
+}
+
 void RemoteCommands::TCPIF_ImportConfig(const Fields& Fields, ReplyBuilder& reply) {
-  const std::filesystem::path path = std::filesystem::absolute(field(Fields, 1));
+  std::optional<ConfinedPath> held;
+  const std::optional<std::filesystem::path> named = client_path(field(Fields, 1), false, held, reply);
+  if (!named) return;
+  const std::filesystem::path& path = *named;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) || std::filesystem::is_directory(path, ec)) {
     reply.RaRoTCP_AddTxMessage("ERROR file does not exist");
@@ -222,7 +343,10 @@ void RemoteCommands::TCPIF_ImportConfig(const Fields& Fields, ReplyBuilder& repl
 }
 
 void RemoteCommands::TCPIF_ExportConfig(const Fields& Fields, ReplyBuilder& reply) {
-  const std::filesystem::path path = std::filesystem::absolute(field(Fields, 1));
+  std::optional<ConfinedPath> held;
+  const std::optional<std::filesystem::path> named = client_path(field(Fields, 1), true, held, reply);
+  if (!named) return;
+  const std::filesystem::path& path = *named;
   std::error_code ec;
   if (!std::filesystem::is_directory(path.parent_path(), ec)) {
     reply.RaRoTCP_AddTxMessage("ERROR Directory does not exist");
@@ -259,10 +383,16 @@ void RemoteCommands::TCPIF_ReadConfig(const Fields&, ReplyBuilder& reply) {
 
 void RemoteCommands::TCPIF_ResetTEC(const Fields&, ReplyBuilder& reply) {
   ctx_.flags.gbButton_Reset = true;
-  reply.add_deferred([this] {
-    if (!ctx_.flags.gbButton_Reset) return std::string(kReplyOk);
-    ctx_.flags.gbButton_Reset = false;
-    return std::string(kReplyComError);
+  const bool pending_before = ctx_.link.RaRoTCP_ResetIsPending;
+  reply.add_deferred([this, pending_before] {
+    if (ctx_.flags.gbButton_Reset) {
+      ctx_.flags.gbButton_Reset = false;
+      return std::string(kReplyComError);
+    }
+    // The cycle also takes the flag when it drops the request for want of a
+    // link; only a reset it sent marks the reset as pending.
+    const bool sent = ctx_.link.RaRoTCP_ResetIsPending && !pending_before;
+    return std::string(sent ? kReplyOk : kReplyComError);
   });
 }
 
@@ -289,7 +419,35 @@ std::string RemoteCommands::RaRoTCP_SetComboBox(Control& comboBoxValue, std::str
 }
 
 std::string RemoteCommands::RaRoTCP_ReadLabel(const Control& labelValue) const {
-  return reply_safe(labelValue.tag());
+  return reply_safe(number_for_client(labelValue.tag()));
+}
+
+std::optional<std::string> RemoteCommands::editor_text_from_client(std::string_view value) const {
+  if (!options_.invariant_numbers || value.empty()) return std::string(value);
+  const std::optional<double> number = NumberFormat::invariant().parse_double(value);
+  if (!number) return std::nullopt;
+  // The client's digits as they came, with the window's separator: a
+  // round trip through a double could change the last digit.
+  const NumberFormat window = current_number_format();
+  if (std::isnan(*number)) return window.not_a_number();
+  if (std::isinf(*number)) return *number > 0 ? window.positive_infinity() : window.negative_infinity();
+  std::string text(value);
+  replace_all(text, ".", window.decimal_separator());
+  return text;
+}
+
+std::string RemoteCommands::number_for_client(std::string_view text) const {
+  if (!options_.invariant_numbers) return std::string(text);
+  const NumberFormat window = current_number_format();
+  const std::optional<double> number = window.parse_double(text);
+  if (!number) return std::string(text);
+  const NumberFormat invariant = NumberFormat::invariant();
+  if (std::isnan(*number)) return invariant.not_a_number();
+  if (std::isinf(*number)) return *number > 0 ? invariant.positive_infinity() : invariant.negative_infinity();
+  // Values are shown without group separators; only the decimal one differs.
+  std::string out(text);
+  replace_all(out, window.decimal_separator(), ".");
+  return out;
 }
 
 void RemoteCommands::TCPIF_SetParameter(const Fields& Fields, ReplyBuilder& reply) {
@@ -302,9 +460,11 @@ void RemoteCommands::TCPIF_SetParameter(const Fields& Fields, ReplyBuilder& repl
   }
   const BoundSetField& bound = found->second;
   switch (bound.field->kind) {
-    case RemoteFieldKind::Text:
-      reply.RaRoTCP_AddTxMessage(RaRoTCP_SetTextBox(*bound.control, value));
+    case RemoteFieldKind::Text: {
+      const std::optional<std::string> typed = editor_text_from_client(value);
+      reply.RaRoTCP_AddTxMessage(typed ? RaRoTCP_SetTextBox(*bound.control, *typed) : std::string(kOutOfRange));
       return;
+    }
     case RemoteFieldKind::Choice:
       reply.RaRoTCP_AddTxMessage(RaRoTCP_SetComboBox(*bound.control, value));
       return;
@@ -379,7 +539,7 @@ void RemoteCommands::TCPIF_DSO(const Fields& Fields, ReplyBuilder& reply) {
     std::vector<DsoSampleSet> sets(kDsoRemoteSets);
     const std::size_t n = ctx_.dso.DSO_GetNewestData(sets);
     if (n == 0) return;
-    const NumberFormat fmt = current_number_format();
+    const NumberFormat fmt = options_.invariant_numbers ? NumberFormat::invariant() : current_number_format();
     std::string text(kOkIfNoComError);
     text += '|';
     for (std::size_t signal = 0; signal < kDsoSignals; ++signal) {
@@ -393,6 +553,20 @@ void RemoteCommands::TCPIF_DSO(const Fields& Fields, ReplyBuilder& reply) {
     return;
   }
   reply.RaRoTCP_AddTxMessage(kField1NotSupported);
+}
+
+void RemoteCommands::TCPIF_GetNumberFormat(const Fields&, ReplyBuilder& reply) {
+  reply.RaRoTCP_AddTxMessage(options_.invariant_numbers ? std::string("invariant")
+                                                        : "locale " + reply_safe(options_.locale_name));
+}
+
+void RemoteCommands::TCPIF_Login(const Fields& Fields, ReplyBuilder& reply) {
+  // Without a token the protocol has no such command.
+  if (!login_required()) {
+    reply.RaRoTCP_AddTxMessage(kNotSupported);
+    return;
+  }
+  reply.RaRoTCP_AddTxMessage(remote_token_matches(field(Fields, 1), options_.token) ? kReplyOk : kWrongToken);
 }
 
 }  // namespace qrm

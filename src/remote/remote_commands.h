@@ -7,6 +7,7 @@
 // later, and the replies of those requests are decided only then.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include "link/transactions.h"
 #include "params/par_config.h"
 #include "platform/clock.h"
+#include "platform/confined_path.h"
 #include "remote/dso_source.h"
 #include "remote/remote_fields.h"
 #include "remote/reply_builder.h"
@@ -33,6 +35,20 @@ inline constexpr std::uint32_t kDsoRecordModeInstance = 1;
 inline constexpr std::size_t kDsoRemoteSets = 1000;
 // "Reset is pending" is not reported longer than this without the link back.
 inline constexpr std::int64_t kResetPendingLimitMs = 30000;
+
+// What the command-line options change in the commands.
+struct RemoteCommandOptions {
+  // --remote-files: "Import Config" and "Export Config" take their paths
+  // within this folder only. Without it a path is taken as it stands.
+  std::optional<std::string> files_folder;
+  // --remote-numbers invariant: numbers in requests and replies use "." and
+  // no group separators, whatever the window's format.
+  bool invariant_numbers = false;
+  // The name of the window's number format, as "Get Number Format" reports it.
+  std::string locale_name;
+  // --remote-token-file: the secret a connection must give first; empty for none.
+  std::string token;
+};
 
 struct RemoteContext {
   FormModel& form;
@@ -49,6 +65,12 @@ struct RemoteContext {
 class RemoteCommands {
  public:
   explicit RemoteCommands(RemoteContext context);
+  void configure(RemoteCommandOptions options);
+
+  // Whether a connection must begin with "Login|TOKEN", and whether the
+  // command text given is that login.
+  bool login_required() const { return !options_.token.empty(); }
+  bool login_accepted(std::string_view command) const;
 
   // Splits a request into commands ("<") and fields ("|") and adds one reply
   // per command (none for "DSO|GET ALL DATA" without data).
@@ -70,6 +92,8 @@ class RemoteCommands {
   void TCPIF_ExpertImportTMeas(const Fields& Fields, ReplyBuilder& reply);
   void TCPIF_IsFlashReady(const Fields& Fields, ReplyBuilder& reply);
   void TCPIF_DSO(const Fields& Fields, ReplyBuilder& reply);
+  void TCPIF_GetNumberFormat(const Fields& Fields, ReplyBuilder& reply);
+  void TCPIF_Login(const Fields& Fields, ReplyBuilder& reply);
 
   std::string RaRoTCP_SetTextBox(Control& textBoxVal, std::string_view Value);
   std::string RaRoTCP_SetComboBox(Control& comboBoxValue, std::string_view Value);
@@ -83,8 +107,26 @@ class RemoteCommands {
   // The reply of a request the cycle carries out, decided when it is sent.
   std::string settle_request(bool RequestFlags::*flag) const;
   bool reset_pending_reported() const;
+  // The path an "Import Config" or "Export Config" names: within the files
+  // folder when there is one (held open in `held`), else made absolute.
+  // Nothing, with the refusal added to the reply, when it may not be used.
+  std::optional<std::string> client_path(const std::string& named, bool for_export,
+                                         std::optional<ConfinedPath>& held, ReplyBuilder& reply);
+  // The client's text for a number typed into an editor, in the window's
+  // format; nothing when it is no number in the format the client uses.
+  std::optional<std::string> editor_text_from_client(std::string_view value) const;
+  std::string number_for_client(std::string_view text) const;
+  // A reply text in which the paths the command used are shown as the
+  // client named them, with "!" escaped so no placeholder can be formed.
+  std::string with_paths_shown(std::string text) const;
 
   RemoteContext ctx_;
+  RemoteCommandOptions options_;
+  struct EchoedPath {
+    std::string used;
+    std::string shown;
+  };
+  std::vector<EchoedPath> echoed_paths_;
   std::unordered_map<std::string_view, BoundSetField> set_fields_;
   std::unordered_map<std::string_view, const Control*> get_fields_;
   Control& comboBox_ExpertTempLoadDefault_;

@@ -89,4 +89,8 @@ FaultOutcome FaultInjector::apply(const std::string& frame) {
   return out;
 }
 
+bool FaultInjector::drop_boot_data_answer() {
+  return settings_.bl_drop_rate > 0 && prng_.chance(settings_.bl_drop_rate);
+}
+
 }  // namespace qrm::sim

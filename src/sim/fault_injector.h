@@ -24,6 +24,9 @@ struct FaultSettings {
   double split_rate = 0;          // answer written in two or three pieces
   double garbage_rate = 0;        // junk bytes written before the answer
   double disconnect_every_s = 0;  // TCP: the connection is closed this often; 0 = never
+  // The answer to a boot-loader data message is not sent although the data
+  // was taken, so that a client's repeat of the same frame can be seen.
+  double bl_drop_rate = 0;
 
   bool any() const {
     return drop_rate > 0 || crc_rate > 0 || sequence_rate > 0 || address_rate > 0 || error_rate > 0 ||
@@ -49,6 +52,9 @@ class FaultInjector {
 
   // Applies the faults to one encoded answer (reply or acknowledgement).
   FaultOutcome apply(const std::string& frame);
+  // Whether the answer to this boot-loader data message is lost. Draws only
+  // while the rate is set, so other faults keep their sequence for a seed.
+  bool drop_boot_data_answer();
   const FaultSettings& settings() const { return settings_; }
 
  private:

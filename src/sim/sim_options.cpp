@@ -61,6 +61,7 @@ constexpr OptionSpec kOptions[] = {
     {"--reboot-time", "MS", "device milliseconds the link is down after a reset (default 1000)"},
     {"--fw-after", "N", "firmware version reported after an update (default: the image's)"},
     {"--bl-fail", "STEP", "boot loader refuses STEP: activate|erase|check|start|data:N (repeatable)"},
+    {"--bl-drop-rate", "RATE", "chance 0..1 a boot-loader data answer is lost"},
     {"--lut-busy", "RATE", "chance 0..1 that a lookup-table message is answered busy (default 0)"},
     {"--tune-fail-at", "PERCENT", "auto-tuning fails at this progress (default: never)"},
     {"--recorder-pattern", "KIND",
@@ -203,6 +204,8 @@ std::optional<std::string> parse_sim_options(const std::vector<std::string>& arg
       } else {
         return bad;
       }
+    } else if (name == "--bl-drop-rate") {
+      if (!rate(out.faults.bl_drop_rate)) return bad;
     } else if (name == "--lut-busy") {
       if (!rate(out.device.lut_busy_rate)) return bad;
     } else if (name == "--tune-fail-at") {

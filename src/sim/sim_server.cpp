@@ -195,7 +195,9 @@ void SimServer::on_request(Link& link, const DecodedRequest& req, double now) {
   if (link.is_pty) last_pty_frame_ = now;
   if (trace_.enabled()) trace_.frame(now, '<', request_text(req));
   const DeviceOutput out = device_.handle(req, device_now(now));
-  if (!out.bytes.empty()) {
+  if (!out.bytes.empty() && req.payload.starts_with("?BS") && faults_.drop_boot_data_answer()) {
+    trace_.event(now, "fault bl-drop");
+  } else if (!out.bytes.empty()) {
     const double base = now + out.delay_s / options_.speed;
     if (options_.faults.any()) {
       FaultOutcome f = faults_.apply(out.bytes);

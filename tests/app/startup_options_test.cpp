@@ -191,6 +191,21 @@ TEST(StartupOptionsProcedures, OneShotRunOptionsAndTheirMistakes) {
       {{"--update-firmware"}, false},
       {{"--update-firmware", "fw.hex", "--auto-tune", "1"}, false},
       {{"--update-firmware", "fw.hex", "--lut-download", "t.csv"}, false},
+      {{"--tune-model", "slow"}, false},
+      {{"--auto-tune", "1", "--auto-tune", "2"}, false},
+      {{"--lut-download", "t.csv", "--lut-download", "u.csv"}, false},
+      {{"--auto-tune", "1", "--tune-model", "slow", "--tune-model", "fast"}, false},
+      {{"--update-firmware", "fw.hex", "--expect-version", "4.26"}, true},
+      {{"--reset-device", "--expect-version", "4.26"}, true},
+      {{"--expect-version", "4.26"}, false},
+      {{"--auto-tune", "1", "--expect-version", "4.26"}, false},
+      {{"--update-firmware", "fw.hex", "--expect-version", "4.2"}, false},
+      {{"--update-firmware", "fw.hex", "--expect-version", "v4.26"}, false},
+      {{"--update-firmware", "fw.hex", "--expect-version"}, false},
+      {{"--reset-device"}, true},
+      {{"--reset-device", "--update-firmware", "fw.hex"}, false},
+      {{"--auto-tune", "1", "--result-json", "-"}, true},
+      {{"--result-json", "out.json"}, false},
   };
   for (const Case& c : kCases) {
     FormModel form;
@@ -209,6 +224,32 @@ TEST(StartupOptionsProcedures, OneShotRunOptionsAndTheirMistakes) {
   EXPECT_EQ(o.lut_download, "t.csv");
   EXPECT_EQ(o.tune_model, 1);
   EXPECT_FALSE(parse_lut_start("1:2")->repetitions.has_value());
+  EXPECT_EQ(parse_firmware_version("4.26"), 426u);
+  EXPECT_EQ(parse_firmware_version("10.05"), 1005u);
+}
+
+TEST(StartupOptionsProcedures, MistakesNameTheOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case kCases[] = {
+      {{"--tune-model", "slow"}, "--tune-model needs --auto-tune CH"},
+      {{"--lut-start", "1:1"}, "--lut-start needs --lut-download FILE"},
+      {{"--expect-version", "4.26"}, "--expect-version needs --update-firmware FILE.hex or --reset-device"},
+      {{"--auto-tune", "1", "--auto-tune", "2"}, "--auto-tune is given more than once"},
+      {{"--auto-tune", "1", "--lut-download", "t.csv", "--reset-device"},
+       "--lut-download, --auto-tune and --reset-device are separate runs: one procedure per run"},
+  };
+  for (const Case& c : kCases) {
+    FormModel form;
+    std::vector<std::string> args{"qrm-service"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const StartupOptions o = scan_startup_options(args, form);
+    EXPECT_EQ(o.procedure_option_errors, std::vector<std::string>{c.error}) << ::testing::PrintToString(c.args);
+    EXPECT_TRUE(is_procedure_option(c.args.front()));
+  }
+  EXPECT_FALSE(is_procedure_option("--headless"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -186,6 +187,24 @@ TEST(FirmwareUpdateEndToEndFaults, LostAnswersAreRetriedAndNoMessageIsTakenTwice
   }
 }
 
+TEST(FirmwareUpdateEndToEndFaults, LostBootLoaderAnswersOverTcpAreAskedForAgain) {
+  // Over TCP a lost answer costs the receive timeout of 3 s, so the image is
+  // small: about 200 data messages, a handful of them unanswered.
+  test::TestHome home;
+  const std::string hex = make_image(home, 32 * 1024, "image");
+  ASSERT_FALSE(hex.empty()) << "objcopy";
+  Rig rig(Transport{"Tcp", true}, {"--fw-after", "426", "--bl-drop-rate", "0.02", "--seed", "5"});
+  ASSERT_TRUE(rig.sim().ok());
+  EXPECT_EQ(rig.update(hex, 100s), 0);
+  const std::vector<std::string> trace = rig.sim().lines();
+  EXPECT_GT(std::count_if(trace.begin(), trace.end(),
+                          [](const std::string& l) { return l.find("* fault bl-drop") != std::string::npos; }),
+            0)
+      << "no answer was lost";
+  EXPECT_EQ(rig.tool().count_text("firmware update: firmware version 4.26"), 1u);
+  EXPECT_EQ(rig.tool().count_text("Communication error with Device"), 0u);
+}
+
 struct FaultCase {
   const char* name;
   std::vector<std::string> sim_args;
@@ -232,6 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // Records outside the flash: refused as they come.
                       FaultCase{
                           "OutsideFlash", {}, ":0400000001020304F2\n:00000001FF\n", "Write Error", true},
+                      // Two images joined: the second would be written over the first.
+                      FaultCase{"MergedImages",
+                                {},
+                                ":020000040800F2\n:0400000001020304F2\n:00000001FF\n:020000040800F2\n"
+                                ":0400001001020304E2\n:00000001FF\n",
+                                "Hex File Read Error Line 4: a record after the end-of-file record",
+                                false},
                       FaultCase{"BadChecksum",
                                 {},
                                 ":020000040800F2\n:0400000001020304F3\n:00000001FF\n",

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -36,7 +39,9 @@ class RemoteEndToEnd : public ::testing::Test {
     address_ = test::unique_loopback();
     start_sim();
     ASSERT_TRUE(sim_->ok());
-    ASSERT_TRUE(tool_.start({"--headless", "--locale", "en_US", "/IP", address_, "/RaRoTCP_Interface", "0"}));
+    std::vector<std::string> args{"--headless", "--locale", "en_US", "/IP", address_, "/RaRoTCP_Interface", "0"};
+    for (const std::string& a : extra_tool_args()) args.push_back(a);
+    ASSERT_TRUE(tool_.start(args));
     const std::optional<std::string> listening = tool_.wait_for_line(test::is_remote_listening, 10s);
     ASSERT_TRUE(listening);
     port_ = *test::remote_port_from_line(*listening);
@@ -46,6 +51,7 @@ class RemoteEndToEnd : public ::testing::Test {
   }
 
   virtual std::vector<std::string> extra_sim_args() const { return {}; }
+  virtual std::vector<std::string> extra_tool_args() const { return {}; }
   void start_sim() {
     sim_.reset();
     std::vector<std::string> args{"--listen", address_ + ":50000", "--trace"};
@@ -111,6 +117,7 @@ TEST_F(RemoteEndToEnd, ServesTheNextClientAndRefusesASecondOne) {
   RemoteClient second;
   ASSERT_TRUE(second.connect("127.0.0.1", port_));
   second.send_raw(">Reset TEC\r");
+  EXPECT_EQ(second.read_reply(), std::optional<std::string>(">ERROR busy: another client is connected"));
   EXPECT_TRUE(second.closed_by_peer(5s));
   EXPECT_EQ(client_.query("Is Connected"), std::optional<std::string>(">OK"));
   // Nothing of the refused client reached the device.
@@ -126,6 +133,26 @@ TEST_F(RemoteEndToEnd, ServesTheNextClientAndRefusesASecondOne) {
     ASSERT_TRUE(client_.connect("127.0.0.1", port_));
     EXPECT_TRUE(eventually("Is Connected", ">OK", 5s)) << round;
   }
+}
+
+// A set the tool refused is not sent by the next write (clamped to the
+// device's limit, as it once was); an accepted one is.
+TEST_F(RemoteEndToEnd, ARejectedSetIsNotWrittenByALaterWriteConfig) {
+  const auto sets_ch1_current = [](const std::string& l) { return l.find("PS0002000401") != std::string::npos; };
+  for (const char* value : {"99999", "-99999"}) {
+    EXPECT_EQ(client_.query(std::string("Set Parameter|Operation.CH1 Output Stage.Set Current|") + value +
+                            "<Write Config"),
+              std::optional<std::string>(">Error value out of Range<OK"))
+        << value;
+    EXPECT_EQ(client_.query("Write Config"), std::optional<std::string>(">OK"));
+  }
+  // The replies came after the writes: the trace is complete for them.
+  const std::vector<std::string> lines = sim_->lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), sets_ch1_current), 0);
+  ASSERT_EQ(client_.query("Set Parameter|Operation.CH1 Output Stage.Set Current|1.5<Write Config"),
+            std::optional<std::string>(">OK<OK"));
+  EXPECT_TRUE(sim_->wait_for_line(
+      [&](const std::string& l) { return sets_ch1_current(l) && l.find("3FC00000") != std::string::npos; }, 2s));
 }
 
 TEST_F(RemoteEndToEnd, AMebibyteWithoutCrDoesNotStopTheServer) {
@@ -236,6 +263,66 @@ TEST(RemoteWithoutDevice, EmptyCacheAndNoLink) {
   EXPECT_EQ(client.query("DSO|GET ALL DATA"), std::optional<std::string>(""));
   EXPECT_EQ(client.query("Is Connected<IsFlashReady<Read Config"),
             std::optional<std::string>(">ERROR COM<No<ERROR COM"));
+  // The cycle drops a reset it has no link for; the reply says so.
+  EXPECT_EQ(client.query("Reset TEC"), std::optional<std::string>(">ERROR COM"));
+  EXPECT_EQ(client.query("Write Config<Reset TEC"), std::optional<std::string>(">ERROR COM<ERROR COM"));
+}
+
+// A token file others may read is no secret: the server does not start.
+// With one only its owner reads, a connection must log in first.
+TEST(RemoteWithoutDevice, TokenFileDecidesWhetherAndHowTheServerStarts) {
+  test::TestHome home;
+  const std::string token = home.file("token");
+  std::ofstream(token) << "lab-secret\n";
+  ::chmod(token.c_str(), 0644);
+  {
+    ToolProcess tool;
+    ASSERT_TRUE(tool.start({"--headless", "/IP", test::unique_loopback(), "/RaRoTCP_Interface", "0",
+                            "--remote-token-file", token}));
+    EXPECT_TRUE(tool.wait_for_text("remote: remote server not started: --remote-token-file: token file " + token +
+                                       " is readable by group or others (chmod 600 it)",
+                                   10s));
+  }
+  ::chmod(token.c_str(), 0600);
+  ToolProcess tool;
+  ASSERT_TRUE(tool.start({"--headless", "/IP", test::unique_loopback(), "/RaRoTCP_Interface", "0",
+                          "--remote-token-file", token}));
+  const std::optional<std::string> listening = tool.wait_for_line(test::is_remote_listening, 10s);
+  ASSERT_TRUE(listening);
+  const std::uint16_t port = *test::remote_port_from_line(*listening);
+  RemoteClient client;
+  ASSERT_TRUE(client.connect("127.0.0.1", port));
+  EXPECT_EQ(client.query("Is Connected"), std::optional<std::string>(">ERROR login required"));
+  EXPECT_TRUE(client.closed_by_peer(5s));
+  client.close();
+  ASSERT_TRUE(client.connect("127.0.0.1", port));
+  EXPECT_EQ(client.query("Login|lab-secret<Is Connected"), std::optional<std::string>(">OK<ERROR COM"));
+  for (const std::string& line : tool.lines()) EXPECT_EQ(line.find("lab-secret"), std::string::npos) << line;
+}
+
+// With a files folder, an export lands inside it and nothing outside it is
+// touched, whatever path the client names.
+class RemoteFilesEndToEnd : public RemoteEndToEnd {
+ protected:
+  std::vector<std::string> extra_tool_args() const override { return {"--remote-files", folder_}; }
+  test::TestHome home_;
+  std::string folder_ = make_folder(home_.file("files"));
+  std::string outside_ = make_folder(home_.file("outside"));
+  static std::string make_folder(const std::string& path) {
+    std::filesystem::create_directories(path);
+    return path;
+  }
+};
+
+TEST_F(RemoteFilesEndToEnd, ExportLandsInsideAndNothingOutsideIsTouched) {
+  std::filesystem::create_directory_symlink(outside_, folder_ + "/out");
+  ASSERT_EQ(client_.query("Export Config|a.ini"), std::optional<std::string>(">OK"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder_ + "/a.ini"));
+  const std::string refused = ">ERROR path outside " + folder_;
+  for (const std::string& path : {outside_ + "/x.ini", std::string("../outside/x.ini"), std::string("out/x.ini")})
+    EXPECT_EQ(client_.query("Export Config|" + path), std::optional<std::string>(refused)) << path;
+  EXPECT_TRUE(std::filesystem::is_empty(outside_));
+  EXPECT_EQ(client_.query("Import Config|a.ini"), std::optional<std::string>(">OK"));
 }
 
 // A simulator whose recorder records channel c at position p as c*100000+p.

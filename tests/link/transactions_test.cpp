@@ -433,6 +433,56 @@ TEST_F(TransactionsTest, EthernetQuery) {
   }
 }
 
+TEST_F(TransactionsTest, BootLoaderDataMessageIsAskedForAgainWithItsSequenceNumber) {
+  using test::Reaction;
+  struct Case {
+    const char* name;
+    bool ethernet;
+    std::vector<Reaction> reactions;
+    bool failed;
+    std::size_t frames;
+    bool link_dropped;
+  };
+  const std::vector<Case> cases = {
+      {"answered", true, {test::reply(kValue)}, false, 1, false},
+      {"first answer lost", true, {test::silence(), test::reply(kValue)}, false, 2, false},
+      {"an old frame, then the answer", true, {test::all_of({test::reply_from(kValue, 0, -1), test::reply(kValue)})},
+       false, 1, false},
+      {"every answer lost", true, {test::silence(), test::silence(), test::silence()}, true, 3, true},
+      {"error reply is an answer", true, {test::error_reply("0C")}, true, 1, false},
+      {"usb keeps its own tries", false, {test::silence(), test::reply(kValue)}, false, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.FTDI_Connected = true;
+    link.ConETH = c.ethernet;
+    FakeLink port(tx.decoder(), c.ethernet ? FakeLink::Kind::Ethernet : FakeLink::Kind::Usb);
+    port.set_clock(&clock);
+    if (c.ethernet)
+      tx.set_eth_port(&port);
+    else
+      tx.set_usb_port(&port);
+    port.script(c.reactions);
+    EXPECT_EQ(tx.BL_DataQuery(0, "?BS00000004ABCD"), c.failed);
+    ASSERT_EQ(port.sent().size(), c.frames);
+    for (const test::SentFrame& f : port.sent()) {
+      EXPECT_EQ(f.sequence, port.sent().front().sequence);
+      EXPECT_EQ(f.payload, "?BS00000004ABCD");
+    }
+    EXPECT_EQ(link.FTDI_Connected, !c.link_dropped);
+  }
+  // A control command keeps its one try over Ethernet.
+  link.FTDI_Connected = true;
+  use_ethernet();
+  FakeLink port(tx.decoder(), FakeLink::Kind::Ethernet);
+  port.set_clock(&clock);
+  tx.set_eth_port(&port);
+  port.script({test::silence(), test::reply(kValue)});
+  EXPECT_TRUE(tx.BL_Query(0, "?BC00000001"));
+  EXPECT_EQ(port.sent().size(), 1u);
+  EXPECT_FALSE(link.FTDI_Connected);
+}
+
 TEST_F(TransactionsTest, EthernetSet) {
   using test::Reaction;
   struct Case {

@@ -204,16 +204,17 @@ TEST_F(FirmwareUpdateTest, LastLineWithoutLineFeedIsSentButNotCounted) {
 }
 
 TEST_F(FirmwareUpdateTest, BlankLinesCountAgainstTenAndAShortLastPieceIsNotSent) {
-  const std::string r = record(0, 0, 16);
-  std::string text;
-  for (int i = 0; i < 8; ++i) text += r + "\n";
+  std::string text, data;
+  for (int i = 0; i < 8; ++i) {
+    const std::string r = record(0, static_cast<std::uint16_t>(16 * i), 16);
+    text += r + "\n";
+    data += r;
+  }
   text += kEnd + "\n\n\n\n";  // the second message would hold nothing
   choose(text);
   run();
   const std::vector<std::string> p = sent();
   ASSERT_EQ(p.size(), 5u);
-  std::string data;
-  for (int i = 0; i < 8; ++i) data += r;
   data += kEnd;
   EXPECT_EQ(p[2], "?BS00000163" + data);  // 8 * 43 + 11 = 355
   EXPECT_EQ(p[3], kCheck);
@@ -238,7 +239,7 @@ TEST_F(FirmwareUpdateTest, LongLinesMakeShorterMessages) {
 TEST_F(FirmwareUpdateTest, AFileThatCannotWorkFailsBeforeTheDeviceIsTouched) {
   const std::string r = record(0, 0, 16);
   std::string bad_line_1000;
-  for (int i = 1; i < 1000; ++i) bad_line_1000 += r + "\n";
+  for (int i = 1; i < 1000; ++i) bad_line_1000 += record(0, static_cast<std::uint16_t>(16 * i), 16) + "\n";
   std::string bad_sum = r;
   bad_sum[bad_sum.size() - 1] = bad_sum.back() == '0' ? '1' : '0';
   bad_line_1000 += bad_sum + "\n" + kEnd + "\n";
@@ -250,7 +251,9 @@ TEST_F(FirmwareUpdateTest, AFileThatCannotWorkFailsBeforeTheDeviceIsTouched) {
       {"bad checksum on line 1000", bad_line_1000, "Firmware Update Error\nHex File Read Error\nLine 1000"},
       {"empty", "", "Firmware Update Error\nHex File Read Error\nNo end-of-file record"},
       {"577 characters", r + "\n" + std::string(577, 'A') + "\n" + kEnd + "\n",
-       "Firmware Update Error\nHex line too long"},
+       "Firmware Update Error\nHex line too long\nLine 2"},
+      {"two images joined", r + "\n" + kEnd + "\n" + record(0, 0x0100, 16) + "\n" + kEnd + "\n",
+       "Firmware Update Error\nHex File Read Error\nLine 3: a record after the end-of-file record"},
   };
   for (const Case& c : cases) {
     boxes_from = form.message_log().size();

@@ -130,11 +130,15 @@ TEST(HexFile, NeverMoreDataThanOneFrameHolds) {
 
 TEST(HexFile, CheckNamesTheFirstBadLine) {
   const std::string r = record(0, 0, 16);
+  const std::string r2 = record(0, 0x0010, 16);
   std::string with_bad_line_1000;
-  for (int i = 1; i < 1000; ++i) with_bad_line_1000 += r + "\r\n";
+  for (int i = 1; i < 1000; ++i) with_bad_line_1000 += record(0, static_cast<std::uint16_t>(16 * i), 16) + "\r\n";
   std::string bad_sum = r;
   bad_sum.back() = bad_sum.back() == '0' ? '1' : '0';
-  with_bad_line_1000 += bad_sum + "\r\n" + r + "\r\n" + kEnd + "\r\n";
+  with_bad_line_1000 += bad_sum + "\r\n" + kEnd + "\r\n";
+  const auto linear = [](std::uint16_t upper) { return test::hex_address_record(4, upper); };
+  const std::string image_a = linear(0x0800) + "\n" + r + "\n" + kEnd + "\n";
+  const std::string image_b = linear(0x0801) + "\n" + r + "\n" + kEnd + "\n";
 
   struct Case {
     const char* name;
@@ -142,14 +146,34 @@ TEST(HexFile, CheckNamesTheFirstBadLine) {
     HexFault fault;
     std::size_t line;
   } cases[] = {
-      {"good", r + "\n\n" + r + "\n" + kEnd + "\n", HexFault::None, 0},
+      {"good", r + "\n\n" + r2 + "\n" + kEnd + "\n", HexFault::None, 0},
       {"no line feed at the end", r + "\n" + kEnd, HexFault::None, 0},
       {"empty", "", HexFault::NoEndRecord, 1},
-      {"no end record", r + "\n" + r + "\n", HexFault::NoEndRecord, 3},
+      {"no end record", r + "\n" + r2 + "\n", HexFault::NoEndRecord, 3},
       {"bad checksum on line 1000", with_bad_line_1000, HexFault::BadRecord, 1000},
       {"text line", r + "\nhello\n" + kEnd + "\n", HexFault::BadRecord, 2},
       {"blank with spaces", r + "\n  \n" + kEnd + "\n", HexFault::BadRecord, 2},
       {"577 characters", r + "\n" + std::string(577, 'A') + "\n" + kEnd + "\n", HexFault::LineTooLong, 2},
+      {"blank lines after the end", r + "\n" + kEnd + "\n\n\r\n", HexFault::None, 0},
+      {"two images joined", image_a + image_b, HexFault::AfterEndRecord, 4},
+      {"end record twice", r + "\n" + kEnd + "\n" + kEnd + "\n", HexFault::AfterEndRecord, 3},
+      {"one record twice", r + "\n" + record(0, 0x0010, 16) + "\n" + r + "\n" + kEnd + "\n",
+       HexFault::AddressWrittenTwice, 3},
+      {"overlapping by one byte", record(0, 0x0100, 16) + "\n" + record(0, 0x00F1, 16) + "\n" + kEnd + "\n",
+       HexFault::AddressWrittenTwice, 2},
+      {"touching records", record(0, 0x0100, 16) + "\n" + record(0, 0x00F0, 16) + "\n" + kEnd + "\n",
+       HexFault::None, 0},
+      {"same offset, other linear base", linear(0x0800) + "\n" + r + "\n" + linear(0x0801) + "\n" + r + "\n" +
+       kEnd + "\n", HexFault::None, 0},
+      // 0x1000 << 4 and 0x0001 << 16 are the same byte.
+      {"same byte through segment and linear bases",
+       linear(0x0001) + "\n" + r + "\n" + test::hex_address_record(2, 0x1000) + "\n" + r + "\n" + kEnd + "\n",
+       HexFault::AddressWrittenTwice, 4},
+      {"type 06", r + "\n" + record(6, 0, 2) + "\n" + kEnd + "\n", HexFault::UnknownType, 2},
+      {"type FF", record(0xFF, 0, 0) + "\n" + kEnd + "\n", HexFault::UnknownType, 1},
+      {"start address records", record(3, 0, 4) + "\n" + record(5, 0, 4) + "\n" + kEnd + "\n", HexFault::None, 0},
+      {"linear address of 3 bytes", record(4, 0, 3) + "\n" + kEnd + "\n", HexFault::BadAddressRecord, 1},
+      {"segment address of 1 byte", r + "\n" + record(2, 0, 1) + "\n" + kEnd + "\n", HexFault::BadAddressRecord, 2},
   };
   for (const Case& c : cases) {
     const HexCheck check = check_hex_text(c.text);

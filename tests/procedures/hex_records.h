@@ -26,6 +26,17 @@ inline std::string hex_record(std::uint8_t type, std::uint16_t address, std::siz
   return r;
 }
 
+// An extended address record (type 02 segment, 04 linear) carrying `word`.
+inline std::string hex_address_record(std::uint8_t type, std::uint16_t word) {
+  std::string r = ":02000000";
+  r[8] = static_cast<char>('0' + type);
+  const std::uint8_t high = static_cast<std::uint8_t>(word >> 8), low = static_cast<std::uint8_t>(word);
+  append_uc_hex(r, high);
+  append_uc_hex(r, low);
+  append_uc_hex(r, static_cast<std::uint8_t>(-(2 + type + high + low)));
+  return r;
+}
+
 inline const std::string kHexEnd = ":00000001FF";
 
 }  // namespace qrm::test

@@ -154,11 +154,17 @@ TEST_F(RemoteCommandsTest, SetParameterFillsTheFieldAsTypedWithEscapedStart) {
   service_mode(true);
   EXPECT_EQ(ask("Set Parameter|Operation.CH1 Output Stage.Set Current|1.5"), ">OK\r\n");
   EXPECT_EQ(core.form().text_box("textBox_PAR_TEC1_Set_I").text(), "1.5");
-  // "$3E" stands for ">"; the text is then no number and is refused, but it
-  // stands in the field as the client sent it.
+  // "$3E" stands for ">"; the editor gets the text as the client meant it.
+  // It is no number, so it is refused, and the editor is given back what it
+  // held before.
+  std::string typed;
+  core.input().on_change("textBox_PAR_TEC2_Set_I",
+                         [&] { typed = core.form().text_box("textBox_PAR_TEC2_Set_I").text(); });
+  core.form().text_box("textBox_PAR_TEC2_Set_I").set_text("0.5");
   EXPECT_EQ(ask("Set Parameter|Operation.CH2 Output Stage.Set Current|a$3Eb"),
             ">Error value out of Range\r\n");
-  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC2_Set_I").text(), "a>b");
+  EXPECT_EQ(typed, "a>b");
+  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC2_Set_I").text(), "0.5");
 }
 
 TEST_F(RemoteCommandsTest, SetParameterOutsideTheLimitsIsOutOfRange) {
@@ -170,7 +176,10 @@ TEST_F(RemoteCommandsTest, SetParameterOutsideTheLimitsIsOutOfRange) {
   core.parameter_commands().PAR_LimitStoreSaveNewLimit(0x00020004, 1, limits);
   EXPECT_EQ(ask("Set Parameter|Operation.CH1 Output Stage.Set Current|1.5"), ">OK\r\n");
   EXPECT_EQ(ask("Set Parameter|Operation.CH1 Output Stage.Set Current|2.5"), ">Error value out of Range\r\n");
-  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC1_Set_I").back(), colors::kInvalid);
+  // The rejected value does not stay where a later "Write Config" would send
+  // it (clamped to the limit): the editor holds the accepted one, unmarked.
+  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC1_Set_I").text(), "1.5");
+  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC1_Set_I").back(), colors::kWindow);
 }
 
 TEST_F(RemoteCommandsTest, ChoiceNotOfferedLeavesTheSelection) {
@@ -236,9 +245,10 @@ TEST_F(RemoteCommandsTest, RequestsCarriedOutAnswerByTheLink) {
   service_mode(true);
   ReplyBuilder reply;
   commands.ProcessMessage("Write Config<Reset TEC", reply);
-  // The cycle takes the flags.
+  // The cycle takes the flags; sending the reset marks it pending.
   core.cycle().flags.gbButton_WriteConfig_Clicked = false;
   core.cycle().flags.gbButton_Reset = false;
+  core.link().RaRoTCP_ResetIsPending = true;
   EXPECT_EQ(reply.finish(true), ">OK<OK\r\n");
 }
 
@@ -355,6 +365,166 @@ TEST_F(RemoteCommandsTest, AQuestionRaisedByACommandTakesTheAnswerThatChangesNot
             ">OK [Load: Really?]\r\n");
   EXPECT_EQ(answer, MessageAnswer::No);
   EXPECT_FALSE(view_asked);
+}
+
+// A NUL byte would end the text early for every C call behind a command
+// (a file name, a number); the command is refused, the others go on.
+TEST_F(RemoteCommandsTest, ANulByteInAnyFieldRefusesThatCommand) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string request;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"Import Config|/tmp/a\0.ini"s, ">ERROR field 1 holds a NUL byte\r\n"},
+      {"Set Parameter|Operation.CH1 Output Stage.Set Current|1\0"s, ">ERROR field 2 holds a NUL byte\r\n"},
+      {"Is Connected\0"s, ">ERROR field 0 holds a NUL byte\r\n"},
+      {"Get Parameter|Foo\0<Is Connected"s, ">ERROR field 1 holds a NUL byte<OK\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ask(c.request, true), c.reply);
+  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC1_Set_I").text(), "");
+}
+
+// The cycle drops a reset it cannot send for want of a link; that is no "OK".
+TEST_F(RemoteCommandsTest, AResetTheCycleDroppedIsAnError) {
+  ReplyBuilder reply;
+  commands.ProcessMessage("Reset TEC", reply);
+  core.cycle().flags.gbButton_Reset = false;  // "No link: request of button_Reset dropped"
+  EXPECT_EQ(reply.finish(false), ">ERROR COM\r\n");
+}
+
+// A command answered with an error leaves every editor, choice and check box
+// as it was, so a following "Write Config" sends nothing of it.
+TEST_F(RemoteCommandsTest, RejectedCommandsLeaveEveryFieldAsItWas) {
+  sParLimits limits;
+  limits.ucType = kLimitTypeFloat;
+  limits.Min = float_bits(-2.0f);
+  limits.Max = float_bits(2.0f);
+  core.parameter_commands().PAR_LimitStoreSaveNewLimit(0x00020004, 1, limits);
+  core.form().combo_box("comboBox_ExpertTempLoadDefault").set_items({"", "A"});
+  // A preset load that changes editors and then meets an error box.
+  core.input().on_click("button_ExpertTempLoadDefault", [&] {
+    core.form().text_box("textBox_PAR_TO1_ADCADJ_A0").set_text("7");
+    core.form().message_box("Load Settings", "Device type unknown", MessageIcon::Error);
+  });
+  core.form().text_box("textBox_PAR_TEC1_Set_I").set_text("1");
+  struct Case {
+    const char* request;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"Set Parameter|Operation.CH1 Output Stage.Set Current|99999", ">Error value out of Range\r\n"},
+      {"Set Parameter|Operation.CH1 Output Stage.Set Current|-99999", ">Error value out of Range\r\n"},
+      {"Set Parameter|Operation.CH1 Output Stage.Set Current|abc", ">Error value out of Range\r\n"},
+      {"Set Parameter|Operation.General Operating Mode|x", ">Error value not available\r\n"},
+      {"Temp ADC Calibration|Load Hardware depending Default Settings|A",
+       ">ERROR Load Settings: Device type unknown\r\n"},
+      {"Import Expert TMeas|maybe", ">Error Field 1 Parameter not supported\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ControlState> before;
+    for (const Control* control : core.form().all()) before.push_back(control->state());
+    EXPECT_EQ(ask(c.request, true), c.reply) << c.request;
+    std::size_t i = 0;
+    for (const Control* control : core.form().all()) {
+      if (control->kind() == ControlKind::TextBox || control->kind() == ControlKind::ComboBox) {
+        EXPECT_EQ(control->text(), before[i].text) << c.request << " " << control->name();
+        EXPECT_EQ(control->selected(), before[i].selected) << c.request << " " << control->name();
+        EXPECT_EQ(control->back(), before[i].back) << c.request << " " << control->name();
+      }
+      ++i;
+    }
+  }
+  EXPECT_EQ(core.form().text_box("textBox_PAR_TEC1_Set_I").text(), "1");
+}
+
+TEST_F(RemoteCommandsTest, NumbersFollowTheChosenFormatInBothDirections) {
+  set_current_number_format(NumberFormat::from_locale_name("de_DE"));
+  core.form().label("label_PAR_OBJ1_TEMPERATURE").set_tag("4,25");
+  core.form().label("label_DriverStatus").set_tag("Ready");
+  dso.sets.push_back({1.5f, 2, 3, 4, 5, 6});
+  const char* const set_current = "Set Parameter|Operation.CH1 Output Stage.Set Current|";
+  const char* const get_temperature = "Get Parameter|Monitor.CH1 Temperature Measurement.Object Temperature";
+  struct Case {
+    bool invariant;
+    std::string request;
+    const char* reply;
+    const char* editor;  // the set current editor afterwards
+  };
+  const Case cases[] = {
+      {false, "Get Number Format", ">locale de_DE\r\n", ""},
+      {true, "Get Number Format", ">invariant\r\n", ""},
+      {false, std::string(set_current) + "0,5", ">OK\r\n", "0,5"},
+      {false, std::string(set_current) + "0.5", ">Error value out of Range\r\n", ""},
+      {true, std::string(set_current) + "0.5", ">OK\r\n", "0,5"},
+      {true, std::string(set_current) + "-1.25E-3", ">OK\r\n", "-1,25E-3"},
+      {true, std::string(set_current) + "0,5", ">Error value out of Range\r\n", ""},
+      {true, std::string(set_current) + "1,500", ">Error value out of Range\r\n", ""},
+      {false, get_temperature, ">4,25\r\n", ""},
+      {true, get_temperature, ">4.25\r\n", ""},
+      {true, "Get Parameter|Device Status", ">Ready\r\n", ""},
+      {false, "DSO|GET ALL DATA", ">OK|1,5|2|3|4|5|6|\r\n", ""},
+      {true, "DSO|GET ALL DATA", ">OK|1.5|2|3|4|5|6|\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    RemoteCommandOptions options;
+    options.invariant_numbers = c.invariant;
+    options.locale_name = "de_DE";
+    commands.configure(options);
+    core.form().text_box("textBox_PAR_TEC1_Set_I").set_text("");
+    EXPECT_EQ(ask(c.request, true), c.reply) << c.request << (c.invariant ? " invariant" : " locale");
+    EXPECT_EQ(core.form().text_box("textBox_PAR_TEC1_Set_I").text(), c.editor) << c.request;
+  }
+}
+
+// With a files folder, the client names files within it only.
+TEST_F(RemoteCommandsTest, FilesFolderKeepsImportAndExportWithinIt) {
+  test::TestHome home;
+  const std::string folder = home.file("files");
+  const std::string outside = home.file("outside");
+  std::filesystem::create_directories(folder + "/sub");
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside + "/victim.ini") << "keep";
+  std::filesystem::create_directory_symlink(outside, folder + "/out");
+  std::filesystem::create_symlink(outside + "/victim.ini", folder + "/victim.ini");
+  RemoteCommandOptions options;
+  options.files_folder = folder;
+  commands.configure(options);
+  core.form().label("label_PAR_TEC1_Set_I").set_text("1.25");
+
+  const std::string refused = ">ERROR path outside " + folder + "\r\n";
+  struct Case {
+    std::string request;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"Export Config|sub/a.ini", ">OK\r\n"},
+      {"Import Config|sub/a.ini", ">OK\r\n"},
+      {"Export Config|" + outside + "/x.ini", refused},
+      {"Export Config|../outside/x.ini", refused},
+      {"Export Config|out/x.ini", refused},
+      {"Export Config|victim.ini", refused},
+      {"Import Config|victim.ini", refused},
+      {"Import Config|../outside/victim.ini", refused},
+      {"Import Config|none/a.ini", ">ERROR file does not exist\r\n"},
+      {"Export Config|none/a.ini", ">ERROR Directory does not exist\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ask(c.request, true), c.reply) << c.request;
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/sub/a.ini"));
+  std::ifstream in(outside + "/victim.ini");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "keep");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()),
+            1);
+}
+
+// A path the client named comes back with "!" escaped, so it cannot carry
+// the placeholder into the reply.
+TEST_F(RemoteCommandsTest, EchoedPathsCannotFormThePlaceholder) {
+  core.form().set_message_handler([](const MessageBoxRequest&) { return MessageAnswer::Ok; });
+  const std::string reply = ask("Export Config|/proc/!OK_IF_NO_COM_ERROR!.ini", true);
+  EXPECT_EQ(reply.rfind(">ERROR ", 0), 0u) << reply;
+  EXPECT_EQ(reply.find("/proc/OK"), std::string::npos) << reply;
+  EXPECT_EQ(reply.find("/proc/ERROR COM"), std::string::npos) << reply;
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ TEST(SimOptions, DefaultsAndValues) {
                                   "426",
                                   "--drop-rate",
                                   "0.5",
+                                  "--bl-drop-rate",
+                                  "0.25",
                                   "--delay",
                                   "3",
                                   "--trace"},
@@ -64,6 +66,7 @@ TEST(SimOptions, DefaultsAndValues) {
   EXPECT_DOUBLE_EQ(p.device.erase_time_s, 0.5);
   EXPECT_EQ(p.device.firmware_after_update, 426);
   EXPECT_DOUBLE_EQ(p.faults.drop_rate, 0.5);
+  EXPECT_DOUBLE_EQ(p.faults.bl_drop_rate, 0.25);
   EXPECT_DOUBLE_EQ(p.faults.delay_ms, 3.0);
   EXPECT_TRUE(p.trace);
 
@@ -91,6 +94,7 @@ TEST(SimOptions, BadArgumentsAreRefused) {
       {"--address", "x"},
       {"--speed", "0"},
       {"--drop-rate", "1.5"},
+      {"--bl-drop-rate", "-0.1"},
       {"--listen", "10.0.0.1:1"},
       {"--listen", "127.0.0.1"},
       {"--id", std::string(21, 'x')},
@@ -167,6 +171,7 @@ TEST(SimOptions, HelpNamesEveryOption) {
                            "--fw-after",
                            "--bl-fail",
                            "--lut-busy",
+                           "--bl-drop-rate",
                            "--tune-fail-at",
                            "--drop-rate",
                            "--crc-rate",
