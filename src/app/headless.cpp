@@ -12,6 +12,7 @@
 #include "app/headless_watch.h"
 #include "app/service_core.h"
 #include "form/debug_log.h"
+#include "platform/paths.h"
 #include "platform/settings_store.h"
 
 namespace qrm {
@@ -95,7 +96,9 @@ int run_headless(const std::vector<std::string>& args) {
   DemoSimulator demo;
   if (!start_demo_if_asked(effective, demo)) return 1;
 
-  SettingsStore settings;
+  // main() has refused a bad instance name already.
+  std::string instance_error;
+  SettingsStore settings(settings_file_path(instance_from_args(args, instance_error)));
   ServiceCore core;
   core.use_settings(settings);
   core.form().set_change_sink(

@@ -186,6 +186,11 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   const std::string remembered = settings_ ? restore_link_settings(form_, *settings_) : std::string();
   options_ = scan_startup_options(args, form_);
   say_which_link_settings_are_used(remembered);
+  if (!options_.instance.empty()) {
+    // Four windows of four devices must be told apart in the task bar.
+    cycle_.ServiceSWName = options_.instance + ": " + cycle_.ServiceSWName;
+    debug_log_file_.set_instance(options_.instance);
+  }
   if (options_.locale) set_current_number_format(NumberFormat::from_locale_name(*options_.locale));
   link_.RaRoTCP_NoUSBDelay = options_.RaRoTCP_NoUSBDelay;
   const RemoteSetup remote = remote_setup(options_);
@@ -197,6 +202,8 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   d2xx_.set_named_ports(std::move(usb_ports));
   link_settings_.set_program_path(args.empty() ? std::string() : args.front());
   if (options_.log_recorder) dso_.log_when_linked(*options_.log_recorder);
+  // A service keeps its debug log without anybody pressing "Start Logging".
+  if (options_.log_debug) debug_log_file_.open_new_file();
   cycle_.start_after_options();
   if (options_.history_interval) monitor_history_.set_logging_interval_text(*options_.history_interval);
   // Headless mode has no export, so rows logged to a file are not kept too.

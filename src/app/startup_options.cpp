@@ -51,6 +51,10 @@ constexpr StartupOptionSpec kStartupOptions[] = {
     {"--version", false},
     {"--set-access-code", false},
     {"--forget-link", false},
+    {"--instance", true},
+    {"--options-file", true},
+    {"--log-debug", false},
+    {"--verbose", false},
     {"--locale", true},
     {"--log-recorder", true},
     {"--log-history", true},
@@ -142,6 +146,36 @@ const StartupOptionSpec* find_startup_option(std::string_view name) {
   return nullptr;
 }
 
+bool valid_instance_name(std::string_view name) {
+  if (name.empty() || name.size() > kInstanceNameMax) return false;
+  for (const char c : name) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    if (!letter && !digit && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
+std::string instance_from_args(const std::vector<std::string>& args, std::string& error) {
+  std::optional<std::string> instance;
+  error.clear();
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] != "--instance") continue;
+    if (i + 1 >= args.size()) {
+      error = "--instance wants a name";
+      return {};
+    }
+    instance = args[++i];
+  }
+  if (!instance) return {};
+  if (!valid_instance_name(*instance)) {
+    error = "--instance wants a name of letters, digits, '-' and '_' (at most " +
+            std::to_string(kInstanceNameMax) + "), not '" + *instance + "'";
+    return {};
+  }
+  return *instance;
+}
+
 bool is_procedure_option(std::string_view name) { return find_procedure_option(name) != nullptr; }
 
 std::optional<std::uint32_t> parse_firmware_version(std::string_view text) {
@@ -225,6 +259,18 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.set_access_code = true;
       } else if (arg == "--forget-link") {
         out.forget_link = true;
+      } else if (arg == "--instance") {
+        // Checked before anything starts (a bad name ends the program); the
+        // scan keeps only a valid one.
+        const std::string& name = value_after(args, i);
+        if (valid_instance_name(name)) out.instance = name;
+      } else if (arg == "--options-file") {
+        // Its lines were put in front of the command line before the scan.
+        (void)value_after(args, i);
+      } else if (arg == "--log-debug") {
+        out.log_debug = true;
+      } else if (arg == "--verbose") {
+        out.verbose = true;
       } else if (arg == "--locale") {
         out.locale = value_after(args, i);
       } else if (arg == "--log-recorder") {
@@ -336,6 +382,14 @@ std::string startup_options_help() {
          "  --set-access-code   read a new maker access code from standard input, store it and exit\n"
          "  --help              show this text\n"
          "  --version           show the version and exit\n"
+         "\n"
+         "Several tools on one machine, and running as a service:\n"
+         "  --instance NAME     keep settings, access code, window place and default log\n"
+         "                      names of their own for NAME (letters, digits, - and _)\n"
+         "  --options-file FILE read options from FILE first, one a line with its value\n"
+         "                      (\"/IP 10.0.0.7\"; # comments); the command line wins\n"
+         "  --log-debug         start the debug log file at start-up (\"Start Logging\")\n"
+         "  --verbose           headless: also print the link panel's colour changes\n"
          "\n"
          "Telemetry (see docs/telemetry.md):\n"
          "  --metrics [HOST:]PORT  serve the Monitor page's values for Prometheus at\n"

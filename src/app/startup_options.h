@@ -40,6 +40,9 @@ struct StartupOptions {
   bool help = false;
   bool set_access_code = false;
   bool forget_link = false;  // --forget-link: clear the remembered link settings
+  std::string instance;  // --instance NAME; empty without
+  bool log_debug = false;  // --log-debug: open the debug log file at start-up
+  bool verbose = false;    // --verbose: headless also prints the link panel's colour
   bool ip_given = false;     // "/IP" was on the command line
   std::optional<std::string> locale;
   std::optional<std::string> log_recorder;      // CSV file of the real-time recorder logger
@@ -86,6 +89,15 @@ std::optional<std::uint32_t> parse_firmware_version(std::string_view text);
 
 // "CH:TABLE[:REPETITIONS]": channel 1 or 2, a table id, a count of at least 0.
 std::optional<StartupOptions::LutStart> parse_lut_start(std::string_view text);
+
+// "--instance NAME" keeps one tool's settings and files apart from another's
+// on the same machine, so the name becomes part of folder and file names:
+// ASCII letters, digits, '-' and '_', at most kInstanceNameMax of them.
+inline constexpr std::size_t kInstanceNameMax = 64;
+bool valid_instance_name(std::string_view name);
+// The instance the command line names (the last --instance wins); empty
+// without one. `error` is set when the name is missing or not valid.
+std::string instance_from_args(const std::vector<std::string>& args, std::string& error);
 
 // The control names the scan writes into.
 inline constexpr const char* kEthernetIpField = "textBox_Ethernet_IP";

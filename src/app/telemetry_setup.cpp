@@ -78,6 +78,7 @@ void setup_mqtt(const StartupOptions& in, TelemetrySetup& out) {
 TelemetrySetup telemetry_setup(const StartupOptions& in, std::string version) {
   TelemetrySetup out;
   out.options.version = std::move(version);
+  out.options.instance = in.instance;
   if (in.metrics) {
     const auto endpoint = parse_listen_endpoint(*in.metrics);
     if (!endpoint) {

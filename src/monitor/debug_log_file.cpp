@@ -75,6 +75,12 @@ DebugLogFile::DebugLogFile(FormModel& form, const WallClock& clock, DebugSink de
 
 DebugLogFile::~DebugLogFile() { Stop_Log_file(); }
 
+void DebugLogFile::set_instance(std::string_view name) {
+  if (name.empty()) return;
+  place_.program_name += '-';
+  place_.program_name += name;
+}
+
 void DebugLogFile::bind(UserInput& input) {
   input.on_click("button_StartLogFile", [this] { open_new_file(); });
   input.on_click("button_StopLogFile", [this] { Stop_Log_file(); });

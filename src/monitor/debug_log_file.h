@@ -8,7 +8,8 @@
 //   33903512 8388607 8388607\r\n
 //
 // The file is named after the program file, "_", the UTC time of opening as
-// 14 digits and ".txt" (qrm-service_20240307090503.txt), in the program's
+// 14 digits and ".txt" (qrm-service_20240307090503.txt; with an instance
+// name, qrm-service-NAME_20240307090503.txt), in the program's
 // folder when it may write there, else in the user's data folder. Opening
 // appends to a file of the same name and writes the header again. Each line
 // is handed to the system as it is made, so a crash loses nothing written.
@@ -46,6 +47,9 @@ class DebugLogFile {
   ~DebugLogFile();
   DebugLogFile(const DebugLogFile&) = delete;
   DebugLogFile& operator=(const DebugLogFile&) = delete;
+
+  // Tools started for different devices name their files apart.
+  void set_instance(std::string_view name);
 
   // "Start Logging", "Stop Logging".
   void bind(UserInput& input);

@@ -50,7 +50,10 @@ std::string home_dir() {
 
 std::string config_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }
 
-std::string settings_file_path() { return join(config_dir(), kSettingsFileName); }
+std::string settings_file_path(std::string_view instance) {
+  const std::string folder = config_dir();
+  return join(instance.empty() ? folder : join(folder, instance), kSettingsFileName);
+}
 
 std::string data_dir() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
 

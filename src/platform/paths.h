@@ -24,7 +24,9 @@ std::string home_dir();
 // $XDG_CONFIG_HOME/qrm-service, else $HOME/.config/qrm-service. A relative
 // XDG value is ignored, as the XDG rules ask.
 std::string config_dir();
-std::string settings_file_path();
+// config_dir()/settings.ini; with an instance name, config_dir()/NAME/settings.ini,
+// so tools started for different devices keep their settings apart.
+std::string settings_file_path(std::string_view instance = {});
 // $XDG_DATA_HOME/qrm-service, else $HOME/.local/share/qrm-service.
 std::string data_dir();
 // The running program file (from /proc/self/exe); empty if unknown.

@@ -272,8 +272,9 @@ void CoreBridge::ask_for_file(const UserAction& action) {
   QFileDialog* dialog = window_.file_dialog(std::string(b->dialog));
   if (!dialog) return;
   const FileDialogInfo* info = find_file_dialog(b->dialog);
-  const std::string proposed(!b->proposed_name.empty() ? b->proposed_name
-                                                       : (info ? info->default_name : std::string_view{}));
+  std::string proposed(!b->proposed_name.empty() ? b->proposed_name
+                                                 : (info ? info->default_name : std::string_view{}));
+  if (!proposed.empty() && !instance_.empty()) proposed += " " + instance_;
   const std::optional<std::string> chosen = chooser_(*dialog, proposed);
   if (!chosen || !core_.file_chosen) return;
   const std::string path = *chosen;

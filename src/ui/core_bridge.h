@@ -73,6 +73,9 @@ class CoreBridge : public QObject {
   using FileChooser =
       std::function<std::optional<std::string>(QFileDialog& dialog, const std::string& proposed)>;
   void set_file_chooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+  // --instance NAME: the file names the dialogs propose carry it, so two
+  // tools on one machine do not offer the same log file.
+  void set_instance(std::string name) { instance_ = std::move(name); }
 
   // Changes applied so far (for tests and the latency probe).
   std::size_t applied_batches() const { return applied_batches_; }
@@ -91,6 +94,7 @@ class CoreBridge : public QObject {
   CoreParts core_;
   MessagePresenter presenter_;
   FileChooser chooser_;
+  std::string instance_;
   std::size_t applied_batches_ = 0;
 
   // Answers the core thread is waiting for.

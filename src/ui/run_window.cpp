@@ -18,7 +18,9 @@
 #include "app/access_level.h"
 #include "app/demo_simulator.h"
 #include "app/service_core.h"
+#include "app/startup_options.h"
 #include "platform/number_format.h"
+#include "platform/paths.h"
 #include "platform/settings_store.h"
 #include "ui/core_bridge.h"
 #include "ui/main_window.h"
@@ -51,9 +53,11 @@ bool display_available() {
   return has_env("DISPLAY") || has_env("WAYLAND_DISPLAY") || has_env("QT_QPA_PLATFORM");
 }
 
-int run_window(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + argc);
-  SettingsStore settings;
+int run_window(int argc, char** argv, std::vector<std::string> args) {
+  // main() has refused a bad instance name already.
+  std::string instance_error;
+  const std::string instance = instance_from_args(args, instance_error);
+  SettingsStore settings(settings_file_path(instance));
   if (!display_available()) {
     std::fputs(kNoDisplay, stderr);
     std::fputs(kNoWindowHint, stderr);
@@ -98,6 +102,7 @@ int run_window(int argc, char** argv) {
   };
   ui::CoreBridge bridge(
       window, {core.loop(), core.form(), core.input(), &core.live_chart(), file_chosen, &core.fast_chart()});
+  bridge.set_instance(instance);
   core.start(args);
   bridge.attach();
 

@@ -81,6 +81,13 @@ TEST(TelemetrySetup, MqttOptions) {
   }
 }
 
+TEST(TelemetrySetup, InstanceAndVersionLabelTheMetrics) {
+  const TelemetrySetup named = telemetry_setup(scanned({"--instance", "st3", "--metrics", "9464"}), "4.20");
+  EXPECT_EQ(named.options.instance, "st3");
+  EXPECT_EQ(named.options.version, "4.20");
+  EXPECT_EQ(telemetry_setup(scanned({"--metrics", "9464"}), "4.20").options.instance, "");
+}
+
 TEST(TelemetrySetup, PasswordIsTheFirstLineOfARegularFile) {
   test::TestHome home;
   const std::string file = home.file("password");

@@ -107,6 +107,16 @@ TEST_F(DebugLogFileTest, StartingTwiceInOneSecondAppendsWithASecondHeader) {
             "TimeStamp ADC1 ADC2\r\n32703100 NA NA\r\nTimeStamp ADC1 ADC2\r\n32703900 NA NA\r\n");
 }
 
+// Two tools of two instances started in the same second must not append to
+// one file.
+TEST_F(DebugLogFileTest, AnInstanceNameGoesIntoTheFileName) {
+  wall.utc = {2024, 3, 7, 9, 5, 3, 100};
+  log.set_instance("chamber-2");
+  log.open_new_file();
+  EXPECT_EQ(log.log_File_Name(), home.file("qrm-service-chamber-2_20240307090503.txt"));
+  EXPECT_TRUE(log.logging());
+}
+
 TEST_F(DebugLogFileTest, StopWithNoFileOpenDoesNothing) {
   input.click("button_StopLogFile");
   log.Debug_WriteMonitorDataToFile();
