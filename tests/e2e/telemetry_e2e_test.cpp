@@ -181,7 +181,7 @@ TEST_F(TelemetryE2e, MetricsPassPromtoolAndFollowTheLink) {
 TEST_F(TelemetryE2e, PrometheusScrapesBothChannels) {
   start_device();
   ASSERT_FALSE(HasFatalFailure());
-  start_tool({"--metrics", ip_ + ":" + std::to_string(kMetricsPort)});
+  start_tool({"--metrics", ip_ + ":" + std::to_string(kMetricsPort), "--instance", "lab-3"});
   ASSERT_FALSE(HasFatalFailure());
   const std::string server = test::unique_loopback(kPrometheusPort);
   const std::string config = tool_.home().file("prometheus.yml");
@@ -208,6 +208,8 @@ TEST_F(TelemetryE2e, PrometheusScrapesBothChannels) {
   }
   EXPECT_TRUE(both) << answer;
   EXPECT_NE(answer.find("\"serial\":\"12345\""), std::string::npos) << answer;
+  // The tool's own instance label, kept by honor_labels.
+  EXPECT_NE(answer.find("\"instance\":\"lab-3\""), std::string::npos) << answer;
   prometheus.stop();
   EXPECT_EQ(tool_.stop(), 0);
 }
