@@ -102,6 +102,9 @@ bool MetricsServer::start(const std::string& host, std::uint16_t port, Render re
   server.set_write_timeout(kIoTimeoutSeconds, 0);
   server.set_keep_alive_max_count(kKeepAliveRequests);
   server.set_keep_alive_timeout(kKeepAliveSeconds);
+  // The header and the page go out in two writes; without this the page
+  // waits for the scraper's delayed acknowledgement of the header (40 ms).
+  server.set_tcp_nodelay(true);
   server.Get("/metrics", [render = std::move(render)](const httplib::Request& request, httplib::Response& response) {
     MetricsPage page = render(request.get_header_value("Accept"));
     response.set_content(std::move(page.body), std::string(page.content_type).c_str());
