@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "app/service_core.h"
+#include "cpu_time.h"
 #include "platform/child_process.h"
 #include "support/sim_process.h"
 #include "support/test_env.h"
@@ -51,6 +52,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using bench::cpu_seconds;
+using bench::thread_cpu_seconds;
 
 constexpr auto kConnectWait = 20s;
 constexpr auto kSettle = 1s;
@@ -63,29 +66,6 @@ double window_seconds() {
   const char* text = std::getenv("QRM_BENCH_IDLE_SECONDS");
   const double seconds = text != nullptr ? std::atof(text) : kDefaultWindowSeconds;
   return seconds > 0 ? seconds : kDefaultWindowSeconds;
-}
-
-// CPU seconds (user and system) of a process so far.
-std::optional<double> cpu_seconds(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(f, line)) return std::nullopt;
-  const std::size_t end_of_name = line.rfind(')');
-  if (end_of_name == std::string::npos) return std::nullopt;
-  std::istringstream in(line.substr(end_of_name + 2));
-  std::string field;
-  double utime = 0;
-  for (int i = 3; in >> field; ++i) {
-    if (i == 14) utime = std::stod(field);
-    if (i == 15) return (utime + std::stod(field)) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-  }
-  return std::nullopt;
-}
-
-double thread_cpu_seconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 int connect_to(const std::string& host, int port) {

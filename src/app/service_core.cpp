@@ -219,6 +219,7 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
 void ServiceCore::start_telemetry() {
   TelemetrySetup setup = telemetry_setup(options_, QRM_VERSION);
   for (const std::string& error : setup.errors) std::fprintf(stderr, "telemetry: %s\n", error.c_str());
+  for (const std::string& warning : setup.warnings) std::fprintf(stderr, "telemetry: %s\n", warning.c_str());
   (void)telemetry_.start(std::move(setup.options));
 }
 

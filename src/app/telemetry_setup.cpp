@@ -70,6 +70,10 @@ void setup_mqtt(const StartupOptions& in, TelemetrySetup& out) {
     }
     mqtt.tls_ca = *in.mqtt_tls_ca;
   }
+  // Without TLS the broker login crosses the network as it is typed.
+  if (!mqtt.password.empty() && mqtt.tls_ca.empty())
+    out.warnings.push_back("the MQTT password goes to " + mqtt.host +
+                           " unencrypted; --mqtt-tls-ca FILE protects it");
   out.options.mqtt = std::move(mqtt);
 }
 

@@ -16,7 +16,8 @@ inline constexpr std::size_t kPasswordFileCap = 4096;
 
 struct TelemetrySetup {
   TelemetryOptions options;
-  std::vector<std::string> errors;  // one text per option that was wrong
+  std::vector<std::string> errors;    // one text per option that was wrong
+  std::vector<std::string> warnings;  // what works, but the user should know
 };
 
 TelemetrySetup telemetry_setup(const StartupOptions& startup, std::string version);

@@ -9,13 +9,18 @@ enum class Kind { Gauge, Counter, Info, Histogram };
 constexpr std::string_view kPrometheusType = "text/plain; version=0.0.4; charset=utf-8";
 constexpr std::string_view kOpenMetricsType = "application/openmetrics-text; version=1.0.0; charset=utf-8";
 
-std::string escape_help(std::string_view text) {
+// HELP texts escape backslash and line feed; label values the double quote
+// as well.
+std::string escaped(std::string_view text, bool quote) {
   std::string out;
+  out.reserve(text.size());
   for (char c : text) {
     if (c == '\\')
       out += "\\\\";
     else if (c == '\n')
       out += "\\n";
+    else if (c == '"' && quote)
+      out += "\\\"";
     else
       out += c;
   }
@@ -35,7 +40,7 @@ class Writer {
     out_ += "# HELP ";
     out_ += family;
     out_ += ' ';
-    out_ += escape_help(help);
+    out_ += escaped(help, false);
     out_ += "\n# TYPE ";
     out_ += family;
     out_ += ' ';
@@ -122,21 +127,7 @@ std::string_view exposition_content_type(ExpositionFormat format) {
   return format == ExpositionFormat::OpenMetrics ? kOpenMetricsType : kPrometheusType;
 }
 
-std::string escape_label_value(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '"')
-      out += "\\\"";
-    else if (c == '\n')
-      out += "\\n";
-    else
-      out += c;
-  }
-  return out;
-}
+std::string escape_label_value(std::string_view value) { return escaped(value, true); }
 
 std::string render_exposition(const TelemetrySnapshot& s, const ExpositionContext& context,
                               ExpositionFormat format) {

@@ -73,4 +73,10 @@ static_assert(std::size(kMonitorMetrics) == kMonitorMetricRows);
 
 std::span<const MonitorMetric> monitor_metrics() { return kMonitorMetrics; }
 
+std::optional<std::size_t> find_monitor_metric(std::string_view topic) {
+  for (std::size_t row = 0; row < std::size(kMonitorMetrics); ++row)
+    if (kMonitorMetrics[row].topic == topic) return row;
+  return std::nullopt;
+}
+
 }  // namespace qrm

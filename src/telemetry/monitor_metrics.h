@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -23,6 +24,8 @@ struct MonitorMetric {
 };
 
 std::span<const MonitorMetric> monitor_metrics();
+// The row whose MQTT topic leaf is `topic`, or nothing.
+std::optional<std::size_t> find_monitor_metric(std::string_view topic);
 
 // Every value has two slots, one per channel; a device-wide value uses the
 // first. Slot of row `row`, channel 1 or 2 (device-wide: 1).

@@ -97,6 +97,14 @@ TEST(TelemetrySetup, PasswordIsTheFirstLineOfARegularFile) {
   ASSERT_TRUE(setup.options.mqtt);
   EXPECT_EQ(setup.options.mqtt->user, "st3");
   EXPECT_EQ(setup.options.mqtt->password, "s3cret pass");
+  // Said once, without the password.
+  ASSERT_EQ(setup.warnings.size(), 1u);
+  EXPECT_EQ(setup.warnings[0].find("s3cret"), std::string::npos);
+  const std::string ca = home.file("ca.pem");
+  std::ofstream(ca) << "-\n";
+  EXPECT_TRUE(telemetry_setup(scanned({"--mqtt", "broker.lab", "--mqtt-password-file", file, "--mqtt-tls-ca", ca}),
+                              "1.0")
+                  .warnings.empty());
 
   for (const std::string& bad : {home.file("missing"), home.path(), std::string("/dev/zero")}) {
     const TelemetrySetup refused =

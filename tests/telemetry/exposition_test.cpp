@@ -12,11 +12,9 @@ namespace {
 
 // The slot of a Monitor value by its MQTT topic leaf.
 std::size_t slot(std::string_view topic, int channel = 1) {
-  const auto metrics = monitor_metrics();
-  for (std::size_t row = 0; row < metrics.size(); ++row)
-    if (metrics[row].topic == topic) return monitor_slot(row, channel);
-  ADD_FAILURE() << "no row " << topic;
-  return 0;
+  const auto row = find_monitor_metric(topic);
+  EXPECT_TRUE(row) << topic;
+  return monitor_slot(row.value_or(0), channel);
 }
 
 // A connected device as the labels show it in a German window.

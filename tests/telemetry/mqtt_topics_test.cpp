@@ -10,11 +10,9 @@ namespace qrm {
 namespace {
 
 std::size_t slot(std::string_view topic, int channel = 1) {
-  const auto metrics = monitor_metrics();
-  for (std::size_t row = 0; row < metrics.size(); ++row)
-    if (metrics[row].topic == topic) return monitor_slot(row, channel);
-  ADD_FAILURE() << "no row " << topic;
-  return 0;
+  const auto row = find_monitor_metric(topic);
+  EXPECT_TRUE(row) << topic;
+  return monitor_slot(row.value_or(0), channel);
 }
 
 std::map<std::string, std::string> published(const TelemetrySnapshot& s, std::string_view prefix) {
