@@ -2,6 +2,7 @@
 // the request scanner and the commands of a core with no device link.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,15 @@ class NoTimer final : public qrm::MultimediaTimer {
   void timeEndPeriod(std::uint32_t) override {}
 };
 
+// The file commands act only within a folder of the run's own, so they can
+// be fuzzed like the rest: whatever path the input names stays in there.
+std::string files_folder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qrm-remote-fuzz-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) __builtin_trap();
+  return pattern;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -27,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static qrm::RemoteCommands commands(qrm::RemoteContext{core.form(), core.input(), core.cycle().flags,
                                                          core.link(), core.transactions(), core.par_config(),
                                                          core.ini_config(), dso, qrm::system_clock()});
+  static const bool configured = [] {
+    qrm::RemoteCommandOptions options;
+    options.files_folder = files_folder();
+    options.token = "fuzz-token";
+    options.locale_name = "de_DE";
+    commands.configure(options);
+    return true;
+  }();
+  (void)configured;
   qrm::RequestScanner scanner(256);
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   // The first byte chooses how the rest is cut into reads.
@@ -35,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view read = bytes.substr(0, chunk);
     bytes.remove_prefix(read.size());
     if (std::optional<std::string> request = scanner.feed(read)) {
-      // The file commands would write wherever the input points.
-      if (request->find(" Config|") != std::string::npos) continue;
+      (void)commands.login_accepted(*request);
       qrm::ReplyBuilder reply;
       commands.ProcessMessage(*request, reply);
       const std::string out = reply.finish(size % 2 == 0);

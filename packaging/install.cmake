@@ -9,6 +9,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/qrm-service.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # udev reads its rules from /lib/udev/rules.d (usr-merged: /usr/lib/udev).
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/60-qrm-service-ftdi.rules DESTINATION lib/udev/rules.d)
+# The command server's Python client library, for the system's Python 3.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/qrm_remote DESTINATION lib/python3/dist-packages
+        FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
 
 foreach(program qrm-service qrm-sim)
   set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
@@ -35,5 +38,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Only the Python client library needs it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS python3)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

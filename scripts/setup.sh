@@ -13,6 +13,7 @@ packages=(
   mosquitto mosquitto-clients prometheus  # the real servers of the telemetry tests
   dpkg-dev
   python3  # runs examples/remote_client.py in its end-to-end test
+  python3-venv python3-setuptools  # the Python client library's install test
   binutils  # objcopy makes the firmware images of the end-to-end tests
   clang libclang-rt-14-dev  # the sanitizer and fuzzing build (scripts/fuzz.sh, .ci/run)
 )

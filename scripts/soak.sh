@@ -61,7 +61,7 @@ start_tool() {  # name args...
   mkfifo "$fifo"
   stamp <"$fifo" >>"$work/$name.log" &
   pids+=("$!")
-  "$tool_bin" --headless "$@" 2>"$fifo" >/dev/null &
+  "$tool_bin" --headless --verbose "$@" 2>"$fifo" >/dev/null &
   last_pid=$!
   pids+=("$last_pid")
 }
@@ -117,7 +117,7 @@ for l in tcp pty; do
         'BEGIN { if (t > 0) printf "%.1f", 100 * (b - a) / hz / t; else print "?" }')
   # From each lost link (red panel) to the next "Connected".
   read -r reconnects longest < <(awk '
-    $2 == "panel:" && $3 == "red" && lost == 0 && seen { lost = $1 }
+    $3 == "panel:" && $4 == "red" && lost == 0 && seen { lost = $1 }
     $0 ~ / status: Connected$/ {
       if (seen) { n++; if (lost > 0 && $1 - lost > worst) worst = $1 - lost }
       seen = 1; lost = 0 }

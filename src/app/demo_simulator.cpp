@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "app/log_line.h"
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -73,10 +75,10 @@ bool DemoSimulator::start() {
 bool start_demo_if_asked(std::vector<std::string>& args, DemoSimulator& demo) {
   if (std::find(args.begin(), args.end(), "--demo") == args.end()) return true;
   if (!demo.start()) {
-    std::fprintf(stderr, "demo: %s\n", demo.error().c_str());
+    print_log_line(stderr, LogLevel::kError, "demo: " + demo.error());
     return false;
   }
-  std::fprintf(stderr, "demo: simulator listening on %s\n", demo.address().c_str());
+  print_log_line(stderr, LogLevel::kInfo, "demo: simulator listening on " + demo.address());
   for (const std::string& arg : demo.connect_arguments()) args.push_back(arg);
   return true;
 }

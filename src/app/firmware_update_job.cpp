@@ -32,8 +32,21 @@ std::optional<int> FirmwareUpdateJob::step(ServiceCore& core) {
   return kJobFailed;
 }
 
-std::optional<int> FirmwareUpdateJob::start(ServiceCore& core) {
+std::optional<int> FirmwareUpdateJob::prepare(ServiceCore& core) {
   core.file_chosen("button_LoadHex", path_);
+  if (!core.firmware_update().ExternalFirmwareChoosen()) {
+    say("error: no firmware file chosen");
+    return kJobFailed;
+  }
+  // A file that cannot be sent is named now, not after the device was found.
+  if (const std::string fault = core.firmware_update().CheckHexFile(); !fault.empty()) {
+    say("error: " + one_line(fault));
+    return kJobFailed;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> FirmwareUpdateJob::start(ServiceCore& core) {
   runs_before_ = core.firmware_update().runs_finished();
   // The request waits for a link, as the button's does.
   if (!core.input().click("button_UpdateDevice")) {

@@ -21,6 +21,7 @@ inline constexpr std::int64_t kUpdateRestartTimeoutMs = 30000;
 class FirmwareUpdateJob final : public HeadlessJob {
  public:
   explicit FirmwareUpdateJob(std::string path);
+  std::optional<int> prepare(ServiceCore& core) override;
   std::optional<int> step(ServiceCore& core) override;
 
  private:

@@ -10,6 +10,7 @@
 #include "app/demo_simulator.h"
 #include "app/headless_job.h"
 #include "app/headless_watch.h"
+#include "app/log_line.h"
 #include "app/service_core.h"
 #include "form/debug_log.h"
 #include "platform/paths.h"
@@ -22,10 +23,20 @@ namespace {
 // The exit status when the history log of --log-history cannot be opened.
 constexpr int kHistoryLogFailed = 1;
 
-std::string one_line(std::string text) {
-  for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  return text;
+constexpr std::string_view kConnectedStatus = "Connected";
+constexpr std::string_view kWatchHint = "hint: --watch prints the device's values once a second";
+// How often a status line held back by the collapse is looked at.
+constexpr int kStatusIdlePeriodMs = 500;
+
+LogLevel message_level(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Error:
+      return LogLevel::kError;
+    case MessageIcon::Warning:
+      return LogLevel::kWarning;
+    default:
+      return LogLevel::kNotice;
+  }
 }
 
 }  // namespace
@@ -47,35 +58,43 @@ std::string panel_colour_name(Color color) {
 }
 
 void print_headless_changes(const std::vector<ControlChange>& changes, std::FILE* out,
-                            HeadlessDebugPrinted& printed) {
+                            HeadlessPrinted& printed) {
   for (const ControlChange& change : changes) {
     const ControlState& s = change.state;
     if (s.kind == ControlKind::Window) {
-      std::fprintf(out, "title: %s\n", one_line(s.text).c_str());
+      print_log_line(out, LogLevel::kInfo, "title: " + s.text);
     } else if (s.name == "label_status") {
-      std::fprintf(out, "status: %s\n", one_line(s.text).c_str());
+      for (const std::string& line : printed.status.add(s.text)) {
+        print_log_line(out, LogLevel::kInfo, "status: " + line);
+        if (printed.watch_hint && line == kConnectedStatus) {
+          printed.watch_hint = false;
+          print_log_line(out, LogLevel::kInfo, kWatchHint);
+        }
+      }
     } else if (s.name == "panel_connect") {
-      std::fprintf(out, "panel: %s\n", panel_colour_name(s.back).c_str());
+      if (printed.verbose) print_log_line(out, LogLevel::kDebug, "panel: " + panel_colour_name(s.back));
     } else if (s.name == "textBox_debug") {
       // The time stamp goes after the text, so "debug: <text>" stays one
       // piece for whoever searches the output for it.
       const std::string stamp = debug_time_stamp(std::chrono::system_clock::now());
       auto first_new = s.lines.begin();
-      if (change.lines_reset && !printed.last_line.empty()) {
-        const auto last = std::find(s.lines.rbegin(), s.lines.rend(), printed.last_line);
+      if (change.lines_reset && !printed.last_debug_line.empty()) {
+        const auto last = std::find(s.lines.rbegin(), s.lines.rend(), printed.last_debug_line);
         if (last != s.lines.rend()) first_new = last.base();
       }
       for (auto line = first_new; line != s.lines.end(); ++line)
-        std::fprintf(out, "debug: %s [%s]\n", one_line(*line).c_str(), stamp.c_str());
-      if (!s.lines.empty()) printed.last_line = s.lines.back();
+        print_log_line(out, LogLevel::kDebug, "debug: " + *line + " [" + stamp + "]");
+      if (!s.lines.empty()) printed.last_debug_line = s.lines.back();
     }
   }
-  std::fflush(out);
+}
+
+void print_headless_idle(std::FILE* out, HeadlessPrinted& printed) {
+  for (const std::string& line : printed.status.idle()) print_log_line(out, LogLevel::kInfo, "status: " + line);
 }
 
 void print_headless_message(const MessageBoxRequest& request, std::FILE* out) {
-  std::fprintf(out, "message: %s: %s\n", one_line(request.title).c_str(), one_line(request.text).c_str());
-  std::fflush(out);
+  print_log_line(out, message_level(request.icon), "message: " + request.title + ": " + request.text);
 }
 
 int run_headless(const std::vector<std::string>& args) {
@@ -101,10 +120,10 @@ int run_headless(const std::vector<std::string>& args) {
   SettingsStore settings(settings_file_path(instance_from_args(args, instance_error)));
   ServiceCore core;
   core.use_settings(settings);
+  HeadlessPrinted printed;
+  printed.verbose = std::find(effective.begin(), effective.end(), "--verbose") != effective.end();
   core.form().set_change_sink(
-      [printed = HeadlessDebugPrinted{}](std::vector<ControlChange> changes) mutable {
-        print_headless_changes(changes, stderr, printed);
-      });
+      [&printed](std::vector<ControlChange> changes) { print_headless_changes(changes, stderr, printed); });
   core.form().set_message_handler([](const MessageBoxRequest& request) {
     print_headless_message(request, stderr);
     return default_answer(request.buttons);
@@ -122,18 +141,28 @@ int run_headless(const std::vector<std::string>& args) {
   if (core.options().watch) {
     core.loop().add_timer("watch", kWatchPeriodMs, [&watch] { watch.print(stderr); }).start();
   }
+  core.loop().add_timer("status_idle", kStatusIdlePeriodMs, [&printed] {
+    print_headless_idle(stderr, printed);
+  }).start();
   // A one-shot run is stepped on the core's thread and ends the loop itself.
   std::string job_error;
   std::unique_ptr<HeadlessJob> job = make_headless_job(core.options(), job_error);
+  // Somebody who started the tool to look at a device may not know of --watch;
+  // a procedure run prints its own progress.
+  printed.watch_hint = !core.options().watch && !job;
   if (core.options().log_history && !core.history_log_error().empty()) {
     // A lab that asked for a history log must not run for days without one.
-    std::fprintf(stderr, "qrm-service: the history log %s cannot be opened: %s\n",
-                 core.options().log_history->c_str(), core.history_log_error().c_str());
+    print_log_line(stderr, LogLevel::kError,
+                   "qrm-service: the history log " + *core.options().log_history +
+                       " cannot be opened: " + core.history_log_error());
     exit_code = kHistoryLogFailed;
     core.loop().quit();
   } else if (!job_error.empty()) {
-    std::fprintf(stderr, "error: %s\n", job_error.c_str());
+    print_log_line(stderr, LogLevel::kError, "error: " + job_error);
     exit_code = kJobBadOptions;
+    core.loop().quit();
+  } else if (const std::optional<int> refused = job ? job->prepare(core) : std::nullopt) {
+    exit_code = *refused;
     core.loop().quit();
   } else if (job) {
     // Stopped by a signal before it finished, the run has failed.

@@ -1,13 +1,17 @@
 #pragma once
-// Headless mode: the same core loop on the main thread, no window. The status
-// line, the window title, the link panel colour, debug output and message
-// boxes go to standard error, one line each:
+// Headless mode: the same core loop on the main thread, no window. Events go
+// to standard error, one line each with the level in front (see log_line.h),
+// in a form that suits a terminal, a log file and the journal alike:
 //
-//   title: QRM Service Software           V 4.20
-//   status: Connected
-//   panel: lime
-//   debug: Query Timeout!
-//   message: Error: Read Configuration Error
+//   [info] title: QRM Service Software           V 4.20
+//   [info] status: Connected
+//   [info] hint: --watch prints the device's values once a second
+//   [debug] debug: Query Timeout! [14:02:05.123]
+//   [error] message: Error: Read Configuration Error
+//
+// The link panel's colour ("[debug] panel: lime") only with --verbose: it
+// repeats what the status says. A status line that a retry loop repeats is
+// printed twice and then counted (see repeat_collapse.h).
 //
 // A Yes/No question takes the answer that changes nothing. SIGINT, SIGTERM
 // and SIGHUP stop the loop and the core shuts down cleanly.
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/repeat_collapse.h"
 #include "form/form_model.h"
 
 namespace qrm {
@@ -28,17 +33,23 @@ int run_headless(const std::vector<std::string>& args);
 // The colour names the headless view prints for the link panel.
 std::string panel_colour_name(Color color);
 
-// Prints the changes that headless mode reports; used by run_headless and
-// reusable by any view that wants the same log lines.
-// What headless mode has printed of the debug output so far. When the bounded
-// debug box drops its oldest lines, the model republishes the lines it keeps;
-// only those after the last one printed are new.
-struct HeadlessDebugPrinted {
-  std::string last_line;
+// What headless mode has printed so far, and how it prints.
+struct HeadlessPrinted {
+  // When the bounded debug box drops its oldest lines, the model republishes
+  // the lines it keeps; only those after the last one printed are new.
+  std::string last_debug_line;
+  RepeatCollapse status;
+  bool verbose = false;     // --verbose: the panel colour lines too
+  bool watch_hint = false;  // one hint naming --watch after the first "Connected"
 };
 
+// Prints the changes that headless mode reports; used by run_headless and
+// reusable by any view that wants the same log lines.
 void print_headless_changes(const std::vector<ControlChange>& changes, std::FILE* out,
-                            HeadlessDebugPrinted& printed);
+                            HeadlessPrinted& printed);
+// Called now and then: prints a status line held back by the collapse once
+// nothing new came.
+void print_headless_idle(std::FILE* out, HeadlessPrinted& printed);
 void print_headless_message(const MessageBoxRequest& request, std::FILE* out);
 
 }  // namespace qrm

@@ -1,6 +1,7 @@
 #include "app/headless_job.h"
 
 #include "app/firmware_update_job.h"
+#include "app/log_line.h"
 #include "app/procedure_jobs.h"
 #include "app/service_core.h"
 #include "app/startup_options.h"
@@ -8,8 +9,8 @@
 namespace qrm {
 
 void HeadlessJob::say(std::string_view text) const {
-  std::fprintf(out_, "%s: %.*s\n", prefix_.c_str(), static_cast<int>(text.size()), text.data());
-  std::fflush(out_);
+  const LogLevel level = text.starts_with("error: ") ? LogLevel::kError : LogLevel::kInfo;
+  print_log_line(out_, level, prefix_ + ": " + std::string(text));
 }
 
 bool HeadlessJob::connected(ServiceCore& core) {

@@ -36,6 +36,10 @@ class HeadlessJob {
   explicit HeadlessJob(std::string prefix, std::FILE* out = stderr) : prefix_(std::move(prefix)), out_(out) {}
   virtual ~HeadlessJob() = default;
 
+  // Called once after the core has started and before its loop runs, so
+  // before the link is opened: a job reads and checks its file here, and a
+  // file that cannot work ends the run at once, with or without a device.
+  virtual std::optional<int> prepare(ServiceCore&) { return std::nullopt; }
   // Called on every step timer tick; returns the exit code once the job is done.
   virtual std::optional<int> step(ServiceCore& core) = 0;
 

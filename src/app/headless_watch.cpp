@@ -1,5 +1,7 @@
 #include "app/headless_watch.h"
 
+#include "app/log_line.h"
+
 #include "app/headless.h"
 
 namespace qrm {
@@ -40,8 +42,7 @@ std::string HeadlessWatch::line() const {
 }
 
 void HeadlessWatch::print(std::FILE* out) const {
-  std::fprintf(out, "%s\n", line().c_str());
-  std::fflush(out);
+  print_log_line(out, LogLevel::kInfo, line());
 }
 
 }  // namespace qrm

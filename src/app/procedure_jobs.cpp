@@ -38,20 +38,24 @@ std::string channel_name(int channel) { return "CH" + std::to_string(channel); }
 LutDownloadJob::LutDownloadJob(std::string path, std::optional<StartupOptions::LutStart> start)
     : HeadlessJob("lut"), path_(std::move(path)), start_(start) {}
 
+std::optional<int> LutDownloadJob::prepare(ServiceCore& core) {
+  const LutLoadResult r = core.lookup_tables().LUT_OpenCSVFile(path_);
+  if (!r.ok()) {
+    say("error: " + r.info + (r.message.empty() ? std::string() : " " + r.message));
+    return kJobFailed;
+  }
+  const LutTable& table = core.lookup_tables().table();
+  say("loaded " + std::to_string(table.LUT_NrOfRecords) + " records (" + std::to_string(table.page_count()) +
+      " pages) from " + path_);
+  phase_ = Phase::Connect;
+  return std::nullopt;
+}
+
 std::optional<int> LutDownloadJob::step(ServiceCore& core) {
   switch (phase_) {
-    case Phase::Load: {
-      const LutLoadResult r = core.lookup_tables().LUT_OpenCSVFile(path_);
-      if (!r.ok()) {
-        say("error: " + r.info + (r.message.empty() ? std::string() : " " + r.message));
-        return kJobFailed;
-      }
-      const LutTable& table = core.lookup_tables().table();
-      say("loaded " + std::to_string(table.LUT_NrOfRecords) + " records (" +
-          std::to_string(table.page_count()) + " pages) from " + path_);
-      phase_ = Phase::Connect;
+    case Phase::Load:
+      if (const std::optional<int> code = prepare(core)) return code;
       return std::nullopt;
-    }
     case Phase::Connect: {
       bool now = false;
       if (const auto code = wait_for_connection(core, now)) return code;

@@ -17,6 +17,8 @@ namespace qrm {
 class LutDownloadJob final : public HeadlessJob {
  public:
   LutDownloadJob(std::string path, std::optional<StartupOptions::LutStart> start);
+  // Loads and checks the table before the link is opened.
+  std::optional<int> prepare(ServiceCore& core) override;
   std::optional<int> step(ServiceCore& core) override;
 
  private:

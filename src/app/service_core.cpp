@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "form/status_confirmation.h"
 #include "monitor/error_texts.h"
@@ -182,10 +183,22 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   form_.combo_box(kConnectionChoice).set_selected(0);
   form_.combo_box("comboBox_AutoTune_ThermalModelSpeed").set_selected(0);
   const bool forget = std::find(args.begin(), args.end(), "--forget-link") != args.end();
-  if (settings_ && forget) (void)forget_link_settings(*settings_);
-  const std::string remembered = settings_ ? restore_link_settings(form_, *settings_) : std::string();
+  // Settings the user asked to forget are not used, even when the file
+  // could not be changed; the user is told so, or the next run would still
+  // connect to the old device without a word.
+  std::string not_forgotten;
+  if (settings_ && forget && !forget_link_settings(*settings_)) {
+    not_forgotten = "--forget-link: the settings file " + settings_->path() + " could not be changed (" +
+                    settings_->last_error() + "); this run starts from the default link settings";
+  }
+  const std::string remembered =
+      settings_ && not_forgotten.empty() ? restore_link_settings(form_, *settings_) : std::string();
   options_ = scan_startup_options(args, form_);
   say_which_link_settings_are_used(remembered);
+  if (!not_forgotten.empty()) {
+    std::fprintf(stderr, "qrm-service: %s\n", not_forgotten.c_str());
+    transactions_.DebugMsg(not_forgotten);
+  }
   if (!options_.instance.empty()) {
     // Four windows of four devices must be told apart in the task bar.
     cycle_.ServiceSWName = options_.instance + ": " + cycle_.ServiceSWName;

@@ -19,6 +19,7 @@
 #include "link/ethernet_link.h"
 #include "app/link_presenter.h"
 #include "app/link_settings.h"
+#include "app/log_line.h"
 #include "app/serial_port_picker.h"
 #include "link/link_state.h"
 #include "link/transactions.h"
@@ -212,9 +213,7 @@ class ServiceCore {
   RaRoTcpServer raro_tcp_server_{remote_commands_, link_, clock_,
                                  [this](std::string_view text, bool notice) {
                                    transactions_.DebugMsg(text);
-                                   if (notice)
-                                     std::fprintf(stderr, "remote: %.*s\n", static_cast<int>(text.size()),
-                                                  text.data());
+                                   if (notice) print_log_line(stderr, LogLevel::kNotice, "remote: " + std::string(text));
                                  },
                                  [this](std::function<void()> action) { loop_.post(std::move(action)); }};
   // Prometheus and MQTT; it reads the labels after each tick.

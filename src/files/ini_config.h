@@ -32,6 +32,26 @@ inline constexpr int kIniValueMaxChars = kProfileValueMaxChars;
 // What ReadIniFile returns when the file gives no characters.
 inline constexpr std::string_view kIniReadError = "ERROR";
 
+// How an import or export ended, for callers that report it in words of
+// their own (the remote server) instead of the user's boxes.
+struct ConfigFileResult {
+  enum class Outcome {
+    kDone,
+    kSkipped,       // no name, or one too short to be a dialog's answer
+    kBadName,       // the name is too long
+    kMissing,       // import: the file does not exist
+    kNotRead,       // import: the file could not be read (reason says why)
+    kNoKnownKeys,   // import: none of the known settings is in the file
+    kNotProfile,    // export: the existing file is no configuration file
+    kNotWritten,    // export: the file could not be written (reason says why)
+  };
+  Outcome outcome = Outcome::kDone;
+  // Why, in the words of the user's box: "it is a FIFO", "the file is read-only".
+  std::string reason;
+
+  bool ok() const { return outcome == Outcome::kDone || outcome == Outcome::kSkipped; }
+};
+
 class IniConfig {
  public:
   // Installs its row hook in the walk.
@@ -48,6 +68,10 @@ class IniConfig {
   // True when the file was there and read; a missing or unreadable file
   // leaves the editors as they were.
   bool ImportIniConfig(std::string_view chosen);
+
+  // The same walks without any box; the result says how they ended.
+  ConfigFileResult export_config(std::string_view chosen);
+  ConfigFileResult import_config(std::string_view chosen);
 
   // One row's file access in mode 5 (import) or 6 (export).
   void IniFile(WalkMode Mode, std::string_view Group, std::string_view KeyName, std::string_view Default,

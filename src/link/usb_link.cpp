@@ -236,8 +236,10 @@ void UsbLink::open_device() {
   ftStatus = d2xx_.open(CurrentDev, handle);
   if (ftStatus != d2xx_status::kOk) {
     report_open_failure();
-    show_and_debug(format_text("Scanning USB: %d/%d Device not free", static_cast<int>(CurrentDev + 1),
-                               static_cast<int>(numDevs)));
+    // A named port that is not there is not one somebody else holds.
+    const char* what = ftStatus == d2xx_status::kDeviceNotFound ? "Device not present" : "Device not free";
+    show_and_debug(format_text("Scanning USB: %d/%d %s", static_cast<int>(CurrentDev + 1),
+                               static_cast<int>(numDevs), what));
     if (handle != kNoD2xxHandle) d2xx_.close(handle);
     ftHandle = kNoD2xxHandle;
     stateConnection = USB_NextDevice;

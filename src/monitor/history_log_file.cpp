@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/outside_file.h"
+
 namespace qrm {
 
 namespace {
@@ -20,18 +22,25 @@ HistoryLogFile::~HistoryLogFile() { close(); }
 std::string HistoryLogFile::open(const std::string& path) {
   close();
   path_ = path;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kNewFileMode);
+  // A FIFO would stop the service cycle in open() until somebody reads it,
+  // a device takes lines without keeping them, and only a regular file can
+  // be cut back after a failed write: the log is a regular file or nothing.
+  if (const OutsideFileError kind = check_write_target(path); kind != OutsideFileError::kNone) {
+    return "it " + outside_file_reason(kind);
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                        kNewFileMode);
   if (fd < 0) return std::strerror(errno);
-  // Any kind of file will do (a pipe or /dev/stdout too); only a regular
-  // file can be cut back after a failed write.
+  // The name may have been swapped since it was looked at.
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const std::string reason = std::strerror(errno);
+  const bool looked = ::fstat(fd, &info) == 0;
+  if (!looked || !S_ISREG(info.st_mode)) {
+    const std::string reason = looked ? "it is not a regular file" : std::strerror(errno);
     ::close(fd);
     return reason;
   }
   fd_ = fd;
-  size_ = S_ISREG(info.st_mode) ? info.st_size : 0;
+  size_ = info.st_size;
   last_error_.clear();
   return {};
 }

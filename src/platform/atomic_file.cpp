@@ -151,8 +151,18 @@ FileWriteResult write_in_place(const std::string& target, const FileWriter& writ
                                const AtomicWriteOptions& options) {
   int error = 0;
   if (injected(options, FileStep::kOpenInPlace, error)) return failure(FileWriteError::kCreate, error);
-  const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+  // The target was a regular file when it was looked at; if it has been
+  // swapped for a FIFO since, O_NONBLOCK keeps open() from waiting on it and
+  // fstat refuses it.
+  const int fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return failure(FileWriteError::kCreate, errno);
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    FileWriteResult refused = failure(FileWriteError::kNotRegular, 0);
+    refused.target_kind = classify_outside_path(target);
+    return refused;
+  }
   std::string old_content;
   if (!read_whole(fd, old_content) || ::lseek(fd, 0, SEEK_SET) != 0) {
     const int saved = errno;
@@ -193,6 +203,10 @@ std::string FileWriteResult::reason() const {
     case FileWriteError::kBadPath:
       return "the name is not a file name";
     case FileWriteError::kNotRegular:
+      // "it is a FIFO" says more than "not a regular file" where it is known.
+      if (target_kind != OutsideFileError::kNone && target_kind != OutsideFileError::kMissing) {
+        return "it " + outside_file_reason(target_kind);
+      }
       return "it is not a regular file";
     case FileWriteError::kNotWritable:
       return "the file is read-only";
@@ -231,7 +245,11 @@ FileWriteResult write_file_atomically(const std::string& path, const FileWriter&
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return failure(FileWriteError::kBadPath, EISDIR);
-  if (exists && !S_ISREG(existing.st_mode)) return failure(FileWriteError::kNotRegular, 0);
+  if (exists && !S_ISREG(existing.st_mode)) {
+    FileWriteResult refused = failure(FileWriteError::kNotRegular, 0);
+    refused.target_kind = check_write_target(target);
+    return refused;
+  }
   // Root may write anything; a file without write bits is still meant to stay.
   if (exists && (write_bits_missing(existing) || ::access(target.c_str(), W_OK) != 0)) {
     return failure(FileWriteError::kNotWritable, EACCES);

@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/outside_file.h"
+
 namespace qrm {
 
 enum class FileWriteError {
@@ -64,6 +66,8 @@ struct FileWriteResult {
   FileWriteError error = FileWriteError::kNone;
   int system_error = 0;   // errno of the failed call, 0 when none
   bool in_place = false;  // written in place (the folder was not writable)
+  // kNotRegular: what the target is instead (a FIFO, a device, ...).
+  OutsideFileError target_kind = OutsideFileError::kNone;
 
   bool ok() const { return error == FileWriteError::kNone; }
   explicit operator bool() const { return ok(); }

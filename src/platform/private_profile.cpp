@@ -1,11 +1,8 @@
 #include "platform/private_profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/outside_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -15,9 +12,6 @@ namespace qrm {
 
 namespace {
 
-// A profile larger than this is not a configuration file; refuse to load it
-// rather than take the memory.
-constexpr off_t kMaxFileBytes = static_cast<off_t>(ProfileFile::kMaxFileBytes);
 // How much of a file's start is looked at to tell text from other files.
 constexpr std::size_t kSniffBytes = 4096;
 // More control characters than one in this many: not a text.
@@ -69,39 +63,28 @@ bool name_is_writable(std::string_view name) {
   return !name.empty() && name.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-bool read_file(const std::string& path, std::string& bytes, ProfileFile::LoadStatus& status) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    status = errno == ENOENT || errno == ENOTDIR ? ProfileFile::LoadStatus::kMissing
-                                                 : ProfileFile::LoadStatus::kUnreadable;
-    return false;
+// The path comes from outside (a dialog, a remote client, the command
+// line): it is read only as a bounded regular file, never waited on.
+bool read_file(const std::string& path, std::string& bytes, ProfileFile::LoadStatus& status,
+               std::string& reason) {
+  OutsideReadResult read = read_outside_file(path, OutsideReadOptions{ProfileFile::kMaxFileBytes});
+  switch (read.error) {
+    case OutsideFileError::kNone:
+      bytes = std::move(read.bytes);
+      status = ProfileFile::LoadStatus::kLoaded;
+      return true;
+    case OutsideFileError::kMissing:
+      status = ProfileFile::LoadStatus::kMissing;
+      break;
+    case OutsideFileError::kTooLarge:
+      status = ProfileFile::LoadStatus::kTooLarge;
+      break;
+    default:
+      status = ProfileFile::LoadStatus::kUnreadable;
+      break;
   }
-  struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileBytes;
-  if (ok) {
-    bytes.clear();
-    char buffer[65536];
-    while (true) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        ok = false;
-        break;
-      }
-      if (n == 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      if (static_cast<off_t>(bytes.size()) > kMaxFileBytes) {
-        ok = false;
-        break;
-      }
-    }
-  }
-  const bool too_large = (ok && static_cast<off_t>(bytes.size()) > kMaxFileBytes) ||
-                         (S_ISREG(info.st_mode) && info.st_size > kMaxFileBytes);
-  ::close(fd);
-  status = ok ? ProfileFile::LoadStatus::kLoaded : ProfileFile::LoadStatus::kUnreadable;
-  if (too_large) status = ProfileFile::LoadStatus::kTooLarge;
-  return ok;
+  reason = "it " + read.reason();
+  return false;
 }
 
 // UTF-16 (with a byte-order mark, or a zero in every other byte) or binary
@@ -232,15 +215,18 @@ ProfileFile ProfileFile::parse(std::string_view bytes) {
   return file;
 }
 
-ProfileFile ProfileFile::load(const std::string& path, LoadStatus* status) {
+ProfileFile ProfileFile::load(const std::string& path, LoadStatus* status, std::string* reason) {
   std::string bytes;
+  std::string why;
   LoadStatus result = LoadStatus::kMissing;
-  bool ok = read_file(path, bytes, result);
+  bool ok = read_file(path, bytes, result, why);
   if (ok) {
     result = classify(bytes);
     ok = result == LoadStatus::kLoaded;
+    why = std::string(describe(result));
   }
   if (status != nullptr) *status = result;
+  if (reason != nullptr) *reason = std::move(why);
   return ok ? parse(bytes) : ProfileFile();
 }
 
@@ -251,8 +237,10 @@ std::string_view ProfileFile::describe(LoadStatus status) {
       return {};
     case LoadStatus::kUnreadable:
       return "it cannot be read";
-    case LoadStatus::kTooLarge:
-      return "it is larger than 64 MB";
+    case LoadStatus::kTooLarge: {
+      static const std::string text = "it is larger than " + describe_size(kMaxFileBytes);
+      return text;
+    }
     case LoadStatus::kUtf16:
       return "it is a UTF-16 text, not a single-byte text";
     case LoadStatus::kNotText:
@@ -286,6 +274,33 @@ std::optional<std::string> ProfileFile::value(std::string_view section, std::str
   const auto line = find_key(*range, trim_blanks(utf8_to_latin1(key)));
   if (!line) return std::nullopt;
   return cut(strip_quotes(lines_[*line].value), INT_MAX);
+}
+
+std::optional<std::string> ProfileFile::whole_value(std::string_view section, std::string_view key) const {
+  const auto range = find_section(trim_blanks(utf8_to_latin1(section)));
+  if (!range) return std::nullopt;
+  const auto line = find_key(*range, trim_blanks(utf8_to_latin1(key)));
+  if (!line) return std::nullopt;
+  return latin1_to_utf8(strip_quotes(lines_[*line].value));
+}
+
+bool ProfileFile::is_profile_text() const {
+  bool below_header = false;
+  for (const Line& line : lines_) {
+    const std::string_view content = trim_blanks(line.text);
+    if (content.empty() || content.front() == ';') continue;
+    if (line.kind == LineKind::kSection) {
+      below_header = true;
+      continue;
+    }
+    // "#" starts a comment in many profile files, but also every shell
+    // script; above the first header it does not make a profile.
+    if (below_header && content.front() == '#') continue;
+    if (!below_header || line.kind != LineKind::kKey || content.find('=') == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string ProfileFile::read_string(std::string_view section, std::string_view key,

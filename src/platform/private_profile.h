@@ -27,6 +27,7 @@
 //    reads as empty.
 //  - Any line end is accepted: CR LF, LF or CR alone, and a last line
 //    without one. A UTF-8 byte-order mark at the start is skipped.
+//  - A FIFO, device, folder or socket is refused without waiting on it.
 //  - A file larger than kMaxFileBytes, a UTF-16 file (byte-order mark or
 //    every other byte zero) and a binary file (more than one byte in ten of
 //    its start a control character) are not loaded: the load status says
@@ -54,6 +55,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/outside_file.h"
 
 namespace qrm {
 
@@ -69,19 +71,25 @@ class ProfileFile {
   // kLoaded and kMissing.
   static std::string_view describe(LoadStatus status);
   // Largest file that is taken as a profile.
-  static constexpr std::size_t kMaxFileBytes = std::size_t{64} * 1024 * 1024;
+  static constexpr std::size_t kMaxFileBytes = kConfigFileCap;
 
   ProfileFile() = default;
 
   // Loads a file once for many reads and updates. A missing or unreadable
-  // file gives an empty profile; `status` tells which.
-  static ProfileFile load(const std::string& path, LoadStatus* status = nullptr);
+  // file gives an empty profile; `status` tells which and `reason` says why
+  // for the user ("it is a FIFO", "it is larger than 4 MiB", ...). The path
+  // is opened as outside_file.h opens any path from outside: never waited
+  // on, regular files only, at most kMaxFileBytes.
+  static ProfileFile load(const std::string& path, LoadStatus* status = nullptr, std::string* reason = nullptr);
   // The same from the bytes of a file.
   static ProfileFile parse(std::string_view bytes);
 
   // The stored value of a key, with the reading rules above but not cut; no
   // value when the section or key is missing.
   std::optional<std::string> value(std::string_view section, std::string_view key) const;
+  // The same without stopping at a NUL byte, so a caller can tell a value
+  // that a NUL byte shortened.
+  std::optional<std::string> whole_value(std::string_view section, std::string_view key) const;
   // The value as the profile read function delivers it (see above).
   std::string read_string(std::string_view section, std::string_view key, std::string_view default_value,
                           int max_chars = kProfileValueMaxChars) const;
@@ -90,6 +98,12 @@ class ProfileFile {
   bool write_string(std::string_view section, std::string_view key, std::string_view value);
   // Removes the first line of a key; false when there was none.
   bool erase_key(std::string_view section, std::string_view key);
+
+  // True when every line is blank, a comment, a section header or (below a
+  // header) a "key=value" line: a file this format may be written into. A
+  // script, a JSON file or a shell profile is not, though each line of it
+  // would read as some key.
+  bool is_profile_text() const;
 
   std::vector<std::string> section_names() const;
   std::vector<std::string> key_names(std::string_view section) const;

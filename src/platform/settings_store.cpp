@@ -46,12 +46,30 @@ std::optional<bool> SettingsStore::get_bool(std::string_view section, std::strin
 
 template <typename Change>
 bool SettingsStore::update(Change change) {
-  if (path_.empty() || !create_directories(folder_of(path_), kPrivateFolderMode)) return false;
+  last_error_.clear();
+  if (path_.empty()) {
+    last_error_ = "there is no settings file";
+    return false;
+  }
+  if (!create_directories(folder_of(path_), kPrivateFolderMode)) {
+    last_error_ = "its folder could not be made";
+    return false;
+  }
   ProfileFile::LoadStatus status = ProfileFile::LoadStatus::kMissing;
-  ProfileFile fresh = ProfileFile::load(path_, &status);
+  std::string reason;
+  ProfileFile fresh = ProfileFile::load(path_, &status, &reason);
   // A file we could not read whole is never written over.
-  if (status != ProfileFile::LoadStatus::kLoaded && status != ProfileFile::LoadStatus::kMissing) return false;
-  if (!change(fresh) || !fresh.save(path_, kPrivateFileMode)) return false;
+  if (status != ProfileFile::LoadStatus::kLoaded && status != ProfileFile::LoadStatus::kMissing) {
+    last_error_ = std::move(reason);
+    return false;
+  }
+  if (!change(fresh)) return false;
+  AtomicWriteOptions options;
+  options.mode = kPrivateFileMode;
+  if (const FileWriteResult written = fresh.write(path_, options); !written) {
+    last_error_ = written.reason();
+    return false;
+  }
   file_ = std::move(fresh);
   return true;
 }

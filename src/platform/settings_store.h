@@ -39,12 +39,17 @@ class SettingsStore {
   // False also when there was no such key; the file is then not written.
   bool erase(std::string_view section, std::string_view key);
 
+  // Why the last failed set or erase could not change the file ("it is a
+  // FIFO", "the disk is full"); empty after a success or a missing key.
+  const std::string& last_error() const { return last_error_; }
+
  private:
   template <typename Change>
   bool update(Change change);
 
   std::string path_;
   ProfileFile file_;
+  std::string last_error_;
 };
 
 }  // namespace qrm

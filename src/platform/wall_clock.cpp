@@ -50,4 +50,17 @@ std::int64_t local_now_ms() {
          static_cast<std::int64_t>(local.tm_gmtoff) * 1000;
 }
 
+std::int64_t utc_now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t utc_offset_s_at(std::int64_t utc_ms) {
+  const std::int64_t seconds = utc_ms / 1000 - (utc_ms % 1000 < 0 ? 1 : 0);
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return 0;
+  return local.tm_gmtoff;
+}
+
 }  // namespace qrm

@@ -34,4 +34,14 @@ WallClock& system_wall_clock();
 // points with the local time of day.
 std::int64_t local_now_ms();
 
+// Milliseconds since the epoch, UTC.
+std::int64_t utc_now_ms();
+
+// The zone's offset from UTC, in seconds, at the instant `utc_ms` (so a time
+// stamp taken before a change to daylight-saving time keeps its own offset).
+std::int64_t utc_offset_s_at(std::int64_t utc_ms);
+
+// `utc_ms` as the local clock read then, counted as if it were UTC.
+inline std::int64_t local_ms_at(std::int64_t utc_ms) { return utc_ms + utc_offset_s_at(utc_ms) * 1000; }
+
 }  // namespace qrm

@@ -1,9 +1,8 @@
 #include "procedures/firmware_update.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 
+#include "platform/outside_file.h"
 #include "procedures/hex_file.h"
 #include "protocol/frame_codec.h"
 
@@ -15,7 +14,6 @@ constexpr std::string_view kControlCommand = "?BC";
 constexpr std::string_view kDataCommand = "?BS";
 constexpr std::size_t kStatusDigits = 8;
 constexpr std::size_t kMinPathLength = 2;
-constexpr std::size_t kReadPiece = 64 * 1024;
 
 constexpr const char* kErrorTitle = "Bootloader Error";
 constexpr const char* kErrorPrefix = "Firmware Update Error\n";
@@ -132,14 +130,28 @@ std::int32_t FirmwareUpdate::BootloaderExec() {
   }
 }
 
-std::int32_t FirmwareUpdate::open_and_check() {
-  if (!FirmwareSource_fopen()) {
-    Status = BootloaderError(kReadError);
-    return 1;
-  }
+std::string FirmwareUpdate::read_and_check() {
+  if (const std::string fault = FirmwareSource_fopen(); !fault.empty()) return fault;
   const HexCheck check = check_hex_text(source_);
   if (!check.ok()) {
-    Status = BootloaderError(hex_check_message(check));
+    FirmwareSource_fclose();
+    return hex_check_message(check);
+  }
+  return {};
+}
+
+std::string FirmwareUpdate::CheckHexFile() {
+  const std::string fault = read_and_check();
+  FirmwareSource_fclose();
+  if (fault.empty()) return {};
+  // Told as a run that ended at its first step would tell it.
+  Status = BootloaderError(fault);
+  return last_error_;
+}
+
+std::int32_t FirmwareUpdate::open_and_check() {
+  if (const std::string fault = read_and_check(); !fault.empty()) {
+    Status = BootloaderError(fault);
     return 1;
   }
   Length = static_cast<std::uint32_t>(count_line_feeds(source_));
@@ -203,24 +215,16 @@ void FirmwareUpdate::finish(bool succeeded, std::string error) {
   last_error_ = std::move(error);
 }
 
-bool FirmwareUpdate::FirmwareSource_fopen() {
+std::string FirmwareUpdate::FirmwareSource_fopen() {
   FirmwareSource_fclose();
-  if (!ExternalFirmwareChoosen_) return false;
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(hex_path_.c_str(), "rb"),
-                                                             &std::fclose);
-  if (!file) return false;
-  std::string text;
-  char piece[kReadPiece];
-  for (;;) {
-    const std::size_t got = std::fread(piece, 1, sizeof piece, file.get());
-    text.append(piece, got);
-    if (got < sizeof piece) break;
-  }
-  // A folder opens on some systems but cannot be read.
-  if (std::ferror(file.get())) return false;
-  source_ = std::move(text);
+  if (!ExternalFirmwareChoosen_) return kReadError;
+  // A FIFO would stop the service cycle in open(), /dev/zero would fill the
+  // memory: the file is read only as a regular file, at most kHexFileCap.
+  OutsideReadResult read = read_outside_file(hex_path_, OutsideReadOptions{kHexFileCap});
+  if (!read) return std::string(kReadError) + "\n'" + hex_path_ + "' " + read.reason();
+  source_ = std::move(read.bytes);
   source_pos_ = 0;
-  return true;
+  return {};
 }
 
 void FirmwareUpdate::FirmwareSource_fclose() {

@@ -65,6 +65,12 @@ class FirmwareUpdate {
   // Ends the procedure with a message box; returns the new state (Open).
   std::uint32_t BootloaderError(std::string_view Error);
 
+  // Reads and checks the chosen file without touching the device, so a run
+  // can refuse it before the link is opened: empty when it can be sent, else
+  // the procedure ends as a run with this file would, with its box, and the
+  // text of that box is returned.
+  std::string CheckHexFile();
+
   const std::string& hex_path() const { return hex_path_; }
   bool ExternalFirmwareChoosen() const { return ExternalFirmwareChoosen_; }
 
@@ -77,11 +83,13 @@ class FirmwareUpdate {
   enum State : std::uint32_t { kOpen = 0, kActivate = 1, kErase = 2, kWrite = 3, kCheck = 4, kStart = 5 };
 
   std::int32_t open_and_check();
+  std::string read_and_check();
   std::int32_t write_data_message();
   void finish(bool succeeded, std::string error);
 
-  // The chosen file, held whole while the procedure reads it.
-  bool FirmwareSource_fopen();
+  // The chosen file, held whole while the procedure reads it; empty when
+  // read, else why not.
+  std::string FirmwareSource_fopen();
   bool FirmwareSource_IsEndOfFile() const { return source_pos_ >= source_.size(); }
   void FirmwareSource_fseek(std::size_t position) { source_pos_ = position; }
   void FirmwareSource_fclose();

@@ -1,7 +1,5 @@
 #include "procedures/lookup_table_download.h"
 
-#include <fstream>
-
 #include "platform/number_format.h"
 #include "protocol/frame_codec.h"
 
@@ -98,28 +96,18 @@ LutLoadResult LookupTableDownload::LUT_OpenCSVFile(const std::string& path) {
     error_box(kLutLoadWhileDownloading);
     return LutLoadResult{LutLoadFailure::Read, 0, 0, std::string(kLutLoadWhileDownloading), {}};
   }
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  if (in) {
-    // One byte more than allowed tells a file that is too big.
-    std::string chunk(kLutMaxFileBytes + 1, '\0');
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    chunk.resize(static_cast<std::size_t>(in.gcount()));
-    text = std::move(chunk);
-  }
-  if (!in && !in.eof()) {
-    const std::string message = "The file '" + path + "' could not be read.";
+  // The path may name a FIFO or a device: it is never waited on, and never
+  // read past the cap.
+  const OutsideReadResult read = read_outside_file(path, OutsideReadOptions{kLutMaxFileBytes});
+  if (!read) {
+    const std::string message = read.error == OutsideFileError::kTooLarge
+                                    ? "The file '" + path + "' is too big for a Lookup Table."
+                                    : "The file '" + path + "' could not be read: it " + read.reason() + ".";
     error_box(message);
     set_info(kLutReadErrorInfo);
     return LutLoadResult{LutLoadFailure::Read, 0, 0, message, std::string(kLutReadErrorInfo)};
   }
-  if (text.size() > kLutMaxFileBytes) {
-    const std::string message = "The file '" + path + "' is too big for a Lookup Table.";
-    error_box(message);
-    set_info(kLutReadErrorInfo);
-    return LutLoadResult{LutLoadFailure::Read, 0, 0, message, std::string(kLutReadErrorInfo)};
-  }
-  return load_text(text);
+  return load_text(read.bytes);
 }
 
 LutLoadResult LookupTableDownload::load_text(std::string_view text) {

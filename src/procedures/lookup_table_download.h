@@ -18,6 +18,7 @@
 #include "form/form_model.h"
 #include "form/request_flags.h"
 #include "params/parameter_commands.h"
+#include "platform/outside_file.h"
 #include "procedures/lookup_table_csv.h"
 
 namespace qrm {
@@ -44,7 +45,7 @@ inline constexpr std::int32_t kFailed = 255;  // no valid answer
 // A device that stays busy this long is given up on.
 inline constexpr std::int64_t kLutBusyGiveUpMs = 10000;
 // A bigger file cannot be a table of 8192 lines someone wrote.
-inline constexpr std::size_t kLutMaxFileBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kLutMaxFileBytes = kLookupTableFileCap;
 
 inline constexpr std::string_view kLutErrorTitle = "Lookup Table Error";
 inline constexpr std::string_view kLutStartErasing = "Start Erasing...";

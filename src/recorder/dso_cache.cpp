@@ -9,8 +9,6 @@ namespace {
 
 constexpr std::int16_t kNoSlot = -1;
 
-std::int64_t seconds_to_ms(double seconds) { return std::llround(seconds * 1000.0); }
-
 }  // namespace
 
 DsoCache::DsoCache() : points(kDsoCacheSize), slot_of_id_(kDsoPositions, kNoSlot) {}
@@ -32,6 +30,8 @@ bool DsoCache::DSO_AddDataPointToCache(int Inst, std::uint16_t id, float data) {
   // as this set's values.
   p = sDSO_CachePoint{};
   p.id = id;
+  p.index = index_of(id);
+  if (!newest_index_ || p.index > *newest_index_) newest_index_ = p.index;
   p.serial = ++sets_created_;
   p.value[ch] = data;
   p.valid[ch] = true;
@@ -43,38 +43,57 @@ bool DsoCache::DSO_AddDataPointToCache(int Inst, std::uint16_t id, float data) {
   return true;
 }
 
+std::int64_t DsoCache::index_of(std::uint16_t position) const {
+  if (!newest_index_) return position;
+  // The nearer of the two ways round the 16-bit circle: sets are stored close
+  // to the newest one, a little behind it or ahead of it.
+  const auto ahead = static_cast<std::uint16_t>(position - static_cast<std::uint16_t>(*newest_index_));
+  return ahead < 0x8000 ? *newest_index_ + ahead : *newest_index_ - (0x10000 - ahead);
+}
+
 void DsoCache::DSO_FillFirstDateTime(std::int64_t now_ms, double nominal_period_s) {
   if (timeBaseSet || (writeIndex == 0 && !wrapped)) return;
   // Without a known period there is nothing to space the sets by (and the
   // rate shown would divide by zero); they wait until it is known.
   if (!(nominal_period_s > 0.0) || !std::isfinite(nominal_period_s)) return;
-  baseTime = now_ms;
-  timeOffset = 0.0;
+  const std::int32_t newest_slot = wrap(std::int64_t{writeIndex} - 1);
+  if (pending_anchor_) {
+    time_base_.anchor(index_of(pending_anchor_->position), pending_anchor_->time_ms, nominal_period_s);
+    baseTime = pending_anchor_->time_ms;
+  } else {
+    time_base_.anchor(points[static_cast<std::size_t>(newest_slot)].index, now_ms, nominal_period_s);
+    baseTime = now_ms;
+  }
+  pending_anchor_.reset();
   timeStep = nominal_period_s;
   // Normally the sets occupy slots 0 .. writeIndex-1; if the ring filled while
   // the period was unknown, every slot holds one, the oldest at writeIndex.
   const std::int32_t count = wrapped ? kDsoCacheSize : writeIndex;
   for (std::int32_t k = 0; k < count; ++k) {
     sDSO_CachePoint& p = points[static_cast<std::size_t>(wrap(std::int64_t{writeIndex} - count + k))];
-    p.time = baseTime - seconds_to_ms(static_cast<double>(count - k - 1) * timeStep);
+    p.time = time_base_.stamp(p.index);
     p.timeSet = true;
   }
+  timeOffset = static_cast<double>(points[static_cast<std::size_t>(newest_slot)].time - baseTime) / 1000.0;
+  observed_index_ = points[static_cast<std::size_t>(newest_slot)].index;
   stampIndex = writeIndex;
   timeBaseSet = true;
 }
 
 bool DsoCache::DSO_AssignDateTimeToCache(std::int64_t now_ms) {
   if (!timeBaseSet) return false;
+  if (newest_index_ && (!observed_index_ || *newest_index_ > *observed_index_)) {
+    time_base_.observe(now_ms, *newest_index_);
+    observed_index_ = newest_index_;
+    timeStep = time_base_.period_s();
+  }
   const std::int32_t n = wrap(std::int64_t{writeIndex} - stampIndex);
   if (n < kDsoStampBatch) return false;
-  const double predicted_s = static_cast<double>(n) * timeStep + timeOffset;
-  const double error_s = static_cast<double>(now_ms - baseTime) / 1000.0 - predicted_s;
-  timeStep += (error_s / n) * kDsoPeriodCorrection;
   for (std::int32_t k = 0; k < n; ++k) {
     sDSO_CachePoint& p = points[static_cast<std::size_t>(wrap(std::int64_t{stampIndex} + k))];
-    timeOffset += timeStep;
-    p.time = baseTime + seconds_to_ms(timeOffset);
+    p.time = time_base_.stamp(p.index);
     p.timeSet = true;
+    timeOffset = static_cast<double>(p.time - baseTime) / 1000.0;
   }
   stampIndex = wrap(std::int64_t{stampIndex} + n);
   return true;
@@ -98,6 +117,9 @@ void DsoCache::DSO_ClearCache() {
   timeOffset = 0.0;
   timeStep = 0.0;
   timeBaseSet = false;
+  time_base_.reset();
+  observed_index_.reset();
+  pending_anchor_.reset();
   wrapped = false;
   stampIndex = writeIndex = csvIndex = completeCount = 0;
   for (sDSO_CachePoint& p : points) {

@@ -8,15 +8,19 @@
 // cache is empty or full. Nothing a caller passes can index outside the ring
 // or the table: channels outside 1 to 6 are refused, positions are 16 bits.
 //
-// Times are local wall-clock times as milliseconds since the epoch (the local
-// time of day counted as if it were UTC), so formatting them needs no time
-// zone.
+// Times are UTC milliseconds since the epoch; they become local times (or
+// ISO 8601 with the zone's offset) only where they are shown or written, so
+// a change to or from daylight-saving time neither repeats an hour nor
+// disturbs the time base.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
+
+#include "recorder/dso_time_base.h"
 
 namespace qrm {
 
@@ -29,13 +33,14 @@ inline constexpr std::uint16_t kDsoRecorderId = 52310;
 inline constexpr std::uint16_t kDsoRecordModeId = 52309;
 // Time stamps are assigned in batches of at least this many new sets.
 inline constexpr std::int32_t kDsoStampBatch = 10;
-// The share of the observed per-set error that corrects the period per batch.
-inline constexpr double kDsoPeriodCorrection = 0.01;
 
 struct sDSO_CachePoint {
   bool timeSet = false;
-  std::int64_t time = 0;  // local time, ms since the epoch
+  std::int64_t time = 0;  // UTC, ms since the epoch
   std::int32_t id = -1;   // device position 0..65535; -1: empty slot
+  // The position counted on across the 16-bit wrap, so gaps and distances
+  // between sets are plain differences.
+  std::int64_t index = 0;
   std::array<float, kDsoChannels> value{nanf(), nanf(), nanf(), nanf(), nanf(), nanf()};
   std::array<bool, kDsoChannels> valid{};
   // Number of the set since the program started (counts every new set, never
@@ -54,7 +59,7 @@ struct sDSO_CachePoint {
 // A copy of one set for readers outside the recorder (the remote interface):
 // NaN for a sample that has not arrived.
 struct DsoSet {
-  std::int64_t time_ms = 0;  // local time, ms since the epoch
+  std::int64_t time_ms = 0;  // UTC, ms since the epoch
   std::int32_t id = -1;
   std::array<double, kDsoChannels> value{};
 };
@@ -66,14 +71,31 @@ class DsoCache {
   // Stores one sample of channel Inst (1 to 6) at device position id. Returns
   // false (and stores nothing) for a channel outside 1 to 6.
   bool DSO_AddDataPointToCache(int Inst, std::uint16_t id, float data);
-  // Establishes the time base when it is not set yet and there are sets: the
-  // newest set gets now, the older ones follow one period apart before it. A
+  // Establishes the time base when it is not set yet and there are sets: at
+  // the anchor given by anchor_at() if there is one, else the newest set gets
+  // now; every set present is stamped from its position, one period apart. A
   // period of 0 (control speed unknown) sets nothing; the sets wait.
   void DSO_FillFirstDateTime(std::int64_t now_ms, double nominal_period_s);
-  // Stamps the sets added since the last batch once there are at least 10 of
-  // them, correcting the period by 1 % of the observed per-set error. Returns
-  // true when a batch was stamped.
+  // Tells the time base when the newest set arrived, and stamps the sets
+  // added since the last batch from their positions once there are at least
+  // 10 of them. Returns true when a batch was stamped.
   bool DSO_AssignDateTimeToCache(std::int64_t now_ms);
+  // The device said at `time_ms` that it records `position` next: the time
+  // base, when it is next established, runs through that point.
+  void anchor_at(std::uint16_t position, std::int64_t time_ms) { pending_anchor_ = {position, time_ms}; }
+  // The device's positions started again (it restarted): new sets are not
+  // counted on from the old ones.
+  void forget_positions() { newest_index_.reset(); }
+  // The next set to arrive is the one at `position`: where the cache holds
+  // no set yet, positions are counted on from there.
+  void expect_position(std::uint16_t position) {
+    if (!newest_index_) newest_index_ = std::int64_t{position} - 1;
+  }
+  // The index the set at `position` gets when it is stored next.
+  std::int64_t index_of(std::uint16_t position) const;
+  // Index of the newest set stored, if any since the start or a restart.
+  const std::optional<std::int64_t>& newest_index() const { return newest_index_; }
+  const DsoTimeBase& time_base() const { return time_base_; }
   // Updates endIndex and completeCount.
   void DSO_FindNewestFullySetPos();
   void DSO_ClearCache();
@@ -101,8 +123,8 @@ class DsoCache {
   bool csvFormulaPending = false;
   std::int32_t csvLineCount = 0;
   bool timeBaseSet = false;
-  std::int64_t baseTime = 0;  // local time, ms since the epoch
-  double timeStep = 0.0;      // seconds
+  std::int64_t baseTime = 0;  // UTC, ms since the epoch: the anchor's time
+  double timeStep = 0.0;      // seconds: the time base's period
   double timeOffset = 0.0;    // seconds from baseTime to the last stamped set
   std::int32_t completeCount = 0;
   std::int32_t writeIndex = 0;
@@ -116,6 +138,14 @@ class DsoCache {
   // Slot of each position's set; -1 where no slot holds it. Slots fit in 16 bits.
   std::vector<std::int16_t> slot_of_id_;
   std::uint64_t sets_created_ = 0;
+  std::optional<std::int64_t> newest_index_;
+  std::optional<std::int64_t> observed_index_;
+  struct Anchor {
+    std::uint16_t position;
+    std::int64_t time_ms;
+  };
+  std::optional<Anchor> pending_anchor_;
+  DsoTimeBase time_base_;
 };
 
 }  // namespace qrm

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "platform/number_format.h"
+#include "platform/wall_clock.h"
 
 namespace qrm {
 
@@ -19,7 +20,8 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-std::string format_dso_time(std::int64_t local_ms) {
+std::string format_dso_time(std::int64_t utc_ms) {
+  const std::int64_t local_ms = local_ms_at(utc_ms);
   const std::int64_t seconds = floor_div(local_ms, 1000);
   const int ms = static_cast<int>(local_ms - seconds * 1000);
   const std::time_t t = static_cast<std::time_t>(seconds);
@@ -31,10 +33,10 @@ std::string format_dso_time(std::int64_t local_ms) {
   return text;
 }
 
-DsoLogger::DsoLogger(FormModel& form, DsoCache& cache, LocalClock local_now)
+DsoLogger::DsoLogger(FormModel& form, DsoCache& cache, NowClock now)
     : form_(form),
       cache_(cache),
-      local_now_(std::move(local_now)),
+      now_(std::move(now)),
       button_DSO_StartLogging_(form.button("button_DSO_StartLogging")),
       button_DSO_StopLogging_(form.button("button_DSO_StopLogging")),
       label_DSO_NrOfLogEntrys_(form.label("label_DSO_NrOfLogEntrys")) {
@@ -59,6 +61,9 @@ bool DsoLogger::DSO_CsvStartLogging(const std::string& path) {
   cache_.csvIndex = cache_.writeIndex;
   written_serial_ = cache_.sets_created();
   lost_sets_ = 0;
+  // The sets from the newest one stored on are written; a gap after it
+  // counts as lost.
+  last_index_ = cache_.newest_index();
   connection_lost_written_ = false;
   button_DSO_StartLogging_.set_enabled(false);
   button_DSO_StopLogging_.set_enabled(true);
@@ -123,18 +128,23 @@ void DsoLogger::DSO_CsvWriteValuesDown() {
   const std::uint64_t held = cache_.wrapped ? kDsoCacheSize : static_cast<std::uint64_t>(cache_.writeIndex);
   const std::uint64_t oldest_held = created - held + 1;
   if (written_serial_ + 1 < oldest_held) {
-    lost_sets_ += oldest_held - written_serial_ - 1;
-    lost_total_ += oldest_held - written_serial_ - 1;
+    // The ring overwrote sets before they were written; the gap in the
+    // positions written says how many.
     written_serial_ = oldest_held - 1;
     cache_.csvIndex = DsoCache::wrap(std::int64_t{cache_.writeIndex} - static_cast<std::int64_t>(held));
   }
   while (written_serial_ < created) {
     const sDSO_CachePoint& p = cache_.at(cache_.csvIndex);
     if (!p.complete() && !(p.timeSet && newer_complete_exists(p.serial))) break;
-    if (lost_sets_ > 0) write_lost_line();
-    write_set(p);
     cache_.csvIndex = DsoCache::wrap(std::int64_t{cache_.csvIndex} + 1);
     ++written_serial_;
+    // A set asked for again after an outage is written once.
+    if (last_index_ && p.index <= *last_index_) continue;
+    if (last_index_ && p.index > *last_index_ + 1)
+      lost_sets_ += static_cast<std::uint64_t>(p.index - *last_index_ - 1);
+    last_index_ = p.index;
+    if (lost_sets_ > 0) write_lost_line();
+    write_set(p);
     ++cache_.csvLineCount;
     cache_.csvFormulaPending = false;
   }
@@ -143,19 +153,20 @@ void DsoLogger::DSO_CsvWriteValuesDown() {
 
 void DsoLogger::write_lost_line() {
   line_.clear();
-  write_time_fields(line_, local_now_());
+  write_time_fields(line_, now_());
   line_ += std::to_string(lost_sets_);
   line_ += kSetsLost;
   line_ += kDsoCsvEol;
   file_.append(line_);
   cache_.csvFormulaPending = false;
+  lost_total_ += lost_sets_;
   lost_sets_ = 0;
 }
 
 void DsoLogger::DSO_CsvWriteConnectionLost() {
   if (!file_.is_open() || connection_lost_written_) return;
   line_.clear();
-  write_time_fields(line_, local_now_());
+  write_time_fields(line_, now_());
   line_ += kConnectionLost;
   line_ += kDsoCsvEol;
   file_.append(line_);

@@ -5,12 +5,13 @@
 //
 // The logger never stalls on a set that will not complete (a sample lost on
 // the way): once a newer set is complete, the older one is written with empty
-// cells for its missing samples. Should it ever fall so far behind that the
-// ring overwrote sets it had not written, it says in one line how many were
-// lost instead of writing overwritten data.
+// cells for its missing samples. Where positions are missing between two sets
+// written (the device no longer held them, or the ring overwrote them before
+// they were written), one line "N Sets Lost!" says how many.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,10 +31,10 @@ inline constexpr std::string_view kDsoMessageTitle = "QRM Service Software";
 
 class DsoLogger {
  public:
-  // The local time, ms since the epoch counted as if it were UTC.
-  using LocalClock = std::function<std::int64_t()>;
+  // The time, UTC ms since the epoch.
+  using NowClock = std::function<std::int64_t()>;
 
-  DsoLogger(FormModel& form, DsoCache& cache, LocalClock local_now);
+  DsoLogger(FormModel& form, DsoCache& cache, NowClock now);
 
   // "Start Logging" with the path chosen; false when the file cannot be
   // written (the message box has been shown).
@@ -49,7 +50,9 @@ class DsoLogger {
   void connection_restored() { connection_lost_written_ = false; }
   // The cache was emptied: the sets it held are gone, for the logger too.
   void cache_cleared() { written_serial_ = cache_.sets_created(); }
-  // Sets the ring overwrote before they were written, over the whole run.
+  // The device's positions started again: the next set follows no gap.
+  void positions_restarted() { last_index_.reset(); }
+  // Sets lost before they were written, over the whole run.
   std::uint64_t sets_lost_total() const { return lost_total_; }
 
  private:
@@ -63,7 +66,7 @@ class DsoLogger {
 
   FormModel& form_;
   DsoCache& cache_;
-  LocalClock local_now_;
+  NowClock now_;
   LogFile file_;
   std::string line_;
   // Serial of the last set written (or passed over); the next one is +1.
@@ -72,6 +75,8 @@ class DsoLogger {
   // line goes out just before the next line written, so one gap is one line.
   std::uint64_t lost_sets_ = 0;
   std::uint64_t lost_total_ = 0;
+  // Index of the last set written, to find the gaps.
+  std::optional<std::int64_t> last_index_;
   bool connection_lost_written_ = false;
 
   Control& button_DSO_StartLogging_;
@@ -79,7 +84,7 @@ class DsoLogger {
   Control& label_DSO_NrOfLogEntrys_;
 };
 
-// "yyyy-MM-dd HH:mm:ss;fff" of a local time in ms since the epoch.
-std::string format_dso_time(std::int64_t local_ms);
+// "yyyy-MM-dd HH:mm:ss;fff" in local time of a UTC time in ms since the epoch.
+std::string format_dso_time(std::int64_t utc_ms);
 
 }  // namespace qrm

@@ -2,6 +2,7 @@
 
 #include "form/user_input.h"
 #include "platform/number_format.h"
+#include "platform/wall_clock.h"
 
 namespace qrm {
 
@@ -53,7 +54,8 @@ bool FastChart::load() {
   for (auto& v : values_) v.resize(static_cast<std::size_t>(n));
   for (std::size_t k = 0; k < points_.size(); ++k) {
     const sDSO_CachePoint& p = *points_[k];
-    times_[k] = p.time;
+    // The axes read "mm:ss.fff" of the local clock.
+    times_[k] = local_ms_at(p.time);
     for (std::size_t s = 0; s < kFastChartSeries.size(); ++s)
       values_[s][k] = p.value[static_cast<std::size_t>(kFastChartSeries[s].channel - 1)];
   }

@@ -9,7 +9,6 @@
 #include "params/parameter_commands.h"
 #include "platform/number_format.h"
 #include "platform/outside_file.h"
-#include "platform/private_profile.h"
 #include "protocol/frame_codec.h"
 #include "remote/remote_access.h"
 
@@ -143,12 +142,6 @@ std::string unescape_value(std::string_view value) {
     }
   }
   return out;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
 }
 
 // Message boxes raised while one remote command runs: nobody at the PC is
@@ -317,29 +310,25 @@ void RemoteCommands::TCPIF_ImportConfig(const Fields& Fields, ReplyBuilder& repl
   const std::optional<std::filesystem::path> named = client_path(field(Fields, 1), false, held, reply);
   if (!named) return;
   const std::filesystem::path& path = *named;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec) || std::filesystem::is_directory(path, ec)) {
-    reply.RaRoTCP_AddTxMessage("ERROR file does not exist");
-    return;
-  }
   // A file that cannot be read, or that holds no configuration at all, would
-  // leave every editor as it was while the client believed it imported.
-  ProfileFile::LoadStatus status = ProfileFile::LoadStatus::kMissing;
-  const ProfileFile file = ProfileFile::load(path.string(), &status);
-  if (status != ProfileFile::LoadStatus::kLoaded) {
-    reply.RaRoTCP_AddTxMessage("ERROR file could not be read");
-    return;
+  // leave every editor as it was while the client believed it imported; the
+  // client is told why, in the words the window's box uses.
+  using Outcome = ConfigFileResult::Outcome;
+  const ConfigFileResult result = ctx_.ini_config.import_config(path.string());
+  switch (result.outcome) {
+    case Outcome::kDone:
+      reply.RaRoTCP_AddTxMessage(kReplyOk);
+      return;
+    case Outcome::kMissing:
+      reply.RaRoTCP_AddTxMessage("ERROR file does not exist");
+      return;
+    case Outcome::kNoKnownKeys:
+      reply.RaRoTCP_AddTxMessage("ERROR file holds no configuration");
+      return;
+    default:
+      reply.RaRoTCP_AddTxMessage("ERROR file could not be read: " + reply_safe(result.reason));
+      return;
   }
-  const std::vector<std::string> sections = file.section_names();
-  const bool has_configuration = std::any_of(sections.begin(), sections.end(), [](const std::string& s) {
-    return same_ignoring_case(s, kIniSectionPar) || same_ignoring_case(s, kIniSectionText);
-  });
-  if (!has_configuration) {
-    reply.RaRoTCP_AddTxMessage("ERROR file holds no configuration");
-    return;
-  }
-  ctx_.ini_config.ImportIniConfig(path.string());
-  reply.RaRoTCP_AddTxMessage(kReplyOk);
 }
 
 void RemoteCommands::TCPIF_ExportConfig(const Fields& Fields, ReplyBuilder& reply) {
@@ -356,9 +345,21 @@ void RemoteCommands::TCPIF_ExportConfig(const Fields& Fields, ReplyBuilder& repl
     reply.RaRoTCP_AddTxMessage("ERROR the path names a directory");
     return;
   }
-  // A failed export has raised its own box; its text becomes the reply.
-  const bool written = ctx_.ini_config.ExportIniConfig(path.string());
-  reply.RaRoTCP_AddTxMessage(written ? kReplyOk : "ERROR the configuration file could not be written");
+  using Outcome = ConfigFileResult::Outcome;
+  const ConfigFileResult result = ctx_.ini_config.export_config(path.string());
+  switch (result.outcome) {
+    case Outcome::kDone:
+    case Outcome::kSkipped:
+      reply.RaRoTCP_AddTxMessage(kReplyOk);
+      return;
+    case Outcome::kNotProfile:
+      reply.RaRoTCP_AddTxMessage("ERROR the file is not a configuration file");
+      return;
+    default:
+      reply.RaRoTCP_AddTxMessage("ERROR the configuration file could not be written: " +
+                                 reply_safe(result.reason));
+      return;
+  }
 }
 
 std::string RemoteCommands::settle_request(bool RequestFlags::*flag) const {

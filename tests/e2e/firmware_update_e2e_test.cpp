@@ -67,7 +67,7 @@ class Rig {
     }
     sim_args.push_back("--trace");
     sim_ = std::make_unique<SimProcess>(sim_args);
-    tool_args_ = {"--headless", "/NoUSBDelay"};
+    tool_args_ = {"--headless", "--verbose", "/NoUSBDelay"};
     if (transport.ethernet) {
       tool_args_.insert(tool_args_.end(), {"/IP", address_});
     } else {

@@ -60,7 +60,7 @@ bool wait_for_more_requests(const SimProcess& sim, const std::string& payload, s
 }
 
 std::vector<std::string> usb_args(const std::vector<std::string>& ptys) {
-  std::vector<std::string> args{"--headless", "/NoUSBDelay"};
+  std::vector<std::string> args{"--headless", "--verbose", "/NoUSBDelay"};
   for (const auto& p : ptys) {
     args.push_back("/USBPort");
     args.push_back(p);
@@ -73,7 +73,7 @@ TEST(LinkEndToEnd, TcpReachesServiceModeOnce) {
   SimProcess sim({"--listen", ip + ":50000", "--trace"});
   ASSERT_TRUE(sim.ok());
   ToolProcess tool;
-  ASSERT_TRUE(tool.start({"--headless", "/IP", ip}));
+  ASSERT_TRUE(tool.start({"--headless", "--verbose", "/IP", ip}));
   ASSERT_TRUE(tool.wait_for_text("status: Device DataLink connected", kConnectWait));
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
   EXPECT_EQ(count_line(tool, "panel: lime"), 1u);
@@ -128,7 +128,7 @@ TEST(LinkEndToEnd, EthernetStaysWithABlackPanelForAnotherProduct) {
   SimProcess sim({"--listen", ip + ":50000", "--trace", "--id", "9999-OTHER PRODUCT  "});
   ASSERT_TRUE(sim.ok());
   ToolProcess tool;
-  ASSERT_TRUE(tool.start({"--headless", "/IP", ip}));
+  ASSERT_TRUE(tool.start({"--headless", "--verbose", "/IP", ip}));
   ASSERT_TRUE(tool.wait_for_text(
       "status: The Firmware Identification String is not correct! 9999-OTHER PRODUCT   | Expected: "
       "6270-QRM SW G01     ",
@@ -182,14 +182,14 @@ TEST(LinkEndToEnd, TitleShowsTheAddressRule) {
     std::string title;
   };
   const Case cases[] = {
-      {{"--headless", "/DevAddr", "5"}, "title: QRM Service Software           V 4.20          USB:   #5"},
-      {{"--headless", "/DevAddr", "0"}, "title: QRM Service Software           V 4.20"},
-      {{"--headless", "/IP", kTitleIp, "/DevAddr", "3"},
+      {{"--headless", "--verbose", "/DevAddr", "5"}, "title: QRM Service Software           V 4.20          USB:   #5"},
+      {{"--headless", "--verbose", "/DevAddr", "0"}, "title: QRM Service Software           V 4.20"},
+      {{"--headless", "--verbose", "/IP", kTitleIp, "/DevAddr", "3"},
        std::string("title: QRM Service Software           V 4.20          Ethernet:   ") + kTitleIp +
            "   #3"},
-      {{"--headless", "/DevAddr", "300"},
+      {{"--headless", "--verbose", "/DevAddr", "300"},
        "title: QRM Service Software           V 4.20          USB:   #255"},
-      {{"--headless", "/DevAddr", "x"}, "title: QRM Service Software           V 4.20"},
+      {{"--headless", "--verbose", "/DevAddr", "x"}, "title: QRM Service Software           V 4.20"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -205,7 +205,7 @@ TEST(LinkEndToEnd, DeviceAtAnotherAddressIsReachedWithItsAddress) {
   SimProcess sim({"--listen", ip + ":50000", "--trace", "--address", "3"});
   ASSERT_TRUE(sim.ok());
   ToolProcess tool;
-  ASSERT_TRUE(tool.start({"--headless", "/IP", ip, "/DevAddr", "3"}));
+  ASSERT_TRUE(tool.start({"--headless", "--verbose", "/IP", ip, "/DevAddr", "3"}));
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
   EXPECT_TRUE(trace_has(sim, "< %03"));
 }
@@ -215,7 +215,7 @@ TEST(LinkEndToEnd, EthernetDisconnectsAreNoticedAndTheLinkComesBack) {
   SimProcess sim({"--listen", ip + ":50000", "--trace", "--disconnect-every", "2"});
   ASSERT_TRUE(sim.ok());
   ToolProcess tool;
-  ASSERT_TRUE(tool.start({"--headless", "/IP", ip}));
+  ASSERT_TRUE(tool.start({"--headless", "--verbose", "/IP", ip}));
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
   // The simulator drops the connection every two seconds; the tool notices,
   // says so, and is in service again after each drop.
@@ -234,7 +234,7 @@ TEST(LinkEndToEnd, UsbLinkComesBackAfterTheLineWentDeadAtTheHighRate) {
   SimProcess sim({"--pty", "--pty-link", link, "--disconnect-every", "4", "--trace"});
   ASSERT_TRUE(sim.ok());
   ToolProcess tool;
-  ASSERT_TRUE(tool.start({"--headless", "/USBPort", link}));
+  ASSERT_TRUE(tool.start({"--headless", "--verbose", "/USBPort", link}));
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kConnected; }, kConnectWait));
   std::size_t from = tool.lines().size();
   ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kLinkLost; }, 15s, &from));
@@ -287,7 +287,7 @@ TEST(LinkEndToEnd, FaultsNeverCrashTheToolAndServiceComesBackAfterThem) {
     ASSERT_TRUE(sim->ok());
     ToolProcess tool;
     ASSERT_TRUE(
-        tool.start(c.ethernet ? std::vector<std::string>{"--headless", "/IP", ip} : usb_args({link_path})));
+        tool.start(c.ethernet ? std::vector<std::string>{"--headless", "--verbose", "/IP", ip} : usb_args({link_path})));
     // A good while under faults: the tool met one it could not ride out
     // and gave the link up at least once.
     ASSERT_TRUE(tool.wait_for_line([](const std::string& l) { return l == kCommError; }, 30s));

@@ -47,7 +47,11 @@ std::vector<std::string> split(const std::string& s, char sep) {
 struct LogCheck {
   std::size_t data_lines = 0;
   std::size_t connection_lost = 0;
+  std::size_t sets_lost_lines = 0;
+  // Positions missing between two data lines, across outages too.
+  long missing = 0;
   bool wrapped = false;
+  bool ends_with_data = false;
 };
 
 // Checks the file line by line; returns what it saw, failing the test on the
@@ -75,9 +79,13 @@ LogCheck check_log(const std::string& path) {
   long previous = -1;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> f = split(lines[i], ';');
+    result.ends_with_data = false;
     if (f.size() == 4 && f[3] == "Connection Lost!") {
       ++result.connection_lost;
-      previous = -1;  // the device went on recording while the link was down
+      continue;
+    }
+    if (f.size() == 4 && f[3].find(" Sets Lost!") != std::string::npos) {
+      ++result.sets_lost_lines;
       continue;
     }
     if (f.size() != 10) {
@@ -87,13 +95,18 @@ LogCheck check_log(const std::string& path) {
     EXPECT_EQ(f[2].empty(), i != 1) << "the formula belongs to the first line only: " << lines[i];
     const long id = std::stol(f[3]);
     if (previous >= 0) {
-      if (id != (previous + 1) % 65536) {
+      // The device goes on recording during an outage and holds what it
+      // recorded, so a position may be missing only where a line says so.
+      const long step = (id - previous + 65536) % 65536;
+      if (step == 0 || step > 32768) {
         ADD_FAILURE() << "line " << i << ": position " << id << " after " << previous;
         return result;
       }
-      if (id == 0) result.wrapped = true;
+      result.missing += step - 1;
+      if (id < previous) result.wrapped = true;
     }
     previous = id;
+    result.ends_with_data = true;
     for (int c = 1; c <= 6; ++c) {
       const double want = c * 100000.0 + static_cast<double>(id);
       if (f[static_cast<std::size_t>(3 + c)].empty() ||
@@ -161,6 +174,8 @@ LogCheck record(Link link, const std::vector<std::string>& faults, int seconds) 
 TEST(RecorderEndToEnd, SixtySecondsAt90HzEveryPositionOnceInOrderAcrossTheWrap) {
   const LogCheck c = record(Link::Tcp, {}, 60);
   EXPECT_EQ(c.connection_lost, 0u);
+  EXPECT_EQ(c.missing, 0);
+  EXPECT_TRUE(c.ends_with_data) << "a stop is no outage";
   EXPECT_GE(c.data_lines, static_cast<std::size_t>(58 * kSetsPerSecond));
   EXPECT_TRUE(c.wrapped);
 }
@@ -171,6 +186,35 @@ TEST(RecorderEndToEnd, DroppedAndSplitAnswersLoseNoSampleWhileTheLinkStaysUp) {
   const LogCheck c = record(Link::Pty, {"--drop-rate", "0.02", "--split-rate", "0.2"}, 20);
   EXPECT_GE(c.data_lines, static_cast<std::size_t>(15 * kSetsPerSecond));
   EXPECT_TRUE(c.wrapped);
+  EXPECT_EQ(c.missing, 0);
+}
+
+// Damaged answers: over the serial line they are asked for again, over
+// Ethernet each one drops the link. Either way the device still holds the
+// samples, and the recorder asks again from the first one it did not have:
+// every position reaches the file.
+TEST(RecorderEndToEnd, DamagedAnswersLoseNoSampleTheDeviceStillHolds) {
+  struct Case {
+    const char* what;
+    Link link;
+  } cases[] = {{"pty", Link::Pty}, {"tcp, one try per request", Link::Tcp}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const LogCheck c = record(k.link, {"--crc-rate", "0.002"}, 20);
+    EXPECT_GE(c.data_lines, static_cast<std::size_t>(18 * kSetsPerSecond));
+    EXPECT_EQ(c.missing, 0);
+    EXPECT_EQ(c.sets_lost_lines, 0u);
+  }
+}
+
+// A stop cuts the transaction under way short; that must not read as an
+// outage in the log, on either link.
+TEST(RecorderEndToEnd, AStopEndsTheLogWithItsLastSet) {
+  for (const Link link : {Link::Pty, Link::Tcp, Link::Pty, Link::Tcp}) {
+    const LogCheck c = record(link, {}, 2);
+    EXPECT_EQ(c.connection_lost, 0u);
+    EXPECT_TRUE(c.ends_with_data);
+  }
 }
 
 }  // namespace

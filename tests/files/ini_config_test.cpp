@@ -429,7 +429,7 @@ TEST_F(IniConfigTest, ImportThatReadsNothingSaysWhy) {
        cannot + "@\nbecause it is a UTF-16 text, not a single-byte text."},
       {"random bytes", random_bytes(4096), 0, cannot + "@\nbecause it is not a text file."},
       {"above the size limit", "", ProfileFile::kMaxFileBytes + 1,
-       cannot + "@\nbecause it is larger than 64 MB."},
+       cannot + "@\nbecause it is larger than 4 MiB."},
       {"no known keys", "[SRV_PAR]\r\nsomething=1\r\n[OTHER]\r\nlabel_PAR_TEC1_Set_I=5\r\n", 0,
        "The file holds none of the known settings:\n@\nNothing was imported."},
       {"empty", "", 0, "The file holds none of the known settings:\n@\nNothing was imported."},

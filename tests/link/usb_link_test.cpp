@@ -391,7 +391,8 @@ TEST_F(UsbFixture, UnpluggedDeviceIsALostLinkAndTheScanGoesOn) {
   EXPECT_EQ(usb.stateConnection, USB_Open);
   EXPECT_EQ(timer_com.interval(), 300);
   tick();
-  EXPECT_EQ(status(), "Scanning USB: 1/1 Device not free");
+  // Gone, not held by somebody else.
+  EXPECT_EQ(status(), "Scanning USB: 1/1 Device not present");
   tick();
   EXPECT_EQ(usb.stateConnection, USB_Scan);
   // Plugged in again: found on the next scan.

@@ -27,6 +27,8 @@ foreach(path
     ./usr/share/applications/qrm-service.desktop
     ./usr/share/icons/hicolor/scalable/apps/qrm-service.svg
     ./usr/lib/udev/rules.d/60-qrm-service-ftdi.rules
+    ./usr/lib/python3/dist-packages/qrm_remote/__init__.py
+    ./usr/lib/python3/dist-packages/qrm_remote/py.typed
     ./usr/share/man/man1/qrm-service.1.gz
     ./usr/share/man/man1/qrm-sim.1.gz)
   string(FIND "${listing}" " ${path}\n" at)

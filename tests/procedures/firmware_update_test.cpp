@@ -268,7 +268,8 @@ TEST_F(FirmwareUpdateTest, AFileThatCannotWorkFailsBeforeTheDeviceIsTouched) {
   boxes_from = form.message_log().size();
   std::remove(update.hex_path().c_str());
   run();
-  EXPECT_EQ(boxes(), std::vector<std::string>{"Firmware Update Error\nHex File Read Error"});
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Firmware Update Error\nHex File Read Error\n'" +
+                                              update.hex_path() + "' does not exist"});
   EXPECT_TRUE(sent().empty());
   EXPECT_TRUE(link.gbServiceComOK);
 }

@@ -93,7 +93,7 @@ TEST(DsoCache, APeriodOfZeroSetsNoTimeBaseAndTheSetsWait) {
   EXPECT_TRUE(c.timeBaseSet);
 }
 
-TEST(DsoCache, NewSetsAreStampedInBatchesOfTenWithAOnePercentPeriodCorrection) {
+TEST(DsoCache, NewSetsAreStampedInBatchesOfTenFromTheirPositions) {
   DsoCache c;
   add_set(c, 0);
   c.DSO_FillFirstDateTime(10'000, 0.1);
@@ -102,16 +102,19 @@ TEST(DsoCache, NewSetsAreStampedInBatchesOfTenWithAOnePercentPeriodCorrection) {
   c.DSO_FindNewestFullySetPos();
   EXPECT_EQ(c.completeCount, 1) << "nine unstamped sets are not complete";
   add_set(c, 10);
-  // Ten sets predicted at 1.0 s; the clock says 1.2 s: 20 ms per set, 1 % of it.
+  // They arrive 200 ms later than their positions say; the stamps keep to
+  // the positions, and so does a batch after a gap of positions.
   ASSERT_TRUE(c.DSO_AssignDateTimeToCache(11'200));
-  EXPECT_NEAR(c.timeStep, 0.1 + 0.02 * 0.01, 1e-12);
-  for (int i = 1; i <= 10; ++i) {
-    EXPECT_TRUE(c.at(i).timeSet);
-    EXPECT_EQ(c.at(i).time, 10'000 + std::llround(i * c.timeStep * 1000.0)) << i;
+  for (int i = 20; i < 30; ++i) add_set(c, static_cast<std::uint16_t>(i));
+  ASSERT_TRUE(c.DSO_AssignDateTimeToCache(13'400));
+  EXPECT_DOUBLE_EQ(c.timeStep, 0.1);
+  for (std::int32_t slot = 1; slot <= 20; ++slot) {
+    EXPECT_TRUE(c.at(slot).timeSet);
+    EXPECT_EQ(c.at(slot).time, 10'000 + c.at(slot).id * 100) << slot;
   }
-  EXPECT_EQ(c.stampIndex, 11);
+  EXPECT_EQ(c.stampIndex, 21);
   c.DSO_FindNewestFullySetPos();
-  EXPECT_EQ(c.completeCount, 11);
+  EXPECT_EQ(c.completeCount, 21);
 }
 
 TEST(DsoCache, NewestDataIsClippedToWhatIsComplete) {

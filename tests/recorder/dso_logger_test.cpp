@@ -165,9 +165,10 @@ TEST_F(LoggerTest, ALoggerOverrunByTheRingSaysHowManySetsWereLost) {
     return p;
   };
   ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
-  for (int t = 0; t < 30; ++t) r.tick(400, 100);  // 12000 sets, none complete
+  // 12000 sets at 10 Hz, none complete.
+  for (int t = 0; t < 30; ++t) r.tick(400, 40'000);
   r.dev.override_data = nullptr;
-  r.tick(10, 100);  // ten complete sets
+  r.tick(10, 1000);  // ten complete sets
   const auto lines = stop_and_read();
   ASSERT_EQ(lines.size(), 2u + kDsoCacheSize);
   const auto lost = fields_of(lines[1]);
@@ -246,6 +247,91 @@ TEST_F(LoggerTest, AFileRemovedWhileLoggingStopsTheLoggerWithAMessage) {
     ASSERT_GT(r.form.message_log().size(), boxes);
     EXPECT_EQ(r.form.message_log().back().text, "File is not writable.");
   }
+}
+
+// After an outage the recorder asks again from the first set it did not
+// have: a set the device still holds reaches the file once, and only what it
+// no longer holds is missing, counted exactly in one line where it is missing.
+TEST_F(LoggerTest, AnOutageLosesOnlyWhatTheDeviceNoLongerHolds) {
+  struct Case {
+    const char* what;
+    int outage_ticks;  // of 100 ms
+    std::uint64_t device_holds;
+  } cases[] = {
+      {"a second's outage", 10, 16384},
+      {"a glitch of one tick", 1, 16384},
+      {"an outage longer than the device holds", 60, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestHome own;
+    const std::string file = own.file("log.csv");
+    RecorderRig rig;
+    rig.form.label("label_PAR_TCTRL_CYCLE1").set_text("80Hz/90Hz");
+    test::ClockDevice d;
+    d.start_ms = static_cast<double>(rig.local_ms) - 1000;
+    d.capacity = c.device_holds;
+    rig.use_clock_device(d);
+    rig.clock_tick(100);
+    ASSERT_TRUE(rig.dso.logger().DSO_CsvStartLogging(file));
+    for (int t = 0; t < 30; ++t) rig.clock_tick(100);
+    rig.link.gbServiceComOK = false;
+    for (int t = 0; t < c.outage_ticks; ++t) rig.clock_tick(100);
+    rig.link.gbServiceComOK = true;
+    rig.clock_tick(100);  // resynchronises
+    // What the device holds when it is asked again.
+    rig.local_ms += 100;
+    d.now_ms = rig.local_ms;
+    const std::uint64_t oldest_held = d.recorded() - std::min(d.recorded(), d.capacity);
+    rig.local_ms -= 100;
+    for (int t = 0; t < 30; ++t) rig.clock_tick(100);
+    rig.dso.logger().DSO_CsvStopLogging();
+
+    const auto lines = lines_of(read_file(file));
+    long previous = -1;
+    long gap = 0;
+    long reported = 0;
+    long first_after_gap = -1;
+    std::size_t data = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const auto f = fields_of(lines[i]);
+      ASSERT_GE(f.size(), 4u) << lines[i];
+      if (f[3] == "Connection Lost!") continue;
+      if (f[3].find(" Sets Lost!") != std::string::npos) {
+        reported += std::stol(f[3]);
+        continue;
+      }
+      const long id = std::stol(f[3]);
+      if (previous >= 0 && id != previous + 1) {
+        gap += id - previous - 1;
+        first_after_gap = id;
+      }
+      previous = id;
+      ++data;
+    }
+    EXPECT_GT(data, 400u);
+    EXPECT_EQ(reported, gap) << "every missing set is counted, and only those";
+    if (c.device_holds > 1000) {
+      EXPECT_EQ(gap, 0);
+    } else {
+      EXPECT_GT(gap, 0);
+      EXPECT_EQ(first_after_gap, static_cast<long>(oldest_held)) << "the oldest set the device held";
+    }
+  }
+}
+
+// A stop takes the link down on purpose; the log ends with its last set.
+TEST_F(LoggerTest, AStopWritesNoConnectionLostLine) {
+  ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
+  r.tick(12, 1000);
+  r.tx.set_stop_request([] { return true; });
+  r.tick(10, 100);
+  r.tick(10, 100);
+  r.dso.shutdown();
+  const auto lines = lines_of(read_file(path));
+  ASSERT_GT(lines.size(), 2u);
+  for (const std::string& l : lines) EXPECT_EQ(l.find("Connection Lost!"), std::string::npos) << l;
+  EXPECT_EQ(r.debug_count("Exception in DSO"), 0u);
 }
 
 TEST(DsoTime, DateAndMillisecondsFields) {

@@ -329,10 +329,11 @@ TEST_F(RemoteCommandsTest, ImportOfAFileWithoutConfigurationIsAnError) {
   const std::string file = home.file("other.ini");
   std::ofstream(file) << "[Something]\r\nkey=1\r\n";
   EXPECT_EQ(ask("Import Config|" + file, true), ">ERROR file holds no configuration\r\n");
-  EXPECT_EQ(ask("Import Config|" + home.path(), true), ">ERROR file does not exist\r\n");
+  EXPECT_EQ(ask("Import Config|" + home.file("absent.ini"), true), ">ERROR file does not exist\r\n");
+  EXPECT_EQ(ask("Import Config|" + home.path(), true), ">ERROR file could not be read: it is a directory\r\n");
 }
 
-TEST_F(RemoteCommandsTest, ExportThatCannotBeWrittenRepliesWithTheBoxTextAndWaitsForNoOne) {
+TEST_F(RemoteCommandsTest, ExportThatCannotBeWrittenRepliesWhyAndWaitsForNoOne) {
   // A folder where no one may create files, whatever rights the test has.
   const std::string folder = "/proc";
   int asked = 0;
@@ -341,11 +342,9 @@ TEST_F(RemoteCommandsTest, ExportThatCannotBeWrittenRepliesWithTheBoxTextAndWait
     return MessageAnswer::Ok;
   });
   const std::string reply = ask("Export Config|" + folder + "/qrm-remote-test.ini", true);
-  EXPECT_EQ(reply.rfind(">ERROR Export Config: The configuration file could not be written: ", 0), 0u)
-      << reply;
-  EXPECT_EQ(reply.find('\n'), reply.size() - 1);
-  // The box still reached the view, as an information for the user; it needed no answer.
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(reply, ">ERROR the configuration file could not be written: the file could not be created\r\n");
+  // The client is answered; nobody at the PC is asked.
+  EXPECT_EQ(asked, 0);
 }
 
 TEST_F(RemoteCommandsTest, AQuestionRaisedByACommandTakesTheAnswerThatChangesNothing) {

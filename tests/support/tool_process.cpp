@@ -15,6 +15,23 @@ bool contains(const std::string& line, const std::string& text) {
 
 }  // namespace
 
+std::string event_text(const std::string& line) {
+  std::string_view rest(line);
+  if (rest.size() >= 3 && rest[0] == '<' && rest[1] >= '0' && rest[1] <= '7' && rest[2] == '>')
+    rest.remove_prefix(3);
+  if (rest.starts_with('[')) {
+    const std::size_t end = rest.find("] ");
+    if (end != std::string_view::npos && end < 10) rest.remove_prefix(end + 2);
+  }
+  return std::string(rest);
+}
+
+std::vector<std::string> ToolProcess::lines() const {
+  std::vector<std::string> out = process_.stderr_lines();
+  for (std::string& line : out) line = event_text(line);
+  return out;
+}
+
 bool ToolProcess::start(const std::vector<std::string>& args, const std::vector<std::string>& env,
                         const std::string& binary) {
   std::vector<std::string> argv{binary};
@@ -31,7 +48,10 @@ bool ToolProcess::start(const std::vector<std::string>& args, const std::vector<
 
 std::optional<std::string> ToolProcess::wait_for_line(const LinePredicate& match,
                                                       std::chrono::milliseconds timeout, std::size_t* from) {
-  return process_.wait_for_stderr(match, timeout, from);
+  const std::optional<std::string> line =
+      process_.wait_for_stderr([&](const std::string& l) { return match(event_text(l)); }, timeout, from);
+  if (!line) return std::nullopt;
+  return event_text(*line);
 }
 
 std::optional<std::string> ToolProcess::wait_for_text(const std::string& text,

@@ -34,7 +34,12 @@ class ToolProcess {
                                            std::size_t* from = nullptr);
   std::optional<std::string> wait_for_text(const std::string& text, std::chrono::milliseconds timeout,
                                            std::size_t* from = nullptr);
-  std::vector<std::string> lines() const { return process_.stderr_lines(); }
+  // The lines as the events they report, the level in front taken off
+  // ("[info] status: Connected" is "status: Connected"); the waits and
+  // counts match these.
+  std::vector<std::string> lines() const;
+  // The lines as printed, the level included.
+  std::vector<std::string> raw_lines() const { return process_.stderr_lines(); }
   std::size_t count(const LinePredicate& match) const;
   std::size_t count_text(const std::string& text) const;
   // SIGTERM, then SIGKILL after the grace period; returns the exit code, or
@@ -53,6 +58,9 @@ class ToolProcess {
   TestHome home_;
   ChildProcess process_;
 };
+
+// A printed line without its level ("[info] ", and the journal's "<6>").
+std::string event_text(const std::string& line);
 
 // A line equal to "status: <text>" and its kin, as headless mode prints them.
 inline bool is_status(const std::string& line, const std::string& text) { return line == "status: " + text; }
