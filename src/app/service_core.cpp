@@ -10,6 +10,7 @@
 #include "monitor/error_texts.h"
 #include "params/catalogue_layout.h"
 #include "app/link_settings_memory.h"
+#include "app/log_line.h"
 #include "app/page_controls.h"
 #include "app/telemetry_setup.h"
 #include "platform/number_format.h"
@@ -231,8 +232,9 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
 
 void ServiceCore::start_telemetry() {
   TelemetrySetup setup = telemetry_setup(options_, QRM_VERSION);
-  for (const std::string& error : setup.errors) std::fprintf(stderr, "telemetry: %s\n", error.c_str());
-  for (const std::string& warning : setup.warnings) std::fprintf(stderr, "telemetry: %s\n", warning.c_str());
+  for (const std::string& error : setup.errors) print_log_line(stderr, LogLevel::kError, "telemetry: " + error);
+  for (const std::string& warning : setup.warnings)
+    print_log_line(stderr, LogLevel::kWarning, "telemetry: " + warning);
   (void)telemetry_.start(std::move(setup.options));
 }
 

@@ -217,9 +217,7 @@ class ServiceCore {
                                  },
                                  [this](std::function<void()> action) { loop_.post(std::move(action)); }};
   // Prometheus and MQTT; it reads the labels after each tick.
-  Telemetry telemetry_{form_, [](std::string_view text) {
-                         std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-                       }};
+  Telemetry telemetry_{form_, [](std::string_view text) { print_log_line(stderr, LogLevel::kInfo, text); }};
 };
 
 }  // namespace qrm
