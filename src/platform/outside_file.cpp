@@ -154,15 +154,19 @@ OutsideReadResult read_outside_file(const std::string& path, const OutsideReadOp
   result.mode = static_cast<std::uint32_t>(info.st_mode);
   if (result.size > options.cap) return fail(OutsideFileError::kTooLarge);
 
-  result.bytes.reserve(static_cast<std::size_t>(result.size));
+  // One byte more than the file's size: the read that finds its end then
+  // fits as well, and the string never grows to twice the file.
+  result.bytes.reserve(static_cast<std::size_t>(result.size) + 1);
   for (;;) {
     if (options.stop != nullptr && options.stop->load(std::memory_order_relaxed)) {
       return fail(OutsideFileError::kCancelled);
     }
     // Never more than one byte past the cap, which is enough to tell a file
-    // that grew beyond it.
+    // that grew beyond it; and within the room reserved while there is some.
     const std::size_t room = options.cap + 1 - result.bytes.size();
-    const std::size_t want = room < kChunk ? room : kChunk;
+    const std::size_t reserved = result.bytes.capacity() - result.bytes.size();
+    std::size_t want = room < kChunk ? room : kChunk;
+    if (reserved > 0 && reserved < want) want = reserved;
     const std::size_t old_size = result.bytes.size();
     result.bytes.resize(old_size + want);
     const ssize_t got = ::read(fd.get(), result.bytes.data() + old_size, want);

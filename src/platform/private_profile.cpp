@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace qrm {
@@ -52,6 +54,43 @@ std::string_view strip_quotes(std::string_view value) {
   }
   return value;
 }
+
+// Calls visit(line, offset) for every line of a text: any line end (CR LF,
+// LF or CR alone) ends one, and a last line needs none.
+template <typename Visit>
+void each_text_line(std::string_view bytes, Visit visit) {
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
+    visit(bytes.substr(start, end - start), start);
+    start = end;
+    if (start < bytes.size() && bytes[start] == '\r') {
+      ++start;
+      if (start < bytes.size() && bytes[start] == '\n') ++start;
+    } else if (start < bytes.size()) {
+      ++start;  // a lone LF
+    }
+  }
+}
+
+// FNV-1a over the letters folded to one case.
+constexpr std::uint32_t kHashStart = 2166136261u;
+constexpr std::uint32_t kHashPrime = 16777619u;
+
+std::uint32_t fold_into_hash(std::uint32_t hash, std::string_view text) {
+  for (const char c : text) hash = (hash ^ fold(static_cast<unsigned char>(c))) * kHashPrime;
+  return hash;
+}
+
+std::uint32_t folded_hash(std::string_view name) { return fold_into_hash(kHashStart, name); }
+
+// A key under its section: a line break cannot be part of either name.
+std::uint32_t key_hash(std::uint32_t section_hash, std::string_view key) {
+  return fold_into_hash((section_hash ^ '\n') * kHashPrime, key);
+}
+
+// The index keeps offsets in 32 bits.
+constexpr std::size_t kMaxIndexedBytes = 0xFFFFFFFFu;
 
 std::string cut(std::string_view latin1, int max_chars) {
   latin1 = latin1.substr(0, std::min(latin1.find('\0'), latin1.size()));
@@ -169,16 +208,16 @@ std::string latin1_to_utf8(std::string_view latin1) {
   return out;
 }
 
-ProfileFile::Line ProfileFile::parse_line(std::string text) {
-  Line line;
-  line.text = std::move(text);
-  const std::string_view content = trim_blanks(line.text);
+ProfileFile::LineView ProfileFile::view_line(std::string_view text) {
+  LineView line;
+  line.text = text;
+  const std::string_view content = trim_blanks(text);
   if (content.empty() || content.front() == ';') return line;
   if (content.front() == '[') {
     const std::size_t close = content.find(']');
     if (close != std::string_view::npos) {
       line.kind = LineKind::kSection;
-      line.name = std::string(trim_blanks(content.substr(1, close - 1)));
+      line.name = trim_blanks(content.substr(1, close - 1));
     }
     return line;
   }
@@ -186,33 +225,44 @@ ProfileFile::Line ProfileFile::parse_line(std::string text) {
   const std::string_view key = trim_blanks(content.substr(0, equals));
   if (key.empty()) return line;
   line.kind = LineKind::kKey;
-  line.name = std::string(key);
-  if (equals != std::string_view::npos) line.value = std::string(trim_blanks(content.substr(equals + 1)));
+  line.name = key;
+  if (equals != std::string_view::npos) line.value = trim_blanks(content.substr(equals + 1));
   return line;
+}
+
+ProfileFile::Line ProfileFile::parse_line(std::string text) {
+  const LineView view = view_line(text);
+  Line line;
+  line.kind = view.kind;
+  line.name = std::string(view.name);
+  line.value = std::string(view.value);
+  line.text = std::move(text);
+  return line;
+}
+
+template <typename Visit>
+void ProfileFile::each_line(Visit visit) const {
+  if (split_) {
+    for (const Line& line : lines_) visit(LineView{line.text, line.kind, line.name, line.value});
+    return;
+  }
+  each_text_line(text_, [&visit](std::string_view line, std::size_t) { visit(view_line(line)); });
+}
+
+ProfileFile ProfileFile::adopt(std::string latin1) {
+  ProfileFile file;
+  file.text_ = std::move(latin1);
+  // Offsets into the text are kept in 32 bits; no profile comes near that.
+  if (file.text_.size() > kMaxIndexedBytes) file.take_lines_apart();
+  return file;
 }
 
 ProfileFile ProfileFile::parse(std::string_view bytes) {
   // An editor that saved the file as UTF-8 marks it so; its characters are
   // then taken as UTF-8 rather than one byte each, and the mark itself is
   // no part of the first line (which would hide the first section).
-  if (bytes.starts_with(kUtf8Mark)) {
-    const std::string latin1 = utf8_to_latin1(bytes.substr(kUtf8Mark.size()));
-    return parse(latin1);
-  }
-  ProfileFile file;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
-    file.lines_.push_back(parse_line(std::string(bytes.substr(start, end - start))));
-    start = end;
-    if (start < bytes.size() && bytes[start] == '\r') {
-      ++start;
-      if (start < bytes.size() && bytes[start] == '\n') ++start;
-    } else if (start < bytes.size()) {
-      ++start;  // a lone LF
-    }
-  }
-  return file;
+  if (bytes.starts_with(kUtf8Mark)) return adopt(utf8_to_latin1(bytes.substr(kUtf8Mark.size())));
+  return adopt(std::string(bytes));
 }
 
 ProfileFile ProfileFile::load(const std::string& path, LoadStatus* status, std::string* reason) {
@@ -227,7 +277,84 @@ ProfileFile ProfileFile::load(const std::string& path, LoadStatus* status, std::
   }
   if (status != nullptr) *status = result;
   if (reason != nullptr) *reason = std::move(why);
-  return ok ? parse(bytes) : ProfileFile();
+  if (!ok) return ProfileFile();
+  if (std::string_view(bytes).starts_with(kUtf8Mark)) return parse(bytes);
+  return adopt(std::move(bytes));
+}
+
+void ProfileFile::build_index() const {
+  if (indexed_ || split_) return;
+  indexed_ = true;
+  std::size_t line_count = 0;
+  each_text_line(text_, [&line_count](std::string_view, std::size_t) { ++line_count; });
+  keys_.reserve(line_count);
+  std::optional<std::uint32_t> header;
+  std::uint32_t section_hash = 0;
+  each_text_line(text_, [&](std::string_view text, std::size_t offset) {
+    const LineView line = view_line(text);
+    const auto at = static_cast<std::uint32_t>(offset);
+    if (line.kind == LineKind::kSection) {
+      header = at;
+      section_hash = folded_hash(line.name);
+      sections_.push_back({section_hash, at});
+    } else if (line.kind == LineKind::kKey && header) {
+      keys_.push_back({key_hash(section_hash, line.name), at, *header});
+    }
+  });
+  // Sorted by hash and then by place, so the first match of a name is the
+  // one nearest the top, as the reading rules want.
+  std::sort(sections_.begin(), sections_.end(),
+            [](const SectionEntry& a, const SectionEntry& b) { return std::tie(a.hash, a.header) < std::tie(b.hash, b.header); });
+  std::sort(keys_.begin(), keys_.end(),
+            [](const KeyEntry& a, const KeyEntry& b) { return std::tie(a.hash, a.line) < std::tie(b.hash, b.line); });
+  // Shrinking copies the index once more; only worth it when much is spare.
+  if (keys_.size() < keys_.capacity() / 2) keys_.shrink_to_fit();
+  sections_.shrink_to_fit();
+}
+
+std::optional<std::string_view> ProfileFile::stored_value(std::string_view latin1_section,
+                                                          std::string_view latin1_key) const {
+  if (split_) {
+    const auto range = find_section(latin1_section);
+    if (!range) return std::nullopt;
+    const auto line = find_key(*range, latin1_key);
+    if (!line) return std::nullopt;
+    return std::string_view(lines_[*line].value);
+  }
+  build_index();
+  const auto line_at = [this](std::uint32_t offset) {
+    const std::string_view rest = std::string_view(text_).substr(offset);
+    return view_line(rest.substr(0, std::min(rest.find_first_of("\r\n"), rest.size())));
+  };
+  const std::uint32_t section_hash = folded_hash(latin1_section);
+  const auto sections = std::equal_range(
+      sections_.begin(), sections_.end(), SectionEntry{section_hash, 0},
+      [](const SectionEntry& a, const SectionEntry& b) { return a.hash < b.hash; });
+  const auto section = std::find_if(sections.first, sections.second, [&](const SectionEntry& e) {
+    return equal_ignoring_case(line_at(e.header).name, latin1_section);
+  });
+  if (section == sections.second) return std::nullopt;
+  const auto keys = std::equal_range(keys_.begin(), keys_.end(), KeyEntry{key_hash(section_hash, latin1_key), 0, 0},
+                                     [](const KeyEntry& a, const KeyEntry& b) { return a.hash < b.hash; });
+  for (auto key = keys.first; key != keys.second; ++key) {
+    if (key->header != section->header) continue;
+    const LineView line = line_at(key->line);
+    if (equal_ignoring_case(line.name, latin1_key)) return line.value;
+  }
+  return std::nullopt;
+}
+
+void ProfileFile::take_lines_apart() {
+  if (split_) return;
+  std::size_t line_count = 0;
+  each_text_line(text_, [&line_count](std::string_view, std::size_t) { ++line_count; });
+  lines_.reserve(line_count);
+  each_text_line(text_, [this](std::string_view text, std::size_t) { lines_.push_back(parse_line(std::string(text))); });
+  split_ = true;
+  std::string().swap(text_);
+  std::vector<SectionEntry>().swap(sections_);
+  std::vector<KeyEntry>().swap(keys_);
+  indexed_ = false;
 }
 
 std::string_view ProfileFile::describe(LoadStatus status) {
@@ -269,46 +396,41 @@ std::optional<std::size_t> ProfileFile::find_key(const Range& range, std::string
 }
 
 std::optional<std::string> ProfileFile::value(std::string_view section, std::string_view key) const {
-  const auto range = find_section(trim_blanks(utf8_to_latin1(section)));
-  if (!range) return std::nullopt;
-  const auto line = find_key(*range, trim_blanks(utf8_to_latin1(key)));
-  if (!line) return std::nullopt;
-  return cut(strip_quotes(lines_[*line].value), INT_MAX);
+  const auto stored = stored_value(trim_blanks(utf8_to_latin1(section)), trim_blanks(utf8_to_latin1(key)));
+  if (!stored) return std::nullopt;
+  return cut(strip_quotes(*stored), INT_MAX);
 }
 
 std::optional<std::string> ProfileFile::whole_value(std::string_view section, std::string_view key) const {
-  const auto range = find_section(trim_blanks(utf8_to_latin1(section)));
-  if (!range) return std::nullopt;
-  const auto line = find_key(*range, trim_blanks(utf8_to_latin1(key)));
-  if (!line) return std::nullopt;
-  return latin1_to_utf8(strip_quotes(lines_[*line].value));
+  const auto stored = stored_value(trim_blanks(utf8_to_latin1(section)), trim_blanks(utf8_to_latin1(key)));
+  if (!stored) return std::nullopt;
+  return latin1_to_utf8(strip_quotes(*stored));
 }
 
 bool ProfileFile::is_profile_text() const {
   bool below_header = false;
-  for (const Line& line : lines_) {
+  bool profile = true;
+  each_line([&](const LineView& line) {
     const std::string_view content = trim_blanks(line.text);
-    if (content.empty() || content.front() == ';') continue;
+    if (!profile || content.empty() || content.front() == ';') return;
     if (line.kind == LineKind::kSection) {
       below_header = true;
-      continue;
+      return;
     }
     // "#" starts a comment in many profile files, but also every shell
     // script; above the first header it does not make a profile.
-    if (below_header && content.front() == '#') continue;
+    if (below_header && content.front() == '#') return;
     if (!below_header || line.kind != LineKind::kKey || content.find('=') == std::string_view::npos) {
-      return false;
+      profile = false;
     }
-  }
-  return true;
+  });
+  return profile;
 }
 
 std::string ProfileFile::read_string(std::string_view section, std::string_view key,
                                      std::string_view default_value, int max_chars) const {
-  if (const auto range = find_section(trim_blanks(utf8_to_latin1(section)))) {
-    if (const auto line = find_key(*range, trim_blanks(utf8_to_latin1(key)))) {
-      return cut(strip_quotes(lines_[*line].value), max_chars);
-    }
+  if (const auto stored = stored_value(trim_blanks(utf8_to_latin1(section)), trim_blanks(utf8_to_latin1(key)))) {
+    return cut(strip_quotes(*stored), max_chars);
   }
   std::string fallback = utf8_to_latin1(default_value);
   while (!fallback.empty() && fallback.back() == ' ') fallback.pop_back();
@@ -323,6 +445,7 @@ bool ProfileFile::write_string(std::string_view section, std::string_view key, s
       key_name.front() == '[') {
     return false;
   }
+  take_lines_apart();
   std::string stored = utf8_to_latin1(value);
   std::replace_if(
       stored.begin(), stored.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
@@ -346,6 +469,7 @@ bool ProfileFile::write_string(std::string_view section, std::string_view key, s
 }
 
 bool ProfileFile::erase_key(std::string_view section, std::string_view key) {
+  take_lines_apart();
   const auto range = find_section(trim_blanks(utf8_to_latin1(section)));
   if (!range) return false;
   const auto line = find_key(*range, trim_blanks(utf8_to_latin1(key)));
@@ -356,37 +480,49 @@ bool ProfileFile::erase_key(std::string_view section, std::string_view key) {
 
 std::vector<std::string> ProfileFile::section_names() const {
   std::vector<std::string> names;
-  for (const Line& line : lines_) {
-    if (line.kind != LineKind::kSection) continue;
+  each_line([&names](const LineView& line) {
+    if (line.kind != LineKind::kSection) return;
     const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
       return equal_ignoring_case(utf8_to_latin1(n), line.name);
     });
     if (!seen) names.push_back(latin1_to_utf8(line.name));
-  }
+  });
   return names;
 }
 
 std::vector<std::string> ProfileFile::key_names(std::string_view section) const {
-  std::vector<std::string> names;
-  const auto range = find_section(trim_blanks(utf8_to_latin1(section)));
-  if (!range) return names;
-  for (std::size_t i = range->header + 1; i < range->end; ++i) {
-    if (lines_[i].kind == LineKind::kKey && find_key(*range, lines_[i].name) == i) {
-      names.push_back(latin1_to_utf8(lines_[i].name));
+  const std::string wanted(trim_blanks(utf8_to_latin1(section)));
+  std::vector<std::string> latin1_names;
+  // Only the first section of the name counts, and in it the first line of
+  // each key.
+  bool seen_section = false;
+  bool inside = false;
+  each_line([&](const LineView& line) {
+    if (line.kind == LineKind::kSection) {
+      inside = !seen_section && equal_ignoring_case(line.name, wanted);
+      seen_section = seen_section || inside;
+      return;
     }
-  }
+    if (!inside || line.kind != LineKind::kKey) return;
+    const bool seen = std::any_of(latin1_names.begin(), latin1_names.end(),
+                                  [&](const std::string& n) { return equal_ignoring_case(n, line.name); });
+    if (!seen) latin1_names.emplace_back(line.name);
+  });
+  std::vector<std::string> names;
+  names.reserve(latin1_names.size());
+  for (const std::string& n : latin1_names) names.push_back(latin1_to_utf8(n));
   return names;
 }
 
 std::string ProfileFile::serialize() const {
   std::size_t size = 0;
-  for (const Line& line : lines_) size += line.text.size() + kLineEnd.size();
+  each_line([&size](const LineView& line) { size += line.text.size() + kLineEnd.size(); });
   std::string bytes;
   bytes.reserve(size);
-  for (const Line& line : lines_) {
+  each_line([&bytes](const LineView& line) {
     bytes += line.text;
     bytes += kLineEnd;
-  }
+  });
   return bytes;
 }
 

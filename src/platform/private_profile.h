@@ -49,6 +49,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,6 +119,13 @@ class ProfileFile {
 
  private:
   enum class LineKind { kOther, kSection, kKey };
+  // One line as read, its parts seen in the text it came from.
+  struct LineView {
+    std::string_view text;  // Latin-1, without the line end
+    LineKind kind = LineKind::kOther;
+    std::string_view name;   // trimmed section or key name
+    std::string_view value;  // trimmed value of a key line
+  };
   struct Line {
     std::string text;  // Latin-1, without the line end
     LineKind kind = LineKind::kOther;
@@ -128,11 +136,40 @@ class ProfileFile {
     std::size_t header;  // index of the section's header line
     std::size_t end;     // one past its last line
   };
+  // Offsets into text_ of a section header, or of a key line and the header
+  // of its section; hash of the names without regard to letter case.
+  struct SectionEntry {
+    std::uint32_t hash;
+    std::uint32_t header;
+  };
+  struct KeyEntry {
+    std::uint32_t hash;
+    std::uint32_t line;
+    std::uint32_t header;
+  };
 
+  static ProfileFile adopt(std::string latin1);
+  static LineView view_line(std::string_view text);
   static Line parse_line(std::string text);
+  template <typename Visit>
+  void each_line(Visit visit) const;
+  std::optional<std::string_view> stored_value(std::string_view latin1_section,
+                                               std::string_view latin1_key) const;
+  void build_index() const;
+  // Turns the text into lines of their own, for a change.
+  void take_lines_apart();
   std::optional<Range> find_section(std::string_view latin1_section) const;
   std::optional<std::size_t> find_key(const Range& range, std::string_view latin1_key) const;
 
+  // Until its first change a profile is the text of its file and an index of
+  // its sections and keys, so reading even a large file takes little more
+  // memory than the file itself and each look-up a few steps.
+  std::string text_;
+  mutable std::vector<SectionEntry> sections_;
+  mutable std::vector<KeyEntry> keys_;
+  mutable bool indexed_ = false;
+  // After a change: one entry per line.
+  bool split_ = false;
   std::vector<Line> lines_;
 };
 

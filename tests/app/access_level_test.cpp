@@ -272,5 +272,29 @@ TEST_F(AccessLevelTest, StartUpSaysWhichRememberedLinkSettingsItUses) {
   EXPECT_FALSE(settings.get(kLinkSettingsSection, "IPAddress"));
 }
 
+// A settings file that cannot be changed does not bring the forgotten
+// settings back: the run starts from the defaults and says why.
+TEST_F(AccessLevelTest, ForgetLinkHoldsWhenTheSettingsFileCannotBeChanged) {
+  const std::string path = (dir / "settings.ini").string();
+  SettingsStore settings(path);
+  ASSERT_TRUE(settings.set(kLinkSettingsSection, "Connection", "Ethernet"));
+  ASSERT_TRUE(settings.set(kLinkSettingsSection, "IPAddress", "127.0.0.9"));
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  test::ManualClock clock;
+  ServiceCore core(clock);
+  core.use_settings(settings);
+  core.start({"qrm-service", "--forget-link"});
+  EXPECT_EQ(core.form().combo_box(kConnectionChoice).selected_text(), "USB");
+  const std::vector<std::string>& lines = core.form().text_box("textBox_debug").lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.find("the settings file " + path + " could not be changed (the file is read-only)") !=
+           std::string::npos;
+  }));
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("Using remembered") != std::string::npos; }));
+  core.shutdown();
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 }  // namespace
 }  // namespace qrm

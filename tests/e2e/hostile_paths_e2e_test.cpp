@@ -3,17 +3,28 @@
 // command server answers them with a reason and goes on serving.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/service_core.h"
+#include "monitor/history_log_file.h"
+#include "platform/outside_file.h"
+#include "platform/settings_store.h"
+#include "recorder/log_file.h"
+#include "support/in_process_core.h"
 #include "support/remote_client.h"
 #include "support/sim_process.h"
 #include "support/test_env.h"
@@ -155,6 +166,168 @@ TEST_F(HostileRemotePaths, AStopDuringALargeImportEndsTheTool) {
   ASSERT_EQ(::kill(tool_.pid(), SIGTERM), 0);
   const std::optional<int> code = tool_.wait_for_exit(10s);
   EXPECT_TRUE(code.has_value()) << "the tool did not end after SIGTERM";
+}
+
+// Every reader and writer of a path from outside, in the real core connected
+// to the simulator: each hostile path is refused with its reason, the cycle
+// ticks on, and no procedure reaches the device.
+class HostilePathsInTheCore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    address_ = test::unique_loopback();
+    sim_ = std::make_unique<SimProcess>(std::vector<std::string>{"--listen", address_ + ":50000", "--trace"});
+    ASSERT_TRUE(sim_->ok());
+    core_ = std::make_unique<test::InProcessCore>(address_);
+    ASSERT_TRUE(core_->connect());
+  }
+
+  // A path of the given kind in the test's folder (or a system one).
+  std::string make(const std::string& kind) {
+    const std::string path = home_.file(kind);
+    if (kind == "fifo") {
+      EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else if (kind == "dev-zero") {
+      return "/dev/zero";
+    } else if (kind == "folder") {
+      std::filesystem::create_directory(path);
+    } else if (kind == "socket") {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+      EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      sockets_.push_back(fd);
+    } else if (kind == "link-to-fifo") {
+      const std::string fifo = home_.file("linked-fifo");
+      EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      std::filesystem::create_symlink(fifo, path);
+    } else {  // a sparse regular file of the given size
+      std::ofstream(path, std::ios::binary).put('[');
+      std::filesystem::resize_file(path, std::stoull(kind.substr(kind.find(':') + 1)));
+    }
+    return path;
+  }
+
+  // The boxes and debug lines an action left, joined.
+  std::string said_by(const std::function<std::string(ServiceCore&)>& action) {
+    ServiceCore& core = core_->core();
+    const std::size_t boxes = core.form().message_log().size();
+    const std::size_t debug = core.form().text_box("textBox_debug").lines().size();
+    std::string said = action(core);
+    const auto& log = core.form().message_log();
+    for (std::size_t i = boxes; i < log.size(); ++i) said += " | " + log[i].text;
+    const auto& lines = core.form().text_box("textBox_debug").lines();
+    for (std::size_t i = std::min(debug, lines.size()); i < lines.size(); ++i) said += " | " + lines[i];
+    return said;
+  }
+
+  ~HostilePathsInTheCore() override {
+    for (const int fd : sockets_) ::close(fd);
+  }
+
+  test::TestHome home_;
+  std::string address_;
+  std::unique_ptr<SimProcess> sim_;
+  std::unique_ptr<test::InProcessCore> core_;
+  std::vector<int> sockets_;
+};
+
+TEST_F(HostilePathsInTheCore, EveryReaderAndWriterRefusesWithItsReasonAndTheCycleGoesOn) {
+  using Action = std::function<std::string(ServiceCore&)>;
+  const auto click = [](const char* button) {
+    return [button](const std::string& path) {
+      return Action([button, path](ServiceCore& core) {
+        core.file_chosen(button, path);
+        return std::string();
+      });
+    };
+  };
+  const auto hex = [](const std::string& path) {
+    return Action([path](ServiceCore& core) {
+      core.file_chosen("button_LoadHex", path);
+      return core.firmware_update().CheckHexFile();
+    });
+  };
+  const auto settings = [](const std::string& path) {
+    return Action([path](ServiceCore&) {
+      SettingsStore store(path);
+      store.set("Link", "IPAddress", "10.0.0.1");
+      return store.last_error();
+    });
+  };
+  const auto history_log = [](const std::string& path) {
+    return Action([path](ServiceCore&) { return HistoryLogFile().open(path); });
+  };
+  const auto recorder_log = [](const std::string& path) {
+    return Action([path](ServiceCore&) { return std::string(LogFile().open(path) ? "opened" : "refused"); });
+  };
+  struct Consumer {
+    const char* name;
+    std::function<Action(const std::string&)> act;
+    std::size_t cap;  // readers: the cap of their kind; writers: 0
+    bool names_reason;  // the reason text reaches the user
+  };
+  const Consumer consumers[] = {
+      {"import", click("button_ImportConfig"), kConfigFileCap, true},
+      {"export (reads the old file)", click("button_ExportConfig"), kConfigFileCap, true},
+      {"settings file", settings, kConfigFileCap, true},
+      {"lookup table", click("button_LUT_LoadCSVFile"), kLookupTableFileCap, true},
+      {"HEX file", hex, kHexFileCap, true},
+      {"settings dump", click("button_create_vuparFile"), 0, true},
+      {"history export", click("button_ExportLoggedDataToCSV"), 0, true},
+      {"history log", history_log, 0, true},
+      {"recorder log", recorder_log, 0, false},
+  };
+  struct Hostile {
+    std::string kind;
+    std::vector<std::string> reasons;  // any of them
+  };
+  const std::vector<Hostile> kinds = {
+      {"fifo", {"is a FIFO"}},
+      {"dev-zero", {"is a device"}},
+      {"folder", {"is a directory", "is not a file name"}},
+      {"socket", {"is a socket"}},
+      {"link-to-fifo", {"is a FIFO"}},
+  };
+  int ticks = 0;
+  const auto check = [&](const Consumer& c, const std::string& path, const std::vector<std::string>& reasons) {
+    const std::string said = said_by(c.act(path));
+    if (c.names_reason) {
+      EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(),
+                              [&](const std::string& r) { return said.find(r) != std::string::npos; }))
+          << said;
+    } else {
+      EXPECT_NE(said.find("refused"), std::string::npos) << said;
+    }
+    // The cycle was not held up: it ticks again.
+    EXPECT_TRUE(core_->one_tick());
+    ++ticks;
+  };
+  for (const Hostile& h : kinds) {
+    const std::string path = make(h.kind);
+    for (const Consumer& c : consumers) {
+      SCOPED_TRACE(std::string(c.name) + " of " + h.kind);
+      check(c, path, h.reasons);
+    }
+  }
+  // Each reader's own cap, by one byte, and a sparse file of 3 GiB.
+  for (const Consumer& c : consumers) {
+    if (c.cap == 0) continue;
+    for (const std::uint64_t size : {std::uint64_t{c.cap} + 1, std::uint64_t{3} << 30}) {
+      SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(size) + " bytes");
+      const std::string path = make("sparse-" + std::to_string(ticks) + ":" + std::to_string(size));
+      check(c, path, {"larger than " + describe_size(c.cap), "too big"});
+      std::filesystem::remove(path);
+    }
+  }
+  for (const char* prefix : {"?BC", "?BS", "?LT"}) {
+    const std::vector<std::string> lines = sim_->lines();
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(std::string(" < ")) != std::string::npos &&
+                                                                l.find(prefix) != std::string::npos; }))
+        << prefix;
+  }
+  EXPECT_TRUE(core_->core().link().gbServiceComOK);
 }
 
 }  // namespace

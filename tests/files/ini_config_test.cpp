@@ -499,5 +499,61 @@ TEST_F(IniConfigTest, ValueCutOnImportIsMarkedAndNotWrittenUntilCorrected) {
   EXPECT_EQ(rig.dev.count("VB"), 1);
 }
 
+// Settings appended to a script, a JSON file or a shell profile would spoil
+// it: an existing file is written over only when it is profile text.
+TEST_F(IniConfigTest, ExportWritesOnlyOverProfileText) {
+  struct Case {
+    const char* name;
+    std::string old;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"blank lines", "\r\n  \r\n", true},
+      {"sections, keys and comments", "; notes\r\n[Other]\r\n# kept\r\nkey=1\r\n\r\n[SRV_PAR]\r\nx=2\r\n", true},
+      {"shell script", "#!/bin/sh\necho hello\n", false},
+      {"shell profile", "export PATH=/usr/bin\nalias ll='ls -l'\n", false},
+      {"JSON", "{\n  \"a\": 1\n}\n", false},
+      {"keys before any section", "A=1\nB=2\n", false},
+      {"a line without = below a header", "[S]\nkey=1\nrm -rf /\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spit(path, c.old);
+    Window w;
+    EXPECT_EQ(w.ini.ExportIniConfig(path), c.replaced);
+    if (c.replaced) {
+      EXPECT_NE(slurp(path).find("[SRV_PAR]"), std::string::npos);
+      EXPECT_TRUE(w.form.message_log().empty());
+      continue;
+    }
+    EXPECT_EQ(slurp(path), c.old);
+    ASSERT_EQ(w.form.message_log().size(), 1u);
+    EXPECT_EQ(w.form.message_log()[0].text,
+              "The configuration file could not be written:\n" + path + "\nbecause it is not a configuration file.");
+    EXPECT_EQ(w.ini.export_config(path).outcome, ConfigFileResult::Outcome::kNotProfile);
+  }
+}
+
+// A NUL byte would cut "1<NUL>.5" to 1, a number the file never held.
+TEST_F(IniConfigTest, ValueWithANulByteIsNoNumberAndIsNotWritten) {
+  struct Rig : test::ParamRig {
+    ParConfig walk{form, link, par, kRows};
+    IniConfig ini{form, walk};
+  } rig;
+  using namespace std::string_literals;
+  spit(path, "[SRV_PAR]\r\nlabel_PAR_TEC1_Set_I=1\0.5\r\nlabel_PAR_TEC_EN1=Static ON\0x\r\n"s);
+  Control& choice = rig.form.combo_box("comboBox_PAR_TEC_EN1");
+  const int chosen_before = choice.selected();
+  EXPECT_TRUE(rig.ini.ImportIniConfig(path));
+  Control& editor = rig.form.text_box("textBox_PAR_TEC1_Set_I");
+  EXPECT_EQ(editor.text(), "1?.5");
+  EXPECT_EQ(editor.back(), colors::kInvalid);
+  EXPECT_EQ(choice.selected(), chosen_before);
+  rig.walk.PAR_Config(WalkMode::Write);
+  EXPECT_GE(rig.walk.skipped_entries(), 1u);
+  EXPECT_EQ(editor.text(), "1?.5");
+}
+
 }  // namespace
 }  // namespace qrm
