@@ -166,7 +166,7 @@ void BM_SimulatorIdleCpu(benchmark::State& state) {
   const std::string listen = host() + ":50103";
   const pid_t pid = ::fork();
   if (pid == 0) {
-    std::freopen("/dev/null", "w", stdout);
+    if (!std::freopen("/dev/null", "w", stdout)) ::_exit(127);
     ::execl(QRM_SIM_BINARY, QRM_SIM_BINARY, "--listen", listen.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

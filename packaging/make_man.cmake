@@ -6,6 +6,8 @@ execute_process(COMMAND "${PROGRAM}" --help OUTPUT_VARIABLE help RESULT_VARIABLE
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --help failed: ${rc}")
 endif()
+# The page has its own SYNOPSIS; the help's usage line would repeat it.
+string(REGEX REPLACE "^Usage:[^\n]*\n\n?" "" help "${help}")
 # roff: a backslash is written as \e, and a line may not start with a dot or quote.
 string(REPLACE "\\" "\\e" help "${help}")
 string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")

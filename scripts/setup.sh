@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, when they are missing.
 # Safe to run again: it installs only what is not there yet and says what.
+#
+#   scripts/setup.sh            everything: build, tests, benchmarks, the
+#                               sanitizer and fuzzing build (test.sh, CI)
+#   scripts/setup.sh --runtime  only what building and running qrm-service
+#                               and qrm-sim and making their package needs
+#                               (run.sh, README "Installing")
 set -euo pipefail
 
-packages=(
+runtime=(
   g++ cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libqcustomplot-dev
   fonts-dejavu-core
   libsodium-dev
   libcpp-httplib-dev libmosquitto-dev  # telemetry: /metrics and MQTT
-  mosquitto mosquitto-clients prometheus  # the real servers of the telemetry tests
-  dpkg-dev
+  dpkg-dev  # cpack's dpkg-shlibdeps finds the package's dependencies
+)
+development=(
+  libgtest-dev libgmock-dev libbenchmark-dev
   python3  # runs examples/remote_client.py in its end-to-end test
   python3-venv python3-setuptools  # the Python client library's install test
   binutils  # objcopy makes the firmware images of the end-to-end tests
   clang libclang-rt-14-dev  # the sanitizer and fuzzing build (scripts/fuzz.sh, .ci/run)
+  lintian devscripts  # the package test's lintian and hardening-check
+  mosquitto mosquitto-clients prometheus  # the real servers of the telemetry tests
 )
+
+case "${1:-}" in
+  --runtime) packages=("${runtime[@]}") ;;
+  "") packages=("${runtime[@]}" "${development[@]}") ;;
+  *) echo "usage: scripts/setup.sh [--runtime]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

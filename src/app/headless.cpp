@@ -150,7 +150,14 @@ int run_headless(const std::vector<std::string>& args) {
   // Somebody who started the tool to look at a device may not know of --watch;
   // a procedure run prints its own progress.
   printed.watch_hint = !core.options().watch && !job;
-  if (core.options().log_history && !core.history_log_error().empty()) {
+  if (!core.options().option_errors.empty()) {
+    // Headless runs are scripted: a mistyped option must stop the script,
+    // not run it without what it asked for.
+    for (const std::string& error : core.options().option_errors)
+      print_log_line(stderr, LogLevel::kError, "qrm-service: " + error);
+    exit_code = kJobBadOptions;
+    core.loop().quit();
+  } else if (core.options().log_history && !core.history_log_error().empty()) {
     // A lab that asked for a history log must not run for days without one.
     print_log_line(stderr, LogLevel::kError,
                    "qrm-service: the history log " + *core.options().log_history +

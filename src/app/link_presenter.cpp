@@ -26,6 +26,7 @@ LinkPresenter::LinkPresenter(FormModel& form)
     : form_(form),
       label_status_(form.label("label_status")),
       panel_connect_(form.panel("panel_connect")),
+      label_connect_reason_(form.label(kConnectReasonLabel)),
       textBox_debug_(form.text_box("textBox_debug")),
       checkBox_EnableDebugOutput_([&form]() -> Control& {
         // The debug output is switched on at start; a window that built the
@@ -51,6 +52,8 @@ void LinkPresenter::panel_colour(LinkColour colour) {
   if (colour == LinkColour::Lime || colour == LinkColour::Orange) {
     last_outcome_.clear();
     panel_connect_.set_tooltip("");
+    label_connect_reason_.set_text("");
+    label_connect_reason_.set_tooltip("");
   }
 }
 
@@ -61,6 +64,10 @@ void LinkPresenter::attempt_failed(std::string_view endpoint, std::string_view r
   if (outcome == last_outcome_) return;
   last_outcome_ = std::move(outcome);
   panel_connect_.set_tooltip(last_outcome_);
+  // Readable without hovering, beside the panel: the reason's first words
+  // ("refused", "permission denied"); the status line keeps its own text.
+  label_connect_reason_.set_text(reason.substr(0, reason.find(':')));
+  label_connect_reason_.set_tooltip(last_outcome_);
   if (debug_output_enabled()) debug_log_.add(last_outcome_);
 }
 

@@ -19,6 +19,9 @@ namespace qrm {
 
 class Clock;
 
+// Our own label beside the link indicator: why the last attempt failed.
+inline constexpr const char* kConnectReasonLabel = "label_connect_reason";
+
 class LinkPresenter final : public LinkEvents, public LinkConfig {
  public:
   explicit LinkPresenter(FormModel& form);
@@ -52,6 +55,7 @@ class LinkPresenter final : public LinkEvents, public LinkConfig {
   FormModel& form_;
   Control& label_status_;
   Control& panel_connect_;
+  Control& label_connect_reason_;  // the last failure's reason, beside the panel
   Control& textBox_debug_;
   DebugLog debug_log_{textBox_debug_};
   Control& checkBox_EnableDebugOutput_;

@@ -64,6 +64,7 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
   // The parameter walk and the device commands the cycle uses.
   h.PAR_Config = [this](WalkMode mode) { par_config_.PAR_Config(mode); };
   h.PAR_SkippedEntries = [this] { return par_config_.skipped_entries(); };
+  h.PAR_LimitedEntries = [this] { return par_config_.limited_entries(); };
   h.PAR_LimitStoreInitialize = [this] { parameter_commands_.PAR_LimitStoreInitialize(); };
   h.PAR_Get_int = [this](std::uint32_t id, std::uint8_t inst, std::int32_t& value) {
     return parameter_commands_.PAR_Get(id, inst, value);
@@ -195,6 +196,7 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   const std::string remembered =
       settings_ && not_forgotten.empty() ? restore_link_settings(form_, *settings_) : std::string();
   options_ = scan_startup_options(args, form_);
+  for (const std::string& error : options_.option_errors) transactions_.DebugMsg(error);
   say_which_link_settings_are_used(remembered);
   if (!not_forgotten.empty()) {
     std::fprintf(stderr, "qrm-service: %s\n", not_forgotten.c_str());
@@ -263,21 +265,29 @@ void ServiceCore::use_settings(SettingsStore& settings) {
 void ServiceCore::file_chosen(std::string_view button, const std::string& path) {
   // An empty path is a cancelled dialog: nothing happened, nothing to confirm.
   Control& status = form_.label("label_status");
+  // A failure takes the status line, so an older success never stands there
+  // for it.
+  const auto report = [&](bool done, std::string_view confirmation, std::string_view failure) {
+    if (done)
+      confirm_in_status_line(status, confirmation, path);
+    else
+      report_failure_in_status_line(status, failure, path);
+  };
   if (button == "button_ImportConfig") {
-    if (ini_config_.ImportIniConfig(path)) confirm_in_status_line(status, kConfirmConfigLoadedFrom, path);
+    const bool done = ini_config_.ImportIniConfig(path);
+    if (!path.empty()) report(done, kConfirmConfigLoadedFrom, kFailedConfigLoadFrom);
   } else if (button == "button_ExportConfig") {
-    if (ini_config_.ExportIniConfig(path) && !path.empty())
-      confirm_in_status_line(status, kConfirmConfigSavedTo, path);
+    const bool done = ini_config_.ExportIniConfig(path);
+    if (!path.empty()) report(done, kConfirmConfigSavedTo, kFailedConfigSaveTo);
   } else if (button == "button_create_vuparFile") {
-    if (settings_dump_.CreateFile_vupar(path) && !path.empty())
-      confirm_in_status_line(status, kConfirmDumpSavedTo, path);
+    const bool done = settings_dump_.CreateFile_vupar(path);
+    if (!path.empty()) report(done, kConfirmDumpSavedTo, kFailedDumpSaveTo);
   } else if (button == "button_LoadHex") {
     firmware_update_.LoadHexFile(path);
   } else if (button == "button_LUT_LoadCSVFile") {
     lookup_tables_.LUT_OpenCSVFile(path);
   } else if (button == "button_ExportLoggedDataToCSV") {
-    if (!path.empty() && monitor_history_.ExportCSV(path))
-      confirm_in_status_line(status, kConfirmHistorySavedTo, path);
+    if (!path.empty()) report(monitor_history_.ExportCSV(path), kConfirmHistorySavedTo, kFailedHistorySaveTo);
   } else if (button == "button_DSO_StartLogging") {
     dso_.logger().DSO_CsvStartLogging(path);
   }

@@ -206,13 +206,9 @@ void ServiceCycle::ServiceEvents() {
     walk(WalkMode::Write);
     if (!link_.gbServiceComOK) {
       form_.message_box("Error", "Write Configuration Error", MessageIcon::Error);
-    } else if (const std::size_t skipped = hooks_.PAR_SkippedEntries(); skipped > 0) {
-      // The write leaves what it cannot send in its editor; saying "written"
-      // would hide that these entries never reached the device.
-      confirm_in_status_line(label_status_, std::string(kConfirmConfigWritten) + " except " +
-                                                std::to_string(skipped) + " entries marked red");
     } else {
-      confirm_in_status_line(label_status_, kConfirmConfigWritten);
+      confirm_in_status_line(label_status_,
+                             config_written_text(hooks_.PAR_SkippedEntries(), hooks_.PAR_LimitedEntries()));
     }
   }
   if (flags.gbButton_SetJumpToInternalSTM32Bootloader_Clicked) {

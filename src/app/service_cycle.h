@@ -39,6 +39,7 @@ struct CycleHooks {
   std::function<void(WalkMode)> PAR_Config;
   // Entries the last Write walk had to leave unsent.
   std::function<std::size_t()> PAR_SkippedEntries;
+  std::function<std::size_t()> PAR_LimitedEntries;  // values the last write limited
   // Firmware update, special functions, procedures.
   Step BootloaderRun;
   Step ServiceSpecialFunctions;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "platform/help_text.h"
 #include "remote/listen_endpoint.h"
 
 namespace qrm {
@@ -212,8 +213,21 @@ std::optional<StartupOptions::LutStart> parse_lut_start(std::string_view text) {
 
 StartupOptions scan_startup_options(const std::vector<std::string>& args, FormModel& form) {
   StartupOptions out;
+  bool is_value = false;  // args[i] is the value of the option before it
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    const StartupOptionSpec* spec = find_startup_option(arg);
+    // Our own options are checked, so a typing mistake is not a silent run
+    // without what was asked for; unknown device options ("/...") stay
+    // ignored as the tool always has. A value is not an option name, even
+    // when it looks like one ("--log-history --x.csv").
+    if (i > 0 && !is_value && arg.starts_with("--")) {
+      if (!spec)
+        out.option_errors.push_back("unknown option " + arg + "; see --help");
+      else if (spec->takes_value && i + 1 >= args.size())
+        out.option_errors.push_back("option " + arg + " wants a value; see --help");
+    }
+    is_value = i > 0 && spec && spec->takes_value;
     try {
       if (arg == "/IP") {
         form.text_box(kEthernetIpField).set_text(value_after(args, i));
@@ -336,7 +350,9 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
 }
 
 std::string startup_options_help() {
-  return "Usage: qrm-service [options]\n"
+  // Wrapped to 80 columns when printed; see platform/help_text.h.
+  return wrap_help_text(
+      "Usage: qrm-service [options]\n"
          "\n"
          "Device link options:\n"
          "  /IP HOST            connect over Ethernet to HOST (port 50000; HOST:PORT also accepted)\n"
@@ -423,7 +439,7 @@ std::string startup_options_help() {
          "  --reset-device      reset the unit, wait for it to be back in normal\n"
          "                      service (30 s) and print its firmware version\n"
          "  --result-json FILE  write the run's record as one JSON object to FILE\n"
-         "                      (\"-\": standard output), replacing the file whole\n";
+         "                      (\"-\": standard output), replacing the file whole\n");
 }
 
 }  // namespace qrm

@@ -5,7 +5,8 @@
 // takes the next argument, which is then examined as an option in its own
 // turn; a failure handling one argument is swallowed and the scan goes on;
 // unknown arguments are ignored. Our own options ("--headless", "--locale",
-// ...) are recognised in the same pass.
+// ...) are recognised in the same pass; an unknown one, or one without its
+// value, is named in `option_errors`.
 
 #include <cstdint>
 #include <optional>
@@ -77,6 +78,10 @@ struct StartupOptions {
   // What was wrong with the values of these options, one text each; a run
   // with any of them does not start.
   std::vector<std::string> procedure_option_errors;
+  // Unknown "--" options and "--" options without their value, one text
+  // each ("unknown option --log-histroy; see --help"); headless mode does
+  // not start with any of them, the window shows them in the debug output.
+  std::vector<std::string> option_errors;
 };
 
 // True for the options of the one-shot procedure runs (the runs and what

@@ -11,9 +11,11 @@ constexpr std::array<std::string_view, 5> kHealthyTexts = {
     "", "Connected", "Device DataLink connected", "Scanning USB: ...", "Connecting Ehernet: ...",
 };
 
-constexpr std::array<std::string_view, 6> kConfirmations = {
-    kConfirmConfigWritten,    kConfirmConfigRead,  kConfirmConfigSavedTo,
-    kConfirmConfigLoadedFrom, kConfirmDumpSavedTo, kConfirmHistorySavedTo,
+// Texts of finished actions, good or bad: a newer action's text replaces them.
+constexpr std::array<std::string_view, 10> kConfirmations = {
+    kConfirmConfigWritten,    kConfirmConfigRead,  kConfirmConfigSavedTo,  kConfirmConfigLoadedFrom,
+    kConfirmDumpSavedTo,      kConfirmHistorySavedTo, kFailedConfigSaveTo, kFailedConfigLoadFrom,
+    kFailedDumpSaveTo,        kFailedHistorySaveTo,
 };
 
 }  // namespace
@@ -39,6 +41,26 @@ bool confirm_in_status_line(Control& label_status, std::string_view prefix, std:
   text.reserve(prefix.size() + path.size());
   text.append(prefix).append(path);
   return confirm_in_status_line(label_status, text);
+}
+
+void report_failure_in_status_line(Control& label_status, std::string_view prefix, std::string_view path) {
+  std::string text;
+  text.reserve(prefix.size() + path.size());
+  text.append(prefix).append(path);
+  label_status.set_text(text);
+}
+
+std::string config_written_text(std::size_t skipped, std::size_t limited) {
+  std::string text(kConfirmConfigWritten);
+  // The write leaves what it cannot send in its editor; saying "written"
+  // alone would hide that these entries never reached the device.
+  if (skipped > 0) text += " except " + std::to_string(skipped) + " entries marked red";
+  // A value outside the limits is written as the nearest one the device
+  // takes: the device holds something else than was typed.
+  if (limited > 0)
+    text += "; " + std::to_string(limited) + (limited == 1 ? " value" : " values") +
+            " limited to the device's range";
+  return text;
 }
 
 }  // namespace qrm

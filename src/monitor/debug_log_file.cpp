@@ -88,7 +88,9 @@ void DebugLogFile::bind(UserInput& input) {
 
 void DebugLogFile::open_new_file() {
   std::string folder = place_.folder ? place_.folder() : std::string(".");
-  if (folder.empty()) folder = ".";
+  // assign(1, '.'), not = ".": GCC 12 at -O3 warns falsely of an overlapping
+  // copy when a short literal replaces a string (GCC bug 105329).
+  if (folder.empty()) folder.assign(1, '.');
   if (folder.back() != '/') folder.push_back('/');
   log_File_Name_ = folder + debug_log_file_name(place_.program_name, clock_.utc_now());
   label_log_file_.set_text(log_File_Name_);

@@ -62,7 +62,8 @@ bool HistoryLogFile::append(std::string_view bytes) {
       if (errno == EINTR) continue;
       last_error_ = std::strerror(errno);
       // A half line would spoil the file for every reader after it.
-      if (rest.size() != bytes.size()) (void)::ftruncate(fd_, size_);
+      if (rest.size() != bytes.size() && ::ftruncate(fd_, size_) != 0)
+        last_error_ += std::string("; the half line could not be cut off: ") + std::strerror(errno);
       return false;
     }
     rest.remove_prefix(static_cast<std::size_t>(n));

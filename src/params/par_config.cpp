@@ -148,7 +148,10 @@ void ParConfig::PAR_Config(WalkMode iMode) {
 
   BulkParIndex_ = 0;
   rows_visited_ = 0;
-  if (iMode == WalkMode::Write) skipped_entries_ = 0;
+  if (iMode == WalkMode::Write) {
+    skipped_entries_ = 0;
+    limited_entries_ = 0;
+  }
   // The store changes only when limits are read; the rows keep what they
   // looked up until then, so a tick does not search the store row by row.
   const std::int32_t stored = par_.limits().LimitStoreCtr();
@@ -287,6 +290,7 @@ bool ParConfig::text_row(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID
         const double whole = iMode == WalkMode::Write ? round_half_even(q) : std::trunc(q);
         if (!fits_int32(whole)) return skip();
         const std::int32_t value = clamp_to_limits(static_cast<std::int64_t>(whole), limits);
+        if (iMode == WalkMode::Write && static_cast<double>(value) != whole) ++limited_entries_;
         raw = static_cast<std::uint32_t>(value);
         if (iMode == WalkMode::Write && par_.PAR_Set(ParID, Inst, value)) return true;
         shown = static_cast<double>(value) * Factor;
@@ -301,6 +305,7 @@ bool ParConfig::text_row(WalkMode iMode, std::uint32_t Inst, std::uint32_t ParID
         if (!parsed || std::isnan(*parsed)) return skip();
         // Floats go to the device unscaled.
         const float value = clamp_to_limits(*parsed, limits);
+        if (iMode == WalkMode::Write && value != *parsed) ++limited_entries_;
         raw = float_bits(value);
         if (iMode == WalkMode::Write && par_.PAR_Set(ParID, Inst, value)) return true;
         if (iMode == WalkMode::Write) {

@@ -126,6 +126,9 @@ class ParConfig {
   // number that fits, cut on import, no acceptable display text, unknown
   // type); they stay in their editors.
   std::size_t skipped_entries() const { return skipped_entries_; }
+  // Values the last Write walk sent limited to the device's range, because
+  // the editor held one beyond it.
+  std::size_t limited_entries() const { return limited_entries_; }
 
  private:
   struct BoundRow {
@@ -185,6 +188,7 @@ class ParConfig {
   std::size_t BulkParIndex_ = 0;
   int rows_visited_ = 0;
   std::size_t skipped_entries_ = 0;
+  std::size_t limited_entries_ = 0;
   std::int32_t limits_cache_count_ = -1;
 };
 

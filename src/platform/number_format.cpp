@@ -188,7 +188,9 @@ void write_fixed(DecimalDigits d, int decimals, std::string_view decimal_separat
 void write_general(const DecimalDigits& d, int significant, std::string_view decimal_separator,
                    std::string& out) {
   if (d.count == 0) {
-    out.assign("0");
+    // Not assign("0"): GCC 12 at -O3 warns falsely of an overlapping copy
+    // when a short literal replaces a string's contents (GCC bug 105329).
+    out.assign(1, '0');
     return;
   }
   const std::size_t sign = d.negative ? 1 : 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/help_text.h"
 #include "sim/hex_field.h"
 
 namespace qrm::sim {
@@ -55,6 +56,8 @@ constexpr OptionSpec kOptions[] = {
     {"--serial", "N", "serial number (default 12345)"},
     {"--unique-id", "HEX",
      "unique id, 24 hex digits, dashes allowed (default 0012-3A4F-0000-1C2D-0001-00FF)"},
+    {"--profile", "NAME",
+     "start-up settings: factory (default, outputs off) or demo (channel 1 warms its object to 40 C)"},
     {"--speed", "X", "device time runs X times faster than real time (default 1)"},
     {"--seed", "N", "seed of every random decision (default 1)"},
     {"--erase-time", "MS", "device milliseconds an erase takes (default 2000)"},
@@ -77,8 +80,6 @@ constexpr OptionSpec kOptions[] = {
     {"--split-rate", "RATE", "chance 0..1 that an answer is written in pieces"},
     {"--garbage-rate", "RATE", "chance 0..1 that junk bytes precede an answer"},
     {"--disconnect-every", "S", "close the TCP connection (pty: a dead line for 1 s) every S real seconds"},
-    {"--profile", "NAME",
-     "start-up settings: factory (default, outputs off) or demo (channel 1 warms its object to 40 C)"},
     {"--trace", nullptr, "print every frame in and out with a time stamp"},
     {"--help", nullptr, "show this help"},
     {"--version", nullptr, "show the version"},
@@ -88,14 +89,30 @@ bool is_loopback_host(const std::string& host) { return host == "localhost" || h
 
 }  // namespace
 
+// The help's groups, each named by its first option; the options follow in
+// the order of kOptions.
+struct OptionGroup {
+  std::string_view first;
+  std::string_view title;
+};
+constexpr OptionGroup kOptionGroups[] = {
+    {"--listen", "Where it serves:"},
+    {"--address", "What device it is:"},
+    {"--profile", "How the device behaves:"},
+    {"--drop-rate", "Faults on the line (seeded by --seed):"},
+    {"--trace", "Program options:"},
+};
+
 std::string sim_usage() {
-  std::string s = "usage: qrm-sim [options]\n";
+  std::string s = "Usage: qrm-sim [options]\n";
   for (const OptionSpec& o : kOptions) {
+    for (const OptionGroup& g : kOptionGroups)
+      if (g.first == o.name) s += "\n" + std::string(g.title) + "\n";
     std::string left = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : std::string());
     if (left.size() < 26) left.resize(26, ' ');
-    s += left + " " + o.help + "\n";
+    s += left + "  " + o.help + "\n";
   }
-  return s;
+  return wrap_help_text(s);
 }
 
 std::optional<std::string> parse_sim_options(const std::vector<std::string>& args, SimOptions& out) {

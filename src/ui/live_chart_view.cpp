@@ -1,5 +1,6 @@
 #include "ui/live_chart_view.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -15,14 +16,18 @@ namespace {
 constexpr double kWheelZoomPerNotch = 0.85;
 constexpr double kWheelNotch = 120.0;
 constexpr double kSmallestRange = 1.0;  // one point
-// Room a time label needs on the axis, so labels never overlap.
-constexpr int kPixelsPerTick = 90;
+// Room left free between two time labels, in widths of a digit.
+constexpr double kLabelGapDigits = 1.5;
+const QString kTitleWithSeconds = QStringLiteral("Time [hh:mm:ss]");
+const QString kTitleWithoutSeconds = QStringLiteral("Time [hh:mm]");
 }  // namespace
 
-// The ticks sit on the first point past each round time; see chart_time_ticks.
+// The ticks sit on the first point past each round time, as many as the
+// labels have room for; see chart_time_ticks. The axis titles name the
+// format the labels show.
 class LiveChartView::TimeTicker : public QCPAxisTicker {
  public:
-  explicit TimeTicker(const LiveChartView& view) : view_(view) {}
+  explicit TimeTicker(LiveChartView& view) : view_(view) {}
 
   void generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks,
                 QVector<double>* sub_ticks, QVector<QString>* labels) override {
@@ -34,15 +39,24 @@ class LiveChartView::TimeTicker : public QCPAxisTicker {
     const double last =
         std::min(held - 1.0, std::floor(range.upper) - static_cast<double>(view_.first_index_));
     if (held == 0 || last < first) return;
-    for (const ChartTimeTick& t : chart_time_ticks(view_.times_, static_cast<std::size_t>(first),
-                                                   static_cast<std::size_t>(last), tickCount())) {
+    QCPAxis* axis = view_.time_axis();
+    const QFontMetricsF metrics(axis->tickLabelFont());
+    ChartTimeAxisSpace space;
+    space.pixels_per_point = axis->axisRect()->width() / std::max(range.size(), kSmallestRange);
+    space.label_with_seconds = metrics.horizontalAdvance(QStringLiteral("88:88:88"));
+    space.label_without_seconds = metrics.horizontalAdvance(QStringLiteral("88:88"));
+    space.gap = kLabelGapDigits * metrics.horizontalAdvance(QLatin1Char('8'));
+    const ChartTimeTicks found = chart_time_ticks(view_.times_, static_cast<std::size_t>(first),
+                                                  static_cast<std::size_t>(last), space);
+    for (const ChartTimeTick& t : found.ticks) {
       ticks.append(static_cast<double>(view_.first_index_) + static_cast<double>(t.position));
       if (labels) labels->append(QString::fromStdString(t.label));
     }
+    view_.show_time_format(found.seconds);
   }
 
  private:
-  const LiveChartView& view_;
+  LiveChartView& view_;
 };
 
 LiveChartView::LiveChartView(QWidget* parent) : QCustomPlot(parent) {
@@ -142,9 +156,10 @@ void LiveChartView::mouseDoubleClickEvent(QMouseEvent* event) {
   emit reset_requested();
 }
 
-void LiveChartView::resizeEvent(QResizeEvent* event) {
-  QCustomPlot::resizeEvent(event);
-  ticker_->setTickCount(std::max(2, width() / kPixelsPerTick));
+void LiveChartView::show_time_format(bool seconds) {
+  const QString& title = seconds ? kTitleWithSeconds : kTitleWithoutSeconds;
+  for (QCPAxisRect* r : {areas_.upper, areas_.lower})
+    if (r->axis(QCPAxis::atBottom)->label() != title) r->axis(QCPAxis::atBottom)->setLabel(title);
 }
 
 void LiveChartView::apply(const ChartUpdate& u) {

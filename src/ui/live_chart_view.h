@@ -1,6 +1,7 @@
 #pragma once
 // Draws the live chart as the core publishes it: eight graphs placed by point
-// number, the time of day as tick labels (with seconds when the view is short),
+// number, the time of day as tick labels (with seconds when the view is short,
+// as many as have room),
 // the view and the axis ranges the core decided. The core owns the view, so
 // every way of changing it becomes a request to the core:
 //   - dragging a box with the left button zooms into that time range;
@@ -40,13 +41,14 @@ class LiveChartView : public QCustomPlot {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   class TimeTicker;
   void apply_axes(const ChartUpdate& update);
   QCPAxis* time_axis() const;
   void request_view(const QCPRange& range);
+  // The time axes' titles name the labels' format.
+  void show_time_format(bool seconds);
 
   StackedPlot areas_;
   std::array<QCPGraph*, kChartSeriesCount> graphs_{};

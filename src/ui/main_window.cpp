@@ -1,5 +1,7 @@
 #include "ui/main_window.h"
 
+#include "app/link_presenter.h"
+
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -55,6 +57,9 @@ class StatusLabel : public QLabel {
 QLabel* bar_label(const char* name, std::string_view text) {
   QLabel* l = make_value_label(name, text);
   l->setAlignment(Qt::AlignCenter);
+  // A readout is as wide as its longest value ("-273.000 °C"), not as wide
+  // as a maximised window would make it.
+  l->setMaximumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("-0000.000 \u00B0C")));
 
   return l;
 }
@@ -220,6 +225,14 @@ QWidget* MainWindow::build_bottom_strip() {
   panel->setFixedSize(kPanelSize, kPanelSize);
   fill(panel, kPanelStart);
   second->addWidget(panel);
+  // Why the last attempt failed ("refused"), readable without hovering. It
+  // takes the room the line has to spare and asks for none, so the strip
+  // neither widens the window nor moves as the reason comes and goes.
+  QLabel* reason = make_plain_label(kConnectReasonLabel, "");
+  reason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  reason->setMinimumWidth(0);
+  reason->setStyleSheet(QStringLiteral("color: #a00000;"));
+  second->addWidget(reason, 1);
   second->addSpacing(6);
   second->addWidget(make_caption("Device Status"));
   QLabel* driver = make_plain_label("label_DriverStatus", "");
@@ -248,7 +261,7 @@ QWidget* MainWindow::build_bottom_strip() {
   bars->addWidget(bar_label("label_Bar_ObjectTemp2", "Object T"), 1, 1);
   bars->addWidget(bar_label("label_Bar_ActCurrent2", "Act Current"), 1, 2);
   bars->addWidget(bar_label("label_Bar_ActVoltage2", "Act Voltage"), 1, 3);
-  second->addLayout(bars, 1);
+  second->addLayout(bars);
   QPushButton* reset = make_button("button_Reset", "Reset TEC");
   QPushButton* exp = make_button("button_ExportConfig", "Export Config");
   exp->setEnabled(false);

@@ -1,6 +1,9 @@
 #include "app/startup_options.h"
+#include "platform/help_text.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace qrm {
 namespace {
@@ -271,6 +274,51 @@ TEST(StartupOptionTable, EveryOptionIsNamedInTheHelpAndFoundByName) {
   EXPECT_EQ(find_startup_option("--log-histroy"), nullptr);
   EXPECT_TRUE(find_startup_option("--log-history")->takes_value);
   EXPECT_FALSE(find_startup_option("--headless")->takes_value);
+}
+
+}  // namespace
+}  // namespace qrm
+
+namespace qrm {
+namespace {
+
+// A mistyped "--" option or one without its value is named; device options
+// stay ignored when unknown, and a value is never taken for an option name.
+TEST(StartupOptionTable, UnknownAndValuelessOptionsAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> errors;
+  };
+  const Case kCases[] = {
+      {{"--headless", "--log-history", "run.csv"}, {}},
+      {{"--log-histroy", "run.csv"}, {"unknown option --log-histroy; see --help"}},
+      {{"--headless", "--locale"}, {"option --locale wants a value; see --help"}},
+      {{"--log-history=run.csv"}, {"unknown option --log-history=run.csv; see --help"}},
+      {{"/Unknown", "/IP"}, {}},
+      {{"/NoSuchDeviceOption", "x"}, {}},
+      {{"--log-history", "--odd-name.csv"}, {}},
+      {{"/IP", "--headless"}, {}},
+      {{"--watsch", "--demo", "--bogus"},
+       {"unknown option --watsch; see --help", "unknown option --bogus; see --help"}},
+      {{"-h"}, {}},
+  };
+  for (const Case& c : kCases) {
+    FormModel form;
+    std::vector<std::string> args{"--program-path-is-never-checked"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(scan_startup_options(args, form).option_errors, c.errors) << ::testing::PrintToString(c.args);
+  }
+}
+
+}  // namespace
+}  // namespace qrm
+
+namespace qrm {
+namespace {
+
+TEST(StartupOptionTable, HelpFitsEightyColumns) {
+  std::istringstream help(startup_options_help());
+  for (std::string line; std::getline(help, line);) EXPECT_LE(help_columns(line), kHelpWidth) << line;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -29,6 +30,20 @@ constexpr const char* kLinkLost = "panel: red";
 
 std::size_t count_line(const ToolProcess& tool, const std::string& line) {
   return tool.count([&](const std::string& l) { return l == line; });
+}
+
+// What a reconnect shows after the first "Connected": a new USB scan, a new
+// Ethernet connection or a lost link. How often a status text itself is
+// shown is no such event: a slow configuration read puts "Reading
+// Parameter" between two "Connected" lines on one and the same link.
+std::size_t reconnects_after_connect(const ToolProcess& tool) {
+  const std::vector<std::string> lines = tool.lines();
+  const auto connected = std::find(lines.begin(), lines.end(), kConnected);
+  if (connected == lines.end()) return 0;
+  return static_cast<std::size_t>(std::count_if(connected + 1, lines.end(), [](const std::string& l) {
+    return l.starts_with("status: Scanning USB") || l.starts_with("status: Device DataLink connected") ||
+           l.starts_with(kCommError);
+  }));
 }
 
 bool trace_has(const SimProcess& sim, const std::string& text) {
@@ -80,7 +95,7 @@ TEST(LinkEndToEnd, TcpReachesServiceModeOnce) {
   EXPECT_EQ(count_line(tool, "title: QRM Service Software           V 4.20          Ethernet:   " + ip), 1u);
   // A while of normal service: no second entry, no error.
   ASSERT_TRUE(wait_for_more_requests(sim, "?DS", 4, kConnectWait));
-  EXPECT_EQ(count_line(tool, kConnected), 1u);
+  EXPECT_EQ(reconnects_after_connect(tool), 0u);
   EXPECT_EQ(count_line(tool, kCommError), 0u);
   EXPECT_TRUE(tool.running());
   EXPECT_EQ(requests_seen(sim, "?IF"), 1u);
@@ -104,8 +119,9 @@ TEST(LinkEndToEnd, PtyReachesServiceModeAtOneMegabaud) {
   // values read after the switch are answered, so the line follows.
   EXPECT_TRUE(sim.wait_for_text("?PL", 5s));
   ASSERT_TRUE(wait_for_more_requests(sim, "?DS", 4, kConnectWait));
-  EXPECT_EQ(count_line(tool, kConnected), 1u);
+  EXPECT_EQ(reconnects_after_connect(tool), 0u);
   EXPECT_EQ(count_line(tool, kCommError), 0u);
+  EXPECT_EQ(requests_seen(sim, "?VI"), 1u);  // identified once: no new link
 }
 
 TEST(LinkEndToEnd, UsbSkipsAnotherProductAndTakesTheSecondDevice) {

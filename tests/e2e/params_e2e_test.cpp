@@ -221,6 +221,11 @@ TEST_F(ParamsCoreEndToEnd, EachSuccessIsConfirmedInTheStatusLineAndEditorsShowTh
   tool.form().text_box("textBox_PAR_TEC1_Set_I").set_text("0.625");
   ASSERT_TRUE(tool.serve(&RequestFlags::gbButton_WriteConfig_Clicked));
   EXPECT_EQ(status.text(), "Configuration written");
+  // A value beyond the limits is written as the nearest the device takes,
+  // and the status line says so.
+  tool.form().text_box("textBox_PAR_TEC1_Set_I").set_text("999");
+  ASSERT_TRUE(tool.serve(&RequestFlags::gbButton_WriteConfig_Clicked));
+  EXPECT_EQ(status.text(), "Configuration written; 1 value limited to the device's range");
 
   const struct {
     const char* button;
@@ -242,15 +247,20 @@ TEST_F(ParamsCoreEndToEnd, EachSuccessIsConfirmedInTheStatusLineAndEditorsShowTh
   }
   EXPECT_TRUE(tool.form().message_log().empty());
 
-  // A file that cannot be written says so in a box, and the status line does
-  // not claim it was saved.
-  status.set_text("Connected");
+  // A file that cannot be written says so in a box, and the status line
+  // says so in place of the earlier success.
+  ASSERT_EQ(status.text(), "Monitor history saved to " + home.file("history.csv"));
   tool.core().file_chosen("button_ExportConfig", home.file("missing/device.ini"));
-  EXPECT_EQ(status.text(), "Connected");
+  EXPECT_EQ(status.text(), "Configuration not saved to " + home.file("missing/device.ini"));
   EXPECT_EQ(tool.form().message_log().size(), 1u);
-  // A cancelled dialog confirms nothing.
+  // A cancelled dialog confirms nothing and reports nothing.
+  status.set_text("Connected");
   tool.core().file_chosen("button_create_vuparFile", "");
   EXPECT_EQ(status.text(), "Connected");
+  // A later success takes the line again.
+  tool.core().file_chosen("button_ExportConfig", home.file("missing/device.ini"));
+  tool.core().file_chosen("button_ExportConfig", home.file("device.ini"));
+  EXPECT_EQ(status.text(), "Configuration saved to " + home.file("device.ini"));
 
   // A failure in the status line stays there.
   status.set_text("Communication error with Device");

@@ -17,6 +17,7 @@ TEST(StatusConfirmation, ReplacesHealthyTextsAndEarlierConfirmationsButNeverAFai
       {"Connecting Ehernet: ...", true},
       {"Configuration written", true},
       {"Configuration saved to /home/u/a.ini", true},
+      {"Configuration not saved to /home/u/a.ini", true},
       {"Communication error with Device", false},
       {"Device DataLink Error", false},
       {"No compatible device free", false},
@@ -32,6 +33,28 @@ TEST(StatusConfirmation, ReplacesHealthyTextsAndEarlierConfirmationsButNeverAFai
     EXPECT_EQ(status.text(), c.replaced ? std::string("Configuration saved to /tmp/x.ini") : c.status)
         << c.status;
   }
+}
+
+TEST(StatusConfirmation, AFailedActionTakesTheLineOverAnEarlierSuccess) {
+  FormModel form;
+  Control& status = form.label("label_status");
+  ASSERT_TRUE(confirm_in_status_line(status, kConfirmConfigSavedTo, "/tmp/a.ini"));
+  report_failure_in_status_line(status, kFailedConfigSaveTo, "/tmp/b.ini");
+  EXPECT_EQ(status.text(), "Configuration not saved to /tmp/b.ini");
+}
+
+TEST(StatusConfirmation, WrittenNamesWhatWasLeftOutAndWhatWasLimited) {
+  const struct {
+    std::size_t skipped, limited;
+    const char* text;
+  } cases[] = {
+      {0, 0, "Configuration written"},
+      {0, 1, "Configuration written; 1 value limited to the device's range"},
+      {0, 3, "Configuration written; 3 values limited to the device's range"},
+      {2, 0, "Configuration written except 2 entries marked red"},
+      {1, 4, "Configuration written except 1 entries marked red; 4 values limited to the device's range"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(config_written_text(c.skipped, c.limited), c.text);
 }
 
 }  // namespace

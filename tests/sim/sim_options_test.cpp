@@ -1,8 +1,11 @@
 #include "sim/sim_options.h"
+#include "platform/help_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <utility>
 
 namespace qrm::sim {
 namespace {
@@ -189,6 +192,25 @@ TEST(SimOptions, HelpNamesEveryOption) {
                            "--recorder-start",
                            "--profile"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
+}
+
+}  // namespace
+}  // namespace qrm::sim
+
+namespace qrm::sim {
+namespace {
+
+TEST(SimOptions, HelpComesInGroupsWithinEightyColumns) {
+  const std::string usage = sim_usage();
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(help_columns(line), kHelpWidth) << line;
+  // Each group's heading comes before its first option.
+  for (const auto& [heading, option] : {std::pair{"Where it serves:", "  --listen "},
+                                        std::pair{"Faults on the line", "  --drop-rate "},
+                                        std::pair{"Program options:", "  --trace "}}) {
+    ASSERT_NE(usage.find(heading), std::string::npos) << heading;
+    EXPECT_LT(usage.find(heading), usage.find(option)) << heading;
+  }
 }
 
 }  // namespace

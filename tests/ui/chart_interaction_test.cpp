@@ -14,6 +14,14 @@ namespace {
 using test::bring_to_front;
 using test::WindowTest;
 
+// A number as typed, "C" style.
+std::optional<double> parse_typed(std::string_view text) {
+  char* end = nullptr;
+  const std::string s(text);
+  const double v = std::strtod(s.c_str(), &end);
+  return !s.empty() && *end == '\0' ? std::optional<double>(v) : std::nullopt;
+}
+
 class ChartInteraction : public WindowTest {
  protected:
   ChartInteraction() {
@@ -56,8 +64,10 @@ TEST_F(ChartInteraction, ShortViewsLabelSecondsAndNoTwoTicksReadTheSame) {
   link.gbServiceComOK = true;
   FormModel form;
   std::int64_t now = (7LL * 3600 + 14 * 60) * 1000;
+  // Values and the window's minutes as typed.
   LiveChart chart(
-      form, link, [](std::string_view) { return std::optional<double>(30.0); },
+      form, link,
+      parse_typed,
       [&now] { return now += 500; });
   form.text_box(kChartWindowBox).set_text("2");
   chart.ChartInit();
@@ -114,6 +124,63 @@ TEST_F(ChartInteraction, WheelPanAndDoubleClickChangeTheViewTheCoreKeeps) {
   samples(1);
   EXPECT_EQ(core_view().first, 2061.0 - 1200.0);
   EXPECT_NEAR(time()->range().lower, core_view().first, 1e-9);
+}
+
+}  // namespace
+}  // namespace qrm
+
+namespace qrm {
+namespace {
+
+// The time labels at the width of the design (922) and of a wide screen,
+// for a few samples, minutes and hours in the default 10-minute window: no
+// two labels overlap, and the axis title names the labels' format. The
+// pictures are in ui-shots/live_chart_ticks_*.png.
+TEST(LiveChartTicks, LabelsNeverOverlapAndTheTitleNamesTheirFormat) {
+  test::qt_app();
+  struct Case {
+    int width;
+    int samples;
+  };
+  const Case kCases[] = {{922, 20}, {922, 120}, {922, 360}, {922, 1500}, {922, 50400},
+                         {1920, 20}, {1920, 120}, {1920, 360}, {1920, 1500}, {1920, 50400}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.samples << " samples at " << c.width << " px");
+    LinkState link;
+    link.gbServiceComOK = true;
+    FormModel form;
+    std::int64_t now = (16LL * 3600 + 26 * 60 + 26) * 1000 + 250;
+    LiveChart chart(form, link, parse_typed, [&now] { return now += 500; });
+    form.label("label_PAR_OBJ1_TEMPERATURE").set_tag("30");
+    chart.ChartInit();
+    for (int i = 0; i < c.samples; ++i) chart.GraphFunctions_Run();
+    ui::LiveChartView view;
+    view.resize(c.width, 480);
+    chart.set_sink([&](ChartUpdate u) { view.apply(u); });
+    chart.publish();
+    view.replot();
+    const QPixmap picture = view.grab();  // lays the axes out at this size
+    view.replot();
+    for (QCPAxisRect* rect : {view.areas().upper, view.areas().lower}) {
+      QCPAxis* axis = rect->axis(QCPAxis::atBottom);
+      const QVector<double> ticks = axis->tickVector();
+      const QVector<QString> labels = axis->tickVectorLabels();
+      ASSERT_EQ(ticks.size(), labels.size());
+      const QFontMetricsF metrics(axis->tickLabelFont());
+      for (int i = 1; i < ticks.size(); ++i) {
+        const double apart = axis->coordToPixel(ticks[i]) - axis->coordToPixel(ticks[i - 1]);
+        const double needed = (metrics.horizontalAdvance(labels[i]) + metrics.horizontalAdvance(labels[i - 1])) / 2;
+        EXPECT_GT(apart, needed) << labels[i - 1].toStdString() << " overlaps " << labels[i].toStdString();
+      }
+      const bool seconds = !labels.isEmpty() && labels.front().size() == 8;
+      EXPECT_EQ(axis->label().toStdString(), seconds ? "Time [hh:mm:ss]" : "Time [hh:mm]");
+      for (const QString& l : labels) EXPECT_EQ(l.size(), seconds ? 8 : 5) << l.toStdString();
+    }
+    // However short the stretch of samples, the time is shown.
+    EXPECT_FALSE(view.areas().upper->axis(QCPAxis::atBottom)->tickVector().isEmpty());
+    view.grab().save(QString::fromStdString(test::shots_dir() + "/live_chart_ticks_" + std::to_string(c.width) +
+                                            "_" + std::to_string(c.samples) + ".png"));
+  }
 }
 
 }  // namespace
