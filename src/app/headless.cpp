@@ -22,6 +22,8 @@ namespace {
 
 // The exit status when the history log of --log-history cannot be opened.
 constexpr int kHistoryLogFailed = 1;
+// The exit status when the recorder log of --log-recorder lost lines.
+constexpr int kRecorderLogFailed = 1;
 
 constexpr std::string_view kConnectedStatus = "Connected";
 constexpr std::string_view kWatchHint = "hint: --watch prints the device's values once a second";
@@ -187,6 +189,12 @@ int run_headless(const std::vector<std::string>& args) {
   }
   core.loop().run();
   core.shutdown();
+  if (const std::string& failure = core.dso().logger().write_failure(); !failure.empty()) {
+    // Days of recording that did not reach the disk must not end as a
+    // success; the reason goes out once, here.
+    print_log_line(stderr, LogLevel::kError, "qrm-service: " + failure);
+    if (exit_code == 0) exit_code = kRecorderLogFailed;
+  }
 
   // The waiter may still sit in sigwait if the loop ended on its own.
   if (!core.loop().quitting()) core.loop().quit();

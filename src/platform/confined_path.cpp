@@ -141,15 +141,20 @@ ConfinedPath::ConfinedPath(ConfinedPath&& other) noexcept
     : error_(other.error_),
       system_error_(other.system_error_),
       folder_fd_(std::exchange(other.folder_fd_, -1)),
+      file_fd_(std::exchange(other.file_fd_, -1)),
+      leaf_(std::move(other.leaf_)),
       path_(std::move(other.path_)),
       shown_(std::move(other.shown_)) {}
 
 ConfinedPath& ConfinedPath::operator=(ConfinedPath&& other) noexcept {
   if (this != &other) {
     if (folder_fd_ >= 0) ::close(folder_fd_);
+    if (file_fd_ >= 0) ::close(file_fd_);
     error_ = other.error_;
     system_error_ = other.system_error_;
     folder_fd_ = std::exchange(other.folder_fd_, -1);
+    file_fd_ = std::exchange(other.file_fd_, -1);
+    leaf_ = std::move(other.leaf_);
     path_ = std::move(other.path_);
     shown_ = std::move(other.shown_);
   }
@@ -158,6 +163,26 @@ ConfinedPath& ConfinedPath::operator=(ConfinedPath&& other) noexcept {
 
 ConfinedPath::~ConfinedPath() {
   if (folder_fd_ >= 0) ::close(folder_fd_);
+  if (file_fd_ >= 0) ::close(file_fd_);
+}
+
+ConfinedPath::Error ConfinedPath::pin_file() {
+  if (!ok() || leaf_.empty() || file_fd_ >= 0) return error_;
+  Fd file(::openat(folder_fd_, leaf_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno == ENOENT) return error_;
+    system_error_ = errno;
+    error_ = Error::kSystem;
+    return error_;
+  }
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0 || S_ISLNK(st.st_mode)) {
+    error_ = Error::kOutside;
+    return error_;
+  }
+  file_fd_ = file.release();
+  path_ = fd_path(file_fd_);
+  return error_;
 }
 
 std::string ConfinedPath::folder_path() const { return folder_fd_ >= 0 ? fd_path(folder_fd_) : std::string(); }
@@ -200,6 +225,7 @@ ConfinedPath ConfinedPath::open(const std::string& root, std::string_view relati
     if (!exists && errno != ENOENT) return fail(Error::kSystem, errno);
     if (!exists || !S_ISLNK(st.st_mode)) {
       out.folder_fd_ = folder.fd.release();
+      out.leaf_ = leaf;
       out.path_ = fd_path(out.folder_fd_) + "/" + leaf;
       out.error_ = Error::kNone;
       return out;

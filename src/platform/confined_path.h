@@ -52,12 +52,19 @@ class ConfinedPath {
   const std::string& shown() const { return shown_; }
   // The open folder's own prefix of path() ("/proc/self/fd/N").
   std::string folder_path() const;
+  // For a reader: opens the file itself (without following a link that has
+  // taken its name since the check, which is refused as kOutside) and makes
+  // path() name that open file, so the read gets exactly it. A missing file
+  // is left to the reader to report.
+  Error pin_file();
 
  private:
   ConfinedPath() = default;
   Error error_ = Error::kSystem;
   int system_error_ = 0;
   int folder_fd_ = -1;
+  int file_fd_ = -1;
+  std::string leaf_;
   std::string path_;
   std::string shown_;
 };

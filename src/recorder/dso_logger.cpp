@@ -33,10 +33,11 @@ std::string format_dso_time(std::int64_t utc_ms) {
   return text;
 }
 
-DsoLogger::DsoLogger(FormModel& form, DsoCache& cache, NowClock now)
+DsoLogger::DsoLogger(FormModel& form, DsoCache& cache, NowClock now, DebugSink debug)
     : form_(form),
       cache_(cache),
       now_(std::move(now)),
+      debug_(std::move(debug)),
       button_DSO_StartLogging_(form.button("button_DSO_StartLogging")),
       button_DSO_StopLogging_(form.button("button_DSO_StopLogging")),
       label_DSO_NrOfLogEntrys_(form.label("label_DSO_NrOfLogEntrys")) {
@@ -53,8 +54,8 @@ bool DsoLogger::DSO_CsvStartLogging(const std::string& path) {
     form_.message_box(std::string(kDsoMessageTitle), std::string(kDsoFileNotWritable), MessageIcon::Error);
     return false;
   }
-  file_.append(kDsoCsvHeader);
-  file_.append(kDsoCsvEol);
+  header_pending_ = true;
+  begin_line();
   cache_.csvFormulaPending = true;
   cache_.csvLineCount = 0;
   // Only sets that arrive from now on are written.
@@ -65,6 +66,9 @@ bool DsoLogger::DSO_CsvStartLogging(const std::string& path) {
   // counts as lost.
   last_index_ = cache_.newest_index();
   connection_lost_written_ = false;
+  sets_in_buffer_ = lost_in_buffer_ = 0;
+  refusing_ = false;
+  write_failure_.clear();
   button_DSO_StartLogging_.set_enabled(false);
   button_DSO_StopLogging_.set_enabled(true);
   flush();
@@ -73,14 +77,28 @@ bool DsoLogger::DSO_CsvStartLogging(const std::string& path) {
 
 void DsoLogger::DSO_CsvStopLogging() {
   if (file_.is_open() && lost_sets_ > 0) write_lost_line();
-  if (file_.is_open() && !file_.close()) {
-    form_.message_box(std::string(kDsoMessageTitle), std::string(kDsoFileNotWritable), MessageIcon::Error);
+  if (file_.is_open()) {
+    const std::string target = file_.path();
+    const bool whole = file_.close();
+    if (!file_.kept_path().empty()) {
+      note_failure("the recorder log " + target + " was not written whole; it is kept as " +
+                   file_.kept_path() + " and " + target + " is left as it was");
+    }
+    if (!whole)
+      form_.message_box(std::string(kDsoMessageTitle), std::string(kDsoFileNotWritable), MessageIcon::Error);
   }
   button_DSO_StartLogging_.set_enabled(true);
   button_DSO_StopLogging_.set_enabled(false);
 }
 
+void DsoLogger::note_failure(const std::string& text) {
+  if (debug_) debug_(text);
+  if (!write_failure_.empty()) write_failure_ += "; ";
+  write_failure_ += text;
+}
+
 void DsoLogger::fail() {
+  note_failure("the recorder log " + file_.path() + " cannot be written: " + file_.last_error());
   file_.close();
   button_DSO_StartLogging_.set_enabled(true);
   button_DSO_StopLogging_.set_enabled(false);
@@ -88,13 +106,49 @@ void DsoLogger::fail() {
 }
 
 void DsoLogger::flush() {
-  if (!file_.flush()) fail();
+  switch (file_.flush()) {
+    case LogFile::Flush::kOk:
+      if (refusing_ && debug_) debug_("the recorder log " + file_.path() + " is written again");
+      refusing_ = false;
+      break;
+    case LogFile::Flush::kRefused:
+      // The lines are gone from the file; what they held is counted and
+      // written as one line once the disk takes lines again.
+      lost_sets_ += sets_in_buffer_ + lost_in_buffer_;
+      cache_.csvLineCount -= static_cast<std::int32_t>(sets_in_buffer_);
+      if (formula_in_buffer_) cache_.csvFormulaPending = true;
+      header_pending_ = header_pending_ || header_in_buffer_;
+      if (!refusing_) {
+        note_failure("the recorder log " + file_.path() + " cannot be written: " + file_.last_error() +
+                     "; the sets are counted and logging goes on when it can");
+      }
+      refusing_ = true;
+      break;
+    case LogFile::Flush::kGone:
+      fail();
+      break;
+  }
+  sets_in_buffer_ = lost_in_buffer_ = 0;
+  formula_in_buffer_ = header_in_buffer_ = false;
 }
 
-void DsoLogger::write_time_fields(std::string& line, std::int64_t local_ms) {
-  line += format_dso_time(local_ms);
+void DsoLogger::begin_line() {
+  // The file starts with its header, even when the disk refused it at first.
+  if (!header_pending_) return;
+  file_.append(kDsoCsvHeader);
+  file_.append(kDsoCsvEol);
+  header_pending_ = false;
+  header_in_buffer_ = true;
+}
+
+void DsoLogger::write_time_fields(std::string& line, std::int64_t utc_ms) {
+  begin_line();
+  line += format_dso_time(utc_ms);
   line += ';';
-  if (cache_.csvFormulaPending) line += kDsoCsvFormula;
+  if (cache_.csvFormulaPending) {
+    line += kDsoCsvFormula;
+    formula_in_buffer_ = true;
+  }
   line += ';';
 }
 
@@ -145,6 +199,7 @@ void DsoLogger::DSO_CsvWriteValuesDown() {
     last_index_ = p.index;
     if (lost_sets_ > 0) write_lost_line();
     write_set(p);
+    ++sets_in_buffer_;
     ++cache_.csvLineCount;
     cache_.csvFormulaPending = false;
   }
@@ -160,6 +215,7 @@ void DsoLogger::write_lost_line() {
   file_.append(line_);
   cache_.csvFormulaPending = false;
   lost_total_ += lost_sets_;
+  lost_in_buffer_ += lost_sets_;
   lost_sets_ = 0;
 }
 

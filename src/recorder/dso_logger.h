@@ -34,7 +34,9 @@ class DsoLogger {
   // The time, UTC ms since the epoch.
   using NowClock = std::function<std::int64_t()>;
 
-  DsoLogger(FormModel& form, DsoCache& cache, NowClock now);
+  using DebugSink = std::function<void(std::string_view)>;
+
+  DsoLogger(FormModel& form, DsoCache& cache, NowClock now, DebugSink debug = {});
 
   // "Start Logging" with the path chosen; false when the file cannot be
   // written (the message box has been shown).
@@ -55,13 +57,20 @@ class DsoLogger {
   // Sets lost before they were written, over the whole run.
   std::uint64_t sets_lost_total() const { return lost_total_; }
 
+  // Set once a write of this run's log failed (disk full, the file
+  // removed): what happened, for whoever must say so at the end.
+  const std::string& write_failure() const { return write_failure_; }
+
  private:
-  void write_time_fields(std::string& line, std::int64_t local_ms);
+  void write_time_fields(std::string& line, std::int64_t utc_ms);
   void write_set(const sDSO_CachePoint& p);
   bool newer_complete_exists(std::uint64_t serial) const;
-  // Ends logging after a failed write, keeping what reached the file.
+  // Ends logging when the file is gone, keeping what reached it.
   void fail();
   void flush();
+  void note_failure(const std::string& text);
+  // Puts the header first where it has not reached the file yet.
+  void begin_line();
   void write_lost_line();
 
   FormModel& form_;
@@ -78,6 +87,17 @@ class DsoLogger {
   // Index of the last set written, to find the gaps.
   std::optional<std::int64_t> last_index_;
   bool connection_lost_written_ = false;
+  DebugSink debug_;
+  // Sets and lost sets in the lines not yet flushed: when the disk refuses
+  // them, they are counted as lost and the count is written once it takes
+  // lines again.
+  std::uint64_t sets_in_buffer_ = 0;
+  std::uint64_t lost_in_buffer_ = 0;
+  bool refusing_ = false;
+  bool formula_in_buffer_ = false;
+  bool header_in_buffer_ = false;
+  bool header_pending_ = false;
+  std::string write_failure_;
 
   Control& button_DSO_StartLogging_;
   Control& button_DSO_StopLogging_;

@@ -39,7 +39,7 @@ DsoRecorder::DsoRecorder(FormModel& form, LinkState& link, Transactions& tx, Now
       link_(link),
       tx_(tx),
       now_(now ? std::move(now) : NowClock(utc_now_ms)),
-      logger_(form, cache_, now_),
+      logger_(form, cache_, now_, [this](std::string_view text) { tx_.DebugMsg(text); }),
       label_FastChart_PointsInCache_(form.label("label_FastChart_PointsInCache")),
       label_TimeBase_DSO_(form.label("label_TimeBase_DSO")),
       label_PAR_TCTRL_CYCLE1_(form.label("label_PAR_TCTRL_CYCLE1")),

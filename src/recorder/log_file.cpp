@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace qrm {
@@ -30,6 +31,27 @@ std::string folder_of(const std::string& path) {
 std::string name_of(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "run.csv" -> "run.incomplete.csv", then "run.incomplete-2.csv", ...: the
+// first name beside the target that is free.
+std::string free_name_for_incomplete(const std::string& target) {
+  const std::string folder = folder_of(target);
+  const std::string name = name_of(target);
+  const auto dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  for (int n = 1; n < 1000; ++n) {
+    // Built by appending: GCC 12 warns falsely about overlapping copies in
+    // a chain of string additions in a Release build.
+    std::string candidate = folder;
+    candidate.append("/").append(stem).append(".incomplete");
+    if (n > 1) candidate.append("-").append(std::to_string(n));
+    candidate.append(ext);
+    struct stat st {};
+    if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
+  }
+  return {};
 }
 
 }  // namespace
@@ -58,7 +80,7 @@ bool LogFile::open(const std::string& path) {
     target_ = std::move(target);
     temp_.clear();
     mode_ = mode;
-    buffer_.clear();
+    reset_state();
     return true;
   }
   if (::stat(target.c_str(), &st) == 0) {
@@ -78,19 +100,27 @@ bool LogFile::open(const std::string& path) {
   target_ = std::move(target);
   temp_ = name.data();
   mode_ = mode;
-  buffer_.clear();
+  reset_state();
   return true;
 }
 
-bool LogFile::flush() {
-  if (fd_ < 0) return false;
+void LogFile::reset_state() {
+  buffer_.clear();
+  size_ = 0;
+  lost_lines_ = false;
+  last_error_.clear();
+  kept_path_.clear();
+}
+
+LogFile::Flush LogFile::flush() {
+  if (fd_ < 0) return Flush::kGone;
   std::size_t done = 0;
-  bool ok = true;
+  int error = 0;
   while (done < buffer_.size()) {
     const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ok = false;
+      error = n < 0 ? errno : ENOSPC;
       break;
     }
     done += static_cast<std::size_t>(n);
@@ -98,21 +128,44 @@ bool LogFile::flush() {
   buffer_.clear();
   // A file removed behind our back takes every later line with it.
   struct stat st {};
-  if (ok && (::fstat(fd_, &st) != 0 || st.st_nlink == 0)) ok = false;
-  return ok;
+  if (::fstat(fd_, &st) != 0 || st.st_nlink == 0) {
+    last_error_ = "the file was removed";
+    return Flush::kGone;
+  }
+  if (error != 0) {
+    // A half line would spoil the file for every reader after it; the next
+    // write goes on from the end of the last whole one.
+    last_error_ = std::strerror(error);
+    if (::ftruncate(fd_, size_) != 0 || ::lseek(fd_, size_, SEEK_SET) != size_) {
+      last_error_ += ", and the file could not be cut back to its last whole line";
+    }
+    lost_lines_ = true;
+    return Flush::kRefused;
+  }
+  size_ += static_cast<off_t>(done);
+  return Flush::kOk;
 }
 
 bool LogFile::close() {
   if (fd_ < 0) return true;
-  bool ok = flush();
+  bool ok = flush() == Flush::kOk;
   if (::fsync(fd_) != 0) ok = false;
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
-  // Should the rename fail, the lines stay in the temporary file rather than
-  // being thrown away.
-  if (!temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) ok = false;
+  if (!temp_.empty()) {
+    // An older file is replaced only by a whole log; an incomplete one is
+    // kept beside it. Should the rename fail, the lines stay in the
+    // temporary file rather than being thrown away.
+    if (ok && !lost_lines_) {
+      if (::rename(temp_.c_str(), target_.c_str()) != 0) ok = false;
+    } else {
+      kept_path_ = free_name_for_incomplete(target_);
+      if (kept_path_.empty() || ::rename(temp_.c_str(), kept_path_.c_str()) != 0) kept_path_ = temp_;
+      ok = false;
+    }
+  }
   temp_.clear();
-  return ok;
+  return ok && !lost_lines_;
 }
 
 }  // namespace qrm

@@ -3,8 +3,12 @@
 // own name as the lines come, so it can be followed while it grows. An
 // existing file is replaced only when the log is closed: the lines go to a
 // temporary file in the target's folder, renamed over the target on close, so
-// the older file stays whole until the new log is complete. A failed write
-// ends the log; close() still puts what was written in place.
+// the older file stays whole until the new log is complete.
+//
+// Lines are written whole or not at all: a write the disk refuses part way
+// is cut back to the end of the last whole line, and the caller may try
+// again later. A log that lost lines that way never replaces an older file:
+// on close it is kept beside it under a name of its own.
 //
 // A target that exists but is not a regular file, or may not be written, is
 // refused and left alone. A replaced file keeps its permission bits.
@@ -31,19 +35,35 @@ class LogFile {
 
   // Buffers text; it reaches the disk on flush().
   void append(std::string_view text) { buffer_.append(text); }
-  // Writes the buffer. False when it could not be written whole (disk full,
-  // the file was removed); what did reach the file stays.
-  bool flush();
-  // Flushes, syncs and renames the file over the target. False when any of
-  // it failed; the file is closed either way.
+  enum class Flush { kOk, kRefused, kGone };
+  // Writes the buffer. kRefused: the disk took it not whole (full, an I/O
+  // error); the file is cut back to the lines before it and the buffer is
+  // dropped. kGone: the file was removed, nothing more can reach it.
+  Flush flush();
+  // True once a refused flush dropped lines since the file was opened.
+  bool lost_lines() const { return lost_lines_; }
+  // The reason of the last refused or failed write.
+  const std::string& last_error() const { return last_error_; }
+  // Flushes, syncs and puts the file in place: over the target when the log
+  // is whole, else beside it (kept_path()). False when any of it failed; the
+  // file is closed either way.
   bool close();
+  // Where an incomplete log replacing an older file was kept; empty when it
+  // went where it was asked to.
+  const std::string& kept_path() const { return kept_path_; }
 
  private:
+  void reset_state();
+
   int fd_ = -1;
   std::string target_;
   std::string temp_;
   std::string buffer_;
   mode_t mode_ = 0;
+  off_t size_ = 0;  // bytes of whole lines in the file
+  bool lost_lines_ = false;
+  std::string last_error_;
+  std::string kept_path_;
 };
 
 }  // namespace qrm

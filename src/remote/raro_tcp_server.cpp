@@ -51,7 +51,8 @@ void RaRoTcpServer::RaRoTCP_Run() {
 }
 
 void RaRoTcpServer::take_client() {
-  if (!(RaRoTCP_Client_ = listener_.accept(kRemoteSendQueueLimit))) return;
+  RaRoTCP_Client_ = waiting_ ? std::move(waiting_) : listener_.accept(kRemoteSendQueueLimit);
+  if (!RaRoTCP_Client_) return;
   RaRoTCP_Client_->set_send_buffer(kRemoteSocketSendBuffer);
   scanner_.clear();
   Status_ = State::Connected;
@@ -89,12 +90,22 @@ void RaRoTcpServer::try_listen() {
 
 void RaRoTcpServer::refuse_extra_clients() {
   // One client at a time: a second one is told so and closed before
-  // anything it sent is read.
-  while (std::unique_ptr<TcpConnection> extra = listener_.accept(kRemoteBusyLine.size())) {
-    (void)extra->send(kRemoteBusyLine);
-    close_gently(std::move(extra));
-    report_("remote client refused: another client is being served", false);
+  // anything it sent is read. It waits for one step first: a client that
+  // closes and connects again at once may be seen connecting before its
+  // close has arrived, and must then get the place it left.
+  if (waiting_ && !RaRoTCP_Client_->peer_hung_up()) refuse(std::move(waiting_));
+  while (std::unique_ptr<TcpConnection> extra = listener_.accept(kRemoteSendQueueLimit)) {
+    if (!waiting_)
+      waiting_ = std::move(extra);
+    else
+      refuse(std::move(extra));
   }
+}
+
+void RaRoTcpServer::refuse(std::unique_ptr<TcpConnection> extra) {
+  (void)extra->send(kRemoteBusyLine);
+  close_gently(std::move(extra));
+  report_("remote client refused: another client is being served", false);
 }
 
 void RaRoTcpServer::close_gently(std::unique_ptr<TcpConnection> connection) {

@@ -82,6 +82,7 @@ class RaRoTcpServer {
   void try_listen();
   void take_client();
   void refuse_extra_clients();
+  void refuse(std::unique_ptr<TcpConnection> extra);
   // Ends the client; `gently` lets it read what was sent to it first.
   void drop_client(std::string_view why, bool gently = false);
   void read_request();
@@ -103,6 +104,7 @@ class RaRoTcpServer {
   TcpListener& listener_ = RaRoTCP_Listener_;
   Post post_;
   std::unique_ptr<TcpConnection> RaRoTCP_Client_;
+  std::unique_ptr<TcpConnection> waiting_;  // a second client, refused on the next step
   std::unique_ptr<ReadableWatch> watch_;
   std::uint64_t client_generation_ = 0;
   RequestScanner scanner_;

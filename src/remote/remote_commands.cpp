@@ -288,6 +288,10 @@ std::optional<std::string> RemoteCommands::client_path(const std::string& named,
   }
   const std::string& folder = *options_.files_folder;
   held.emplace(ConfinedPath::open(folder, named));
+  // A reader gets the very file that was checked, even if its name is
+  // swapped for a link meanwhile; a writer replaces the name in the checked
+  // folder, which a link there cannot redirect.
+  if (!for_export) held->pin_file();
   switch (held->error()) {
     case ConfinedPath::Error::kNone:
       echoed_paths_.push_back({held->path(), held->shown()});

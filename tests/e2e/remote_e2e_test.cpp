@@ -268,6 +268,22 @@ TEST(RemoteWithoutDevice, EmptyCacheAndNoLink) {
   EXPECT_EQ(client.query("Write Config<Reset TEC"), std::optional<std::string>(">ERROR COM<ERROR COM"));
 }
 
+// A client that sends nothing for the idle limit is closed, and the next is served.
+TEST(RemoteWithoutDevice, ASilentClientIsClosedAfterTheIdleLimit) {
+  ToolProcess tool;
+  ASSERT_TRUE(tool.start({"--headless", "/IP", test::unique_loopback(), "/RaRoTCP_Interface", "0",
+                          "--remote-idle", "1"}));
+  const std::optional<std::string> listening = tool.wait_for_line(test::is_remote_listening, 10s);
+  ASSERT_TRUE(listening);
+  RemoteClient client;
+  ASSERT_TRUE(client.connect("127.0.0.1", *test::remote_port_from_line(*listening)));
+  EXPECT_TRUE(client.closed_by_peer(10s));
+  EXPECT_TRUE(tool.wait_for_text("debug: remote client closed: it sent nothing for 1 s", 5s));
+  RemoteClient next;
+  ASSERT_TRUE(next.connect("127.0.0.1", *test::remote_port_from_line(*listening)));
+  EXPECT_EQ(next.query("Is Connected"), std::optional<std::string>(">ERROR COM"));
+}
+
 // A token file others may read is no secret: the server does not start.
 // With one only its owner reads, a connection must log in first.
 TEST(RemoteWithoutDevice, TokenFileDecidesWhetherAndHowTheServerStarts) {

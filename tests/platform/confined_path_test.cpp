@@ -107,6 +107,29 @@ TEST(ConfinedPath, TheOpenFolderHoldsWhenItsNameIsSwapped) {
   EXPECT_FALSE(fs::exists(home.file("elsewhere/x.ini")));
 }
 
+TEST(ConfinedPath, APinnedFileIsTheOneCheckedEvenWhenItsNameIsSwapped) {
+  test::TestHome home;
+  const std::string root = home.file("root");
+  fs::create_directories(root);
+  std::ofstream(root + "/a.ini") << "inside";
+  std::ofstream(home.file("secret.ini")) << "outside";
+  ConfinedPath p = ConfinedPath::open(root, "a.ini");
+  ASSERT_EQ(p.pin_file(), Error::kNone);
+  fs::rename(root + "/a.ini", root + "/moved.ini");
+  fs::create_symlink(home.file("secret.ini"), root + "/a.ini");
+  std::ifstream in(p.path());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "inside");
+  // Swapped before the pin: refused, not followed.
+  ConfinedPath late = ConfinedPath::open(root, "moved.ini");
+  fs::remove(root + "/moved.ini");
+  fs::create_symlink(home.file("secret.ini"), root + "/moved.ini");
+  EXPECT_EQ(late.pin_file(), Error::kOutside);
+  // A file not there yet is left to the reader.
+  ConfinedPath missing = ConfinedPath::open(root, "none.ini");
+  EXPECT_EQ(missing.pin_file(), Error::kNone);
+  EXPECT_FALSE(fs::exists(missing.path()));
+}
+
 TEST(ConfinedPath, AMissingRootIsAMissingFolder) {
   test::TestHome home;
   EXPECT_EQ(ConfinedPath::open(home.file("none"), "x.ini").error(), Error::kMissingFolder);

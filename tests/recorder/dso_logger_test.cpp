@@ -4,6 +4,12 @@
 #include <sys/stat.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -332,6 +338,82 @@ TEST_F(LoggerTest, AStopWritesNoConnectionLostLine) {
   ASSERT_GT(lines.size(), 2u);
   for (const std::string& l : lines) EXPECT_EQ(l.find("Connection Lost!"), std::string::npos) << l;
   EXPECT_EQ(r.debug_count("Exception in DSO"), 0u);
+}
+
+// A real small disk that fills up while the logger runs and is freed again:
+// every line in the file is whole, logging goes on once there is space, the
+// gap is one line with its exact count, and an older file of the same name is
+// not replaced by the incomplete log. Needs a mount namespace of its own for
+// the tmpfs; skipped where the system does not give one.
+TEST(DsoLoggerDisk, AFullDiskCutsBackToWholeLinesAndLoggingGoesOnWhenSpaceReturns) {
+  test::TestHome home;
+  const std::string folder = home.file("small");
+  ::mkdir(folder.c_str(), 0700);
+  constexpr int kSkip = 77;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      ::_exit(kSkip);
+    }
+    int failures = 0;
+    for (const bool older_file : {false, true}) {
+      const std::string path = folder + "/log.csv";
+      ::unlink(path.c_str());
+      for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove(e.path());
+      if (older_file) std::ofstream(path) << "older log\r\n";
+      RecorderRig r;
+      r.dev.position = 500;
+      r.tick();
+      if (!r.dso.logger().DSO_CsvStartLogging(path)) failures |= 1;
+      r.tick(20, 2000);
+      // Fill the disk to the last byte.
+      const std::string filler = folder + "/filler";
+      const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+      const std::string block(4096, 'x');
+      while (::write(fd, block.data(), block.size()) > 0) {
+      }
+      while (::write(fd, block.data(), 1) > 0) {
+      }
+      ::close(fd);
+      for (int t = 0; t < 5; ++t) r.tick(10, 1000);  // refused
+      if (r.dso.logger().write_failure().empty()) failures |= 2;
+      ::unlink(filler.c_str());
+      for (int t = 0; t < 5; ++t) r.tick(10, 1000);
+      r.dso.logger().DSO_CsvStopLogging();
+      const std::string written = read_file(older_file ? folder + "/log.incomplete.csv" : path);
+      if (older_file && read_file(path) != "older log\r\n") failures |= 4;
+      const auto lines = lines_of(written);
+      if (lines.empty() || lines[0] != kDsoCsvHeader) failures |= 8;
+      long previous = -1, gap = 0, reported = 0, data = 0;
+      for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].find("<no CR LF>") != std::string::npos) failures |= 16;
+        const auto f = fields_of(lines[i]);
+        if (f.size() == 4 && f[3].find(" Sets Lost!") != std::string::npos) {
+          reported += std::stol(f[3]);
+          continue;
+        }
+        if (f.size() != 10) {
+          failures |= 16;
+          continue;
+        }
+        const long id = std::stol(f[3]);
+        if (previous >= 0) gap += id - previous - 1;
+        previous = id;
+        ++data;
+      }
+      if (gap == 0 || reported != gap) failures |= 32;
+      if (previous != 500 + 20 + 100 - 1 || data < 40) failures |= 64;  // went on to the last set
+    }
+    ::_exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kSkip) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not started, 2: no failure noted, 4: older file changed, 8: no header, "
+                                        "16: a broken line, 32: gap not counted exactly, 64: logging did not go on";
 }
 
 TEST(DsoTime, DateAndMillisecondsFields) {

@@ -125,6 +125,8 @@ TEST_F(ServerTest, ASecondClientIsToldItIsBusyAndClosed) {
   test::RemoteClient second;
   ASSERT_TRUE(second.connect("127.0.0.1", server.bound_port()));
   ASSERT_TRUE(second.send_raw(">Reset TEC\r"));
+  // Taken aside on one step (the first might be leaving), refused on the next.
+  server.RaRoTCP_Run();
   server.RaRoTCP_Run();
   EXPECT_EQ(second.read_reply(), std::optional<std::string>(">ERROR busy: another client is connected"));
   EXPECT_TRUE(second.closed_by_peer(std::chrono::seconds(5)));
@@ -154,6 +156,21 @@ TEST_F(ServerTest, WithoutAnIdleLimitASilentClientStays) {
   clock.advance(24 * 3600 * 1000);
   server.RaRoTCP_Run();
   EXPECT_EQ(server.status(), RaRoTcpServer::State::Connected);
+}
+
+// A client that closes and at once connects again may be seen connecting
+// before its close: the new connection still gets the place.
+TEST_F(ServerTest, AReconnectSeenBeforeTheCloseIsServed) {
+  test::RemoteClient first;
+  serve(first);
+  test::RemoteClient again;
+  ASSERT_TRUE(again.connect("127.0.0.1", server.bound_port()));
+  server.RaRoTCP_Run();  // the new one is seen while the first is still there
+  first.close();
+  ASSERT_TRUE(step_until(RaRoTcpServer::State::Connected, 1));
+  server.RaRoTCP_Run();
+  EXPECT_FALSE(reported("refused"));
+  EXPECT_EQ(ask(again, "Is Connected"), std::optional<std::string>(">ERROR COM"));
 }
 
 TEST_F(ServerTest, AClientThatLeavesWithAReplyPendingFreesItsPlaceAtOnce) {
