@@ -54,7 +54,8 @@ class DsoLogger {
   void cache_cleared() { written_serial_ = cache_.sets_created(); }
   // The device's positions started again: the next set follows no gap.
   void positions_restarted() { last_index_.reset(); }
-  // Sets lost before they were written, over the whole run.
+  // Sets that never reached the file (overwritten before they were written,
+  // or refused by a full disk), over the whole run.
   std::uint64_t sets_lost_total() const { return lost_total_; }
 
   // Set once a write of this run's log failed (disk full, the file

@@ -181,6 +181,8 @@ TEST_F(LoggerTest, ALoggerOverrunByTheRingSaysHowManySetsWereLost) {
   ASSERT_EQ(lost.size(), 4u);
   EXPECT_EQ(lost[2], "=A2+B2/86400000");
   EXPECT_EQ(lost[3], "1010 Sets Lost!");
+  // The run's total, as telemetry reports it, counts them once.
+  EXPECT_EQ(r.dso.logger().sets_lost_total(), 1010u);
   // Then the oldest set the ring still held, and no position repeated or
   // skipped; the sets without channel 6 have an empty cell there.
   for (std::size_t i = 2; i < lines.size(); ++i) {
