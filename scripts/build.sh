@@ -12,6 +12,6 @@ if [ ! -f "$build/build.ninja" ]; then
 elif ! grep -q '^QRM_WERROR:BOOL=ON$' "$build/CMakeCache.txt" || ! grep -q '^GTest_DIR:PATH=/' "$build/CMakeCache.txt"; then
   # A tree the demo configured (warnings not fatal, perhaps before the test
   # frameworks were installed) is configured again for the tests.
-  cmake -S "$here" -B "$build" -DQRM_WERROR=ON
+  cmake -S "$here" -B "$build" -DQRM_WERROR=ON -DQRM_BUILD_TESTS=ON
 fi
 cmake --build "$build" -j "$jobs"

@@ -107,7 +107,7 @@ std::string sim_usage() {
   std::string s = "Usage: qrm-sim [options]\n";
   for (const OptionSpec& o : kOptions) {
     for (const OptionGroup& g : kOptionGroups)
-      if (g.first == o.name) s += "\n" + std::string(g.title) + "\n";
+      if (g.first == o.name) s.append("\n").append(g.title).append("\n");
     std::string left = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : std::string());
     if (left.size() < 26) left.resize(26, ' ');
     s += left + "  " + o.help + "\n";

@@ -61,7 +61,9 @@ void build_auto_tuning(GroupBuilder& g) {
   GroupBuilder status("2. Status");
   status.row_of({make_button("button_AutoTune_Tuning_Start", "Start"),
                  make_button("button_AutoTune_Tuning_Stop", "Cancel")});
-  status.line("Status", make_value_label("label_AutoTune_Status", "N/A"));
+  QLabel* state = make_value_label("label_AutoTune_Status", "N/A");
+  state->setWordWrap(true);
+  status.line("Status", state);
   status.wide(make_progress_bar("progressBar_AutoTune"));
   QLabel* hint = make_plain_label("label_ATune_Hint", "");
   hint->setWordWrap(true);
@@ -94,10 +96,15 @@ void build_auto_tuning(GroupBuilder& g) {
   results.wide(make_button("button_AutoTune_Copy", "Write Auto Tuning Results to TEC"));
   results.stretch();
 
+  // The three columns share the width evenly whatever their texts say: the
+  // room each needs is taken once, as built, so a long status text wraps
+  // instead of moving the columns while the user watches.
   auto* columns = new QHBoxLayout;
-  columns->addWidget(presettings.box(), 1, Qt::AlignTop);
-  columns->addWidget(status.box(), 1, Qt::AlignTop);
-  columns->addWidget(results.box(), 1, Qt::AlignTop);
+  for (QWidget* box : {presettings.box(), status.box(), results.box()}) {
+    box->setMinimumWidth(box->minimumSizeHint().width());
+    box->setSizePolicy(QSizePolicy::Ignored, box->sizePolicy().verticalPolicy());
+    columns->addWidget(box, 1, Qt::AlignTop);
+  }
   g.wide(columns);
 
   QListWidget* usage = make_list_box("listBox1");

@@ -5,6 +5,9 @@
 
 #include "ui/hand_built_groups.h"
 
+#include "ui/control_binding.h"
+#include "ui/elided_label.h"
+
 namespace qrm::ui {
 
 void build_get_and_set_commands(GroupBuilder& g) {
@@ -41,7 +44,12 @@ void build_get_and_set_commands(GroupBuilder& g) {
 void build_log_system(GroupBuilder& g) {
   g.row_of({make_button("button_StartLogFile", "Start Logging"),
             make_button("button_StopLogFile", "Stop Logging")});
-  g.line("Log File:", make_plain_label("label_log_file", "N/A"));
+  // A long path shows its ends; it never widens the group under the mouse.
+  auto* file = new ElidedLabel(QStringLiteral("N/A"));
+  ControlBinding::mark(file, "label_log_file", ControlKind::Label);
+  file->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  g.wide(make_caption("Log File:"));
+  g.wide(file);
 }
 
 void build_system_debug_values(GroupBuilder& g) { g.value_line("UniqueId", "label_UniqueId", "NA"); }

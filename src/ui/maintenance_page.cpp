@@ -9,6 +9,8 @@ namespace qrm::ui {
 namespace {
 
 constexpr std::string_view kConnections[] = {"USB", "Ethernet"};
+// What an address with its port takes ("127.100.79.24:50000").
+constexpr int kAddressChars = 19;
 
 }  // namespace
 
@@ -18,8 +20,16 @@ void build_service_communication(GroupBuilder& g) {
                  make_combo_box("comboBox_ServiceSoftware_Connection", kConnections, false));
   g.setting_line("Device to be Addressed", make_value_label("label_DeviceAddressForServiceCom", "0"),
                  make_text_box("textBox_DeviceAddressForServiceCom", "0"));
-  g.setting_line("IP Address", make_value_label("label_Ethernet_IP", ""),
-                 make_text_box("textBox_Ethernet_IP"));
+  // An address with its port ("127.100.79.24:50000") is read whole: the
+  // actual address, and under it the new one, each as wide as both columns.
+  QLabel* ip = make_value_label("label_Ethernet_IP", "");
+  QLineEdit* new_ip = make_text_box("textBox_Ethernet_IP");
+  for (QWidget* w : {static_cast<QWidget*>(ip), static_cast<QWidget*>(new_ip)}) {
+    set_field_width(w, kAddressChars);
+    w->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
+  g.line("IP Address", ip);
+  g.line("", new_ip);
   g.wide(make_button("button_SetDeviceAddressForServiceCom", "Set and Reconnect"));
   // The ports found on this computer; picking one connects over USB on it.
   QComboBox* ports = make_combo_box("comboBox_SerialPorts", {}, false);
