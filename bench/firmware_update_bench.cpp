@@ -1,51 +1,56 @@
-// The firmware update of a 256 KiB image through the tool's procedure and
-// links against the simulator's boot loader, over loopback TCP and over a
-// pseudo-terminal, each compared with a raw ping-pong of the same messages
-// (the same activate, erase, data, check and start payloads) on the same
-// transport in the same run.
+// The firmware update users run: a 256 KiB image through the tool's whole
+// service cycle (its timer, the refresh walk and the other steps of normal
+// service, which keep running during an update) against the simulator's
+// boot loader, over loopback TCP and over a pseudo-terminal. Beside it a
+// plain client sends the same requests in the same order on the same
+// transport, in the same run: the data messages and the control commands of
+// the update and, between them, the refresh requests of every tick.
 //
-// The procedure is stepped the way the service cycle steps it (its driver
-// once per tick); the raw client writes each request frame and reads up to
-// the reply's carriage return. Both run against a simulator with no erase or
-// restart time, so what is compared is the traffic; both make the pause the
-// device is given before the check (kCheckWaitMs). Each benchmark reports
-// "ratio": the tool's mean update time divided by the raw one.
+// The plain client's requests are taken, before anything is timed, from one
+// update of the tool against a simulator that prints every frame it receives
+// (--trace): from the activate command to the start command, byte for byte.
+// It writes each request and reads to the reply's carriage return with
+// nothing of ours in the path (a blocking socket, a blocking tty), and makes
+// the pause the device is given before the check (kCheckWaitMs), as the tool
+// does. Both run against a simulator with no erase or restart time, so what
+// is compared is the pacing and the traffic.
+//
+// Counters: "ratio", the median of the per-update ratios tool / plain;
+// "tool_ms" and "plain_ms", the medians of the update times (the tool's from
+// the tick that takes the request on; "start_wait_ms", the wait from the
+// click to that tick, as for every button, is not in it); where the tool's
+// time went: "tool_pause_ms" between ticks, "tool_update_steps_ms" in the
+// update's steps, "tool_other_steps_ms" in the rest of the ticks (the refresh
+// walk and the other steps of normal service); "requests" and
+// "data_messages", what one update sends.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-
-#include "sim_child.h"
-#include "support/manual_timer.h"
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <condition_variable>
 #include <fstream>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "form/form_model.h"
-#include "app/link_presenter.h"
-#include "form/request_flags.h"
-#include "link/ethernet_link.h"
-#include "link/link_state.h"
-#include "link/transactions.h"
-#include "link/tty_d2xx.h"
-#include "link/usb_link.h"
+#include "app/service_core.h"
+#include "platform/child_process.h"
 #include "procedures/firmware_update.h"
-#include "procedures/hex_file.h"
 #include "protocol/frame_codec.h"
+#include "sim_child.h"
 #include "support/test_env.h"
 
 using qrm::bench::SimChild;
@@ -58,7 +63,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kImageBytes = 256 * 1024;
 constexpr std::size_t kRecordBytes = 16;
 constexpr std::uint32_t kFlashBase = 0x08000000;
-constexpr std::string_view kCheckCommand = "?BC00000000";
+constexpr std::string_view kActivate = "?BC00000001";
+constexpr std::string_view kCheck = "?BC00000000";
+constexpr std::string_view kStart = "?BC00000004";
+constexpr std::string_view kData = "?BS";
+constexpr auto kUpdateTimeout = std::chrono::seconds(120);
+constexpr auto kConnectTimeout = std::chrono::seconds(20);
 
 // --- the image ------------------------------------------------------------------
 
@@ -99,118 +109,260 @@ std::string image_text() {
   return text;
 }
 
-// The file the procedure reads, in a folder of its own.
-const std::string& image_path() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/qrm-fw-bench-XXXXXX";
-    if (!::mkdtemp(dir.data())) return std::string();
-    const std::string file = dir + "/image.hex";
-    std::ofstream(file, std::ios::binary) << image_text();
-    return file;
-  }();
-  return path;
-}
-
-// The payloads of one update, as the procedure sends them.
-const std::vector<std::string>& update_payloads() {
-  static const std::vector<std::string> payloads = [] {
-    const std::string text = image_text();
-    std::vector<std::string> out{"?BC00000001", "?BC00000002"};
-    for (std::size_t pos = 0; pos < text.size();) {
-      std::string message = "?BS00000000";
-      const MessageLines m = take_message_lines(text, pos, message);
-      pos = m.next;
-      const auto n = static_cast<std::uint32_t>(message.size() - kDataMessageHeader);
-      AddUlHex(message.data() + 3, n);
-      if (n >= kMinDataLength) out.push_back(message);
-    }
-    out.push_back(std::string(kCheckCommand));
-    out.push_back("?BC00000004");
-    return out;
-  }();
-  return payloads;
-}
-
-// --- the simulator ------------------------------------------------------------------
-
-
 // No erase or restart time, and a version after the update that this tool
 // serves (the random image's own version word would be anything).
-const std::vector<std::string> kQuickDevice{"--erase-time", "0", "--reboot-time", "0", "--fw-after", "425"};
-
-std::vector<std::string> with_quick_device(std::vector<std::string> args) {
-  args.insert(args.end(), kQuickDevice.begin(), kQuickDevice.end());
+std::vector<std::string> quick_device(std::vector<std::string> args) {
+  for (const char* a : {"--erase-time", "0", "--reboot-time", "0", "--fw-after", "425"}) args.emplace_back(a);
   return args;
 }
 
-// --- the tool's side ------------------------------------------------------------------
+// --- the tool ------------------------------------------------------------------
 
-struct ToolSide {
-  FormModel form;
-  LinkState link;
-  test::ManualTimer timer_com;
-  LinkPresenter tx_view{form};
-  Transactions tx{tx_view, tx_view, link, system_clock(), timer_com};
-  RequestFlags flags;
-  FirmwareUpdate update{form, flags, tx, timer_com};
-
-  ToolSide() { update.LoadHexFile(image_path()); }
-  // One update, stepped once per tick as the cycle does; true when it
-  // succeeded.
-  bool run_update() {
-    flags.gbButton_Bootloader = true;
-    while (flags.gbButton_Bootloader) update.BootloaderRun();
-    return update.last_run_succeeded();
+// The tool's core on a thread of its own, running its event loop as the
+// program does. The end of an update is seen at the end of the tick that
+// finished it, from a step the cycle runs on every tick.
+class ToolRig {
+ public:
+  explicit ToolRig(std::vector<std::string> args)
+      : core_(system_clock(), system_multimedia_timer(), [this](CycleHooks& h) {
+          // The link's step opens every tick, the server's is the last but
+          // one: between them the tick's own time, around BootloaderRun the
+          // update's steps.
+          h.ETH_ComManagement = [this, step = h.ETH_ComManagement] {
+            tick_started();
+            step();
+          };
+          h.FTDI_ComManagement = [this, step = h.FTDI_ComManagement] {
+            tick_started();
+            step();
+          };
+          h.BootloaderRun = [this, step = h.BootloaderRun] {
+            const Clock::time_point t0 = Clock::now();
+            if (armed_ && !running_) {
+              // The request waits for the next tick, as every button's does;
+              // the update's time starts with the tick that takes it.
+              running_ = true;
+              split_.start_wait = tick_start_ - clicked_;
+              started_ = tick_start_;
+            }
+            step();
+            if (running_) split_.update_steps += Clock::now() - t0;
+          };
+          h.RaRoTCP_Run = [this, step = h.RaRoTCP_Run] {
+            step();
+            after_tick();
+          };
+        }) {
+    args.insert(args.begin(), {"qrm-service", "--headless"});
+    thread_ = std::thread([this, args] {
+      core_.start(args);
+      core_.loop().run();
+      core_.shutdown();
+    });
   }
+  ~ToolRig() {
+    core_.loop().quit();
+    thread_.join();
+  }
+
+  template <class F>
+  auto ask(F f) -> decltype(f(std::declval<ServiceCore&>())) {
+    std::promise<decltype(f(core_))> p;
+    auto result = p.get_future();
+    core_.loop().post([&] { p.set_value(f(core_)); });
+    return result.get();
+  }
+
+  // Waits (untimed) until the link is in normal service; after an update the
+  // device restarts and the link finds it again.
+  bool connected() {
+    const auto deadline = Clock::now() + kConnectTimeout;
+    while (Clock::now() < deadline) {
+      if (ask([](ServiceCore& c) { return c.link().gbServiceComOK; })) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // Where an update's time went: waiting between ticks, in the update's own
+  // steps, in the rest of the ticks (the refresh walk and the other steps).
+  struct Split {
+    Clock::duration start_wait{}, pauses{}, update_steps{}, ticks{};
+  };
+  Split split() {
+    std::lock_guard lock(mutex_);
+    return split_done_;
+  }
+
+  // One update as the buttons start it; its time from the start of the tick
+  // that took the request to the end of the tick that finished it, or
+  // nothing when it failed.
+  std::optional<Clock::duration> update(const std::string& image, std::string& error) {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = false;
+    }
+    core_.loop().post([this, image] {
+      core_.file_chosen("button_LoadHex", image);
+      runs_before_ = core_.firmware_update().runs_finished();
+      clicked_ = Clock::now();
+      split_ = {};
+      running_ = false;
+      armed_ = true;
+      core_.input().click("button_UpdateDevice");
+    });
+    std::unique_lock lock(mutex_);
+    if (!finished_.wait_for(lock, kUpdateTimeout, [this] { return done_; })) {
+      error = "the update did not end";
+      return std::nullopt;
+    }
+    if (!succeeded_) {
+      error = last_error_;
+      return std::nullopt;
+    }
+    return ended_ - started_;
+  }
+
+ private:
+  void tick_started() {
+    tick_start_ = Clock::now();
+    if (running_) split_.pauses += tick_start_ - last_tick_end_;
+  }
+  void after_tick() {
+    if (!running_) return;
+    const Clock::time_point now = Clock::now();
+    split_.ticks += now - tick_start_;
+    last_tick_end_ = now;
+    if (core_.firmware_update().runs_finished() == runs_before_) return;
+    armed_ = running_ = false;
+    std::lock_guard lock(mutex_);
+    split_done_ = split_;
+    ended_ = now;
+    succeeded_ = core_.firmware_update().last_run_succeeded();
+    last_error_ = core_.firmware_update().last_error();
+    done_ = true;
+    finished_.notify_all();
+  }
+
+  ServiceCore core_;
+  std::thread thread_;
+  // Core thread only.
+  bool armed_ = false, running_ = false;
+  int runs_before_ = 0;
+  Clock::time_point clicked_, started_, tick_start_, last_tick_end_;
+  Split split_;
+  // Handed over under the mutex.
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+  bool succeeded_ = false;
+  std::string last_error_;
+  Clock::time_point ended_;
+  Split split_done_;
 };
 
-// Reads until a carriage return; false after a second without one.
-template <typename ReadSome>
-bool read_to_cr(ReadSome&& read_some) {
+// --- the requests of one update, as the tool sent them ----------------------------
+
+struct Recording {
+  std::vector<std::string> frames;  // each as sent, carriage return included
+  int data_messages = 0;
+};
+
+// A trace line "SECONDS < FRAME" is a request the simulator received; its
+// payload starts after the start character, address and sequence number.
+constexpr std::size_t kPayloadAt = 7;
+
+Recording recording_of(const std::vector<std::string>& trace) {
+  Recording r;
+  bool inside = false;
+  for (const std::string& line : trace) {
+    const std::size_t mark = line.find(" < ");
+    if (mark == std::string::npos) continue;
+    const std::string frame = line.substr(mark + 3);
+    const std::string_view payload = std::string_view(frame).substr(std::min(frame.size(), kPayloadAt));
+    if (payload.rfind(kActivate, 0) == 0) inside = true;
+    if (!inside) continue;
+    r.frames.push_back(frame + "\r");
+    if (payload.rfind(kData, 0) == 0) ++r.data_messages;
+    if (payload.rfind(kStart, 0) == 0) break;
+  }
+  return r;
+}
+
+bool is_check(const std::string& frame) {
+  return frame.size() > kPayloadAt && std::string_view(frame).substr(kPayloadAt).rfind(kCheck, 0) == 0;
+}
+
+// One update of the tool against a simulator that prints what it receives.
+// `link_args` gets the simulator's address or pseudo-terminal.
+template <typename LinkArgs>
+Recording record(const std::vector<std::string>& sim_args, LinkArgs&& link_args, const std::string& image,
+                 std::string& error) {
+  ChildProcess sim;
+  std::vector<std::string> argv{QRM_SIM_BINARY, "--trace"};
+  for (const std::string& a : quick_device(sim_args)) argv.push_back(a);
+  std::string pty;
+  if (!sim.start(argv) ||
+      !sim.wait_for_stdout(
+          [&](const std::string& l) {
+            if (l.rfind("/dev/", 0) == 0) pty = l;
+            return l == "ready";
+          },
+          std::chrono::seconds(10))) {
+    error = "the tracing simulator did not start";
+    return {};
+  }
+  {
+    ToolRig tool(link_args(pty));
+    if (!tool.connected()) {
+      error = "the tool did not connect to the tracing simulator";
+      return {};
+    }
+    if (!tool.update(image, error)) return {};
+  }
+  sim.stop();
+  Recording r = recording_of(sim.stdout_lines());
+  if (r.frames.empty() || r.data_messages == 0) error = "the trace held no update";
+  return r;
+}
+
+// --- the plain client ------------------------------------------------------------
+
+// Writes every request, reads to the reply's carriage return, makes the
+// pause before the check.
+template <typename Write, typename ReadSome>
+bool replay(const Recording& r, Write&& write, ReadSome&& read_some) {
   char buf[700];
-  const auto deadline = Clock::now() + std::chrono::seconds(1);
-  while (Clock::now() < deadline) {
-    const long n = read_some(buf, sizeof buf);
-    if (n < 0) return false;
-    for (long i = 0; i < n; ++i)
-      if (buf[i] == '\r') return true;
+  for (const std::string& frame : r.frames) {
+    if (is_check(frame)) std::this_thread::sleep_for(std::chrono::milliseconds(kCheckWaitMs));
+    if (!write(frame)) return false;
+    for (bool cr = false; !cr;) {
+      const long n = read_some(buf, sizeof buf);
+      if (n <= 0) return false;
+      cr = std::find(buf, buf + n, '\r') != buf + n;
+    }
   }
-  return false;
+  return true;
 }
 
-// The times of each update, the tool's and the raw one side by side.
-struct Runs {
-  std::vector<double> tool_ms, raw_ms;
+// Waits up to a second for input; the byte count read, 0 after the second.
+long read_with_deadline(int fd, char* buf, std::size_t n) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 1000) <= 0) return 0;
+  return static_cast<long>(::read(fd, buf, n));
+}
 
-  void add(Clock::duration tool, Clock::duration raw) {
-    tool_ms.push_back(std::chrono::duration<double, std::milli>(tool).count());
-    raw_ms.push_back(std::chrono::duration<double, std::milli>(raw).count());
+bool write_all(int fd, const std::string& bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+    if (n <= 0) return false;
+    at += static_cast<std::size_t>(n);
   }
-};
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t mid = v.size() / 2;
-  return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+  return true;
 }
 
-// The ratio is the median of the per-update ratios: on a busy machine one
-// slow update (of either side) says nothing about the other.
-void report(benchmark::State& state, const Runs& runs) {
-  std::vector<double> ratios;
-  for (std::size_t i = 0; i < runs.tool_ms.size(); ++i)
-    if (runs.raw_ms[i] > 0) ratios.push_back(runs.tool_ms[i] / runs.raw_ms[i]);
-  state.counters["tool_ms"] = median(runs.tool_ms);
-  state.counters["raw_ms"] = median(runs.raw_ms);
-  state.counters["messages"] = static_cast<double>(update_payloads().size());
-  if (!ratios.empty()) state.counters["ratio"] = median(ratios);
-}
-
-// --- TCP ------------------------------------------------------------------------
-
-int raw_tcp_client(const std::string& address) {
+int plain_tcp_client(const std::string& address) {
   // The device is back at once, but its listener may still refuse the first
   // attempt while it restarts.
   for (int attempt = 0; attempt < 200; ++attempt) {
@@ -228,144 +380,148 @@ int raw_tcp_client(const std::string& address) {
   return -1;
 }
 
-// The pause the boot loader is given after the last data message.
-void pause_before_check(std::string_view payload) {
-  if (payload == kCheckCommand) std::this_thread::sleep_for(std::chrono::milliseconds(kCheckWaitMs));
+// Raw 8N1 at the rate the tool uses: like a UART, the simulator ignores
+// bytes sent at another rate than the one it expects.
+int plain_tty(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  termios t{};
+  ::tcgetattr(fd, &t);
+  ::cfmakeraw(&t);
+  ::cfsetispeed(&t, B57600);
+  ::cfsetospeed(&t, B57600);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  ::tcsetattr(fd, TCSANOW, &t);
+  return fd;
 }
 
-bool raw_tcp_update(const std::string& address, Clock::duration& total) {
-  const int fd = raw_tcp_client(address);
-  if (fd < 0) return false;
-  std::uint16_t sequence = 1;
-  bool ok = true;
-  const auto t0 = Clock::now();
-  for (const std::string& payload : update_payloads()) {
-    pause_before_check(payload);
-    const EncodedFrame frame = encode_frame(kServiceChannel, 0, payload, sequence++);
-    ::send(fd, frame.bytes.data(), frame.bytes.size(), MSG_NOSIGNAL);
-    ok = read_to_cr([&](char* b, std::size_t n) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) return 0L;
-      return static_cast<long>(::recv(fd, b, n, 0));
-    });
-    if (!ok) break;
-  }
-  total += Clock::now() - t0;
-  ::close(fd);
-  return ok;
+// --- the runs ------------------------------------------------------------------
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t mid = v.size() / 2;
+  return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
 }
 
-bool connect_tool(EthernetLink& eth, const LinkState& link) {
-  for (int i = 0; i < 2000 && !link.gbServiceComOK; ++i) {
-    eth.ETH_ComManagement();
-    if (!link.gbServiceComOK) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return link.gbServiceComOK;
-}
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void BM_FirmwareUpdateTcp(benchmark::State& state) {
-  // Addresses of this run's own, so runs side by side do not meet.
-  const std::string raw_address = test::unique_loopback(), tool_address = test::unique_loopback();
-  SimChild raw_sim(with_quick_device({"--listen", raw_address + ":50000"}));
-  SimChild tool_sim(with_quick_device({"--listen", tool_address + ":50000"}));
-  if (!raw_sim.ready() || !tool_sim.ready() || image_path().empty()) {
-    state.SkipWithError("simulator or image not ready");
-    return;
-  }
-  ToolSide tool;
-  tool.link.ConETH = true;
-  EthernetLink eth{tool.tx};
-  tool.tx.set_eth_port(&eth);
-  tool.form.label("label_Ethernet_IP").set_text(tool_address);
-  Runs runs;
+// Runs the tool's update and the plain one in turn on every iteration. The
+// ratio is the median of the per-update ratios: on a busy machine one slow
+// update (of either side) says nothing about the other.
+template <typename Plain>
+void run(benchmark::State& state, ToolRig& tool, const std::string& image, const Recording& r, Plain&& plain) {
+  std::vector<double> tool_ms, plain_ms, ratios, pause_ms, update_ms, other_ms, start_wait_ms;
   for (auto _ : state) {
-    // The device restarted after the last update; the link finds it again.
     state.PauseTiming();
-    const bool connected = connect_tool(eth, tool.link);
+    const bool connected = tool.connected();
     state.ResumeTiming();
     if (!connected) {
-      state.SkipWithError("no connection");
-      break;
+      state.SkipWithError("the tool did not connect");
+      return;
     }
-    const auto t0 = Clock::now();
-    const bool tool_ok = tool.run_update();
-    const Clock::duration tool_time = Clock::now() - t0;
-    Clock::duration raw_time{};
-    if (!tool_ok || !raw_tcp_update(raw_address, raw_time)) {
-      state.SkipWithError(tool_ok ? "raw update failed" : tool.update.last_error().c_str());
-      break;
+    std::string error;
+    const std::optional<Clock::duration> t = tool.update(image, error);
+    if (!t) {
+      state.SkipWithError(error.c_str());
+      return;
     }
-    runs.add(tool_time, raw_time);
+    const Clock::time_point p0 = Clock::now();
+    if (!plain()) {
+      state.SkipWithError("the plain client's update failed");
+      return;
+    }
+    const double p = ms(Clock::now() - p0);
+    tool_ms.push_back(ms(*t));
+    const ToolRig::Split split = tool.split();
+    pause_ms.push_back(ms(split.pauses));
+    start_wait_ms.push_back(ms(split.start_wait));
+    update_ms.push_back(ms(split.update_steps));
+    other_ms.push_back(ms(split.ticks - split.update_steps));
+    plain_ms.push_back(p);
+    if (p > 0) ratios.push_back(ms(*t) / p);
   }
-  report(state, runs);
+  state.counters["tool_ms"] = median(tool_ms);
+  state.counters["plain_ms"] = median(plain_ms);
+  state.counters["tool_pause_ms"] = median(pause_ms);
+  state.counters["start_wait_ms"] = median(start_wait_ms);
+  state.counters["tool_update_steps_ms"] = median(update_ms);
+  state.counters["tool_other_steps_ms"] = median(other_ms);
+  state.counters["requests"] = static_cast<double>(r.frames.size());
+  state.counters["data_messages"] = r.data_messages;
+  if (!ratios.empty()) state.counters["ratio"] = median(ratios);
 }
 
-// --- pseudo-terminal ----------------------------------------------------------------
+// The image in a folder of the run's own.
+struct Image {
+  test::TestHome home;
+  std::string path = home.file("image.hex");
+  Image() { std::ofstream(path, std::ios::binary) << image_text(); }
+};
 
-void BM_FirmwareUpdatePty(benchmark::State& state) {
-  SimChild sim(with_quick_device({"--pty"}));
-  if (!sim.ready() || sim.pty().empty() || image_path().empty()) {
-    state.SkipWithError("simulator or image not ready");
+void BM_FirmwareUpdateTcp(benchmark::State& state) {
+  const Image image;
+  const auto tool_link = [](const std::string& address) {
+    return std::vector<std::string>{"/IP", address};
+  };
+  std::string error;
+  const std::string traced = test::unique_loopback();
+  const Recording r = record({"--listen", traced + ":50000"}, [&](const std::string&) { return tool_link(traced); },
+                             image.path, error);
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
     return;
   }
+  // Addresses of this run's own, so runs side by side do not meet.
+  const std::string plain_address = test::unique_loopback(), tool_address = test::unique_loopback();
+  SimChild plain_sim(quick_device({"--listen", plain_address + ":50000"}));
+  SimChild tool_sim(quick_device({"--listen", tool_address + ":50000"}));
+  if (!plain_sim.ready() || !tool_sim.ready()) {
+    state.SkipWithError("simulator not ready");
+    return;
+  }
+  ToolRig tool(tool_link(tool_address));
+  run(state, tool, image.path, r, [&] {
+    const int fd = plain_tcp_client(plain_address);
+    if (fd < 0) return false;
+    const bool ok = replay(
+        r, [&](const std::string& f) { return ::send(fd, f.data(), f.size(), MSG_NOSIGNAL) == ssize_t(f.size()); },
+        [&](char* b, std::size_t n) { return read_with_deadline(fd, b, n); });
+    ::close(fd);
+    return ok;
+  });
+}
+
+void BM_FirmwareUpdatePty(benchmark::State& state) {
+  const Image image;
   // One rate throughout: the device comes back at its initial rate after
   // every start, and the line does not have to follow it.
-  ToolSide tool;
-  TtyD2xx d2xx{[&] {
-    TtyD2xxOptions options;
-    options.named_ports = {sim.pty()};
-    options.sysfs_root = "/nonexistent";
-    options.dev_root = "/nonexistent";
-    return options;
-  }()};
-  UsbLink usb{tool.tx, d2xx};
-  tool.tx.set_usb_port(&usb);
-  tool.form.text_box("textBox_InitialComSpeed").set_text("57600");
-  tool.form.text_box("textBox_HiComSpeed").set_text("57600");
-  Runs runs;
-  for (auto _ : state) {
-    state.PauseTiming();
-    for (int i = 0; i < 200 && !tool.link.gbServiceComOK; ++i) usb.FTDI_ComManagement();
-    state.ResumeTiming();
-    if (!tool.link.gbServiceComOK) {
-      state.SkipWithError("link did not reach service mode");
-      break;
-    }
-    const auto t0 = Clock::now();
-    const bool tool_ok = tool.run_update();
-    const Clock::duration tool_time = Clock::now() - t0;
-    if (!tool_ok) {
-      state.SkipWithError(tool.update.last_error().c_str());
-      break;
-    }
-    // The raw exchange on the link's own open line: write, wait for input,
-    // read to the carriage return.
-    const D2xxHandle h = usb.ftHandle;
-    std::uint16_t sequence = 1;
-    bool raw_ok = true;
-    const auto r0 = Clock::now();
-    for (const std::string& payload : update_payloads()) {
-      pause_before_check(payload);
-      const EncodedFrame frame = encode_frame(kServiceChannel, 0, payload, sequence++);
-      std::uint32_t sent = 0;
-      d2xx.write(h, frame.bytes.data(), static_cast<std::uint32_t>(frame.bytes.size()), sent);
-      raw_ok = read_to_cr([&](char* b, std::size_t n) {
-        bool waiting = false;
-        d2xx.wait_for_input(h, 100, waiting);
-        std::uint32_t got = 0;
-        if (d2xx.read(h, b, static_cast<std::uint32_t>(n), got) != d2xx_status::kOk) return -1L;
-        return static_cast<long>(got);
-      });
-      if (!raw_ok) break;
-    }
-    const Clock::duration raw_time = Clock::now() - r0;
-    if (!raw_ok) {
-      state.SkipWithError("raw update failed");
-      break;
-    }
-    runs.add(tool_time, raw_time);
+  const auto tool_link = [](const std::string& pty) {
+    return std::vector<std::string>{"/USBPort", pty, "/Speed", "57600", "/NoUSBDelay"};
+  };
+  std::string error;
+  const Recording r = record({"--pty"}, tool_link, image.path, error);
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
   }
-  report(state, runs);
+  SimChild plain_sim(quick_device({"--pty"}));
+  SimChild tool_sim(quick_device({"--pty"}));
+  if (!plain_sim.ready() || !tool_sim.ready() || plain_sim.pty().empty() || tool_sim.pty().empty()) {
+    state.SkipWithError("simulator not ready");
+    return;
+  }
+  ToolRig tool(tool_link(tool_sim.pty()));
+  run(state, tool, image.path, r, [&] {
+    const int fd = plain_tty(plain_sim.pty());
+    if (fd < 0) return false;
+    const bool ok = replay(
+        r, [&](const std::string& f) { return write_all(fd, f); },
+        [&](char* b, std::size_t n) { return read_with_deadline(fd, b, n); });
+    ::close(fd);
+    return ok;
+  });
 }
 
 }  // namespace

@@ -14,24 +14,48 @@ class EventLoop::LoopTimer final : public Timer {
         on_tick_(std::move(on_tick)) {}
 
   void set_interval(int ms) override {
-    interval_ = std::max(1, ms);
+    const int interval = std::max(1, ms);
+    if (in_tick_ && interval != interval_) period_changed_in_tick_ = true;
+    interval_ = interval;
     if (enabled_) due_ = loop_.clock_.now_ms() + interval_;
   }
   int interval() const override { return interval_; }
+  void follow_at_once() override {
+    at_once_ = true;
+    if (enabled_) due_ = loop_.clock_.now_ms();
+  }
   void set_enabled(bool enabled) override {
     if (enabled == enabled_) return;
     enabled_ = enabled;
-    if (enabled_) due_ = loop_.clock_.now_ms() + interval_;
+    if (!enabled_) return;
+    if (at_once_) {
+      at_once_ = false;
+      due_ = loop_.clock_.now_ms();
+      return;
+    }
+    // A tick that stops its timer and starts it again at its end (so that
+    // ticks never overlap) keeps the beat counted from its start, as if the
+    // timer had run on: a tick that overran its period is followed at once,
+    // without a pause. A new period set in the tick is a wait asked for, and
+    // counts from now.
+    if (in_tick_ && !period_changed_in_tick_)
+      due_ = tick_start_ + interval_;
+    else
+      due_ = loop_.clock_.now_ms() + interval_;
   }
   bool enabled() const override { return enabled_; }
 
   const std::string& name() const { return name_; }
   std::int64_t due() const { return due_; }
   void fire() {
-    // Like a toolkit timer, the next tick is counted from this one's start;
-    // a tick that stops and restarts its timer counts from its end instead.
-    due_ = loop_.clock_.now_ms() + interval_;
+    // Like a toolkit timer, the next tick is counted from this one's start.
+    tick_start_ = loop_.clock_.now_ms();
+    due_ = tick_start_ + interval_;
+    in_tick_ = true;
+    period_changed_in_tick_ = false;
+    at_once_ = false;
     on_tick_();
+    in_tick_ = false;
   }
 
  private:
@@ -40,6 +64,10 @@ class EventLoop::LoopTimer final : public Timer {
   int interval_;
   bool enabled_ = false;
   std::int64_t due_ = 0;
+  std::int64_t tick_start_ = 0;
+  bool in_tick_ = false;
+  bool period_changed_in_tick_ = false;
+  bool at_once_ = false;
   Action on_tick_;
 };
 

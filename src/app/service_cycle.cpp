@@ -160,7 +160,12 @@ void ServiceCycle::CommunicationManagement() {
   walk(WalkMode::Check);
 
   if (link_.gbServiceComOK || link_.gbBootloaderComOK) {
-    if (flags.gbButton_Bootloader) hooks_.BootloaderRun();
+    if (flags.gbButton_Bootloader) {
+      hooks_.BootloaderRun();
+      // While an update runs the link always has its next message to send:
+      // the next tick follows at once, paced by the link, not by the timer.
+      if (flags.gbButton_Bootloader) timer_com_.follow_at_once();
+    }
     if (flags.gbButton_Reset) {
       flags.gbButton_Reset = false;
       link_.RaRoTCP_ResetIsPending = true;

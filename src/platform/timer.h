@@ -13,6 +13,10 @@ class Timer {
   virtual int interval() const = 0;
   virtual void set_enabled(bool enabled) = 0;
   virtual bool enabled() const = 0;
+  // The next tick follows as soon as the timer runs again (at once if it
+  // runs), without waiting for its period: for work that has more to do
+  // right away. Holds for one tick.
+  virtual void follow_at_once() = 0;
   void start() { set_enabled(true); }
   void stop() { set_enabled(false); }
 };

@@ -46,26 +46,44 @@ TEST(EventLoop, TimerBehavesLikeAToolkitTimer) {
   EXPECT_EQ(ticks, 3);
 }
 
-TEST(EventLoop, TickThatRestartsItsTimerCountsFromItsEnd) {
-  test::ManualClock clock;
-  EventLoop loop(clock);
-  std::vector<std::int64_t> at;
-  Timer* self = nullptr;
-  Timer& t = loop.add_timer("t", 100, [&] {
-    self->stop();
-    at.push_back(clock.now_ms());
-    clock.advance(30);  // a long tick
-    self->start();
-  });
-  self = &t;
-  t.start();
-  for (int i = 0; i < 3; ++i) {
+// The service cycle stops its timer for the length of a tick and starts it
+// again at the end.
+TEST(EventLoop, TickThatRestartsItsTimerKeepsItsBeatUnlessItSetANewPeriod) {
+  struct Case {
+    const char* what;
+    int tick_ms;
+    int new_period_ms;  // 0: the period stays
+    std::vector<std::int64_t> starts;
+  };
+  const Case cases[] = {
+      {"a short tick keeps the beat", 30, 0, {100, 200, 300, 400}},
+      {"an overrun is followed at once", 130, 0, {100, 230, 360, 490}},
+      // The first tick with the new period counts from its end; the ones
+      // after it keep the new beat.
+      {"a new period counts from the tick's end", 30, 50, {100, 180, 230, 280}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ManualClock clock;
+    EventLoop loop(clock);
+    std::vector<std::int64_t> at;
+    Timer* self = nullptr;
+    Timer& t = loop.add_timer("t", 100, [&] {
+      self->stop();
+      at.push_back(clock.now_ms());
+      if (c.new_period_ms) self->set_interval(c.new_period_ms);
+      clock.advance(c.tick_ms);
+      self->start();
+    });
+    self = &t;
+    t.start();
     clock.advance(100);
-    loop.run_ready();
+    while (at.size() < c.starts.size()) {
+      loop.run_ready();
+      if (loop.ms_until_next_timer() > 0) clock.advance(loop.ms_until_next_timer());
+    }
+    EXPECT_EQ(at, c.starts);
   }
-  clock.advance(100);
-  loop.run_ready();
-  EXPECT_EQ(at, (std::vector<std::int64_t>{100, 230, 360, 490}));
 }
 
 TEST(EventLoop, PostedActionsRunBetweenTicksInOrderAndStepsArePublished) {

@@ -46,7 +46,10 @@ class CycleFixture : public ::testing::Test {
     h.PAR_Config = [this](WalkMode mode) { par_config(static_cast<int>(mode)); };
     h.JumpToInternalSTM32BootLoader = [this] { return jump_to_boot_loader(); };
     h.close_usb_device = [this] { close_usb_device(); };
-    h.BootloaderRun = record("BootloaderRun");
+    h.BootloaderRun = [this] {
+      calls.emplace_back("BootloaderRun");
+      if (update_ends) core.cycle().flags.gbButton_Bootloader = false;
+    };
     h.ServiceSpecialFunctions = record("ServiceSpecialFunctions");
     h.AutoTune_Run = record("AutoTune_Run");
     h.LUT_Run = record("LUT_Run");
@@ -88,6 +91,7 @@ class CycleFixture : public ::testing::Test {
   FakeLink link;
   std::vector<std::string> calls;
   std::int32_t flash_value = 0;
+  bool update_ends = false;
 };
 
 const std::vector<std::string> kAlways = {"DSO_Run", "SetStateInfo", "RaRoTCP_Run",
@@ -165,6 +169,34 @@ TEST_F(CycleFixture, UpdateOnlyModeRunsTheUpdateButNoServiceSteps) {
   core.link().FTDI_Connected = core.link().gbBootloaderComOK = true;
   core.cycle().flags.gbButton_Bootloader = true;
   EXPECT_EQ(tick(), join({"FTDI_ComManagement", "PAR_Config 8", "BootloaderRun"}, kAlways));
+}
+
+// An update in progress is paced by the link: the tick after one that
+// stepped it follows at once. Without a link, or once the update has ended,
+// the timer waits its period.
+TEST_F(CycleFixture, RunningUpdateMakesTheNextTickFollowAtOnce) {
+  struct Case {
+    const char* what;
+    bool link_up;
+    bool update_ends_in_tick;
+    bool at_once;
+  };
+  const Case cases[] = {
+      {"update running", true, false, true},
+      {"update waiting for a link", false, false, false},
+      {"update ended in this tick", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkState& l = core.link();
+    l.FTDI_Connected = l.gbServiceComOK = l.gbBootloaderComOK = c.link_up;
+    core.cycle().flags.gbButton_Bootloader = true;
+    update_ends = c.update_ends_in_tick;
+    core.timer_com().set_interval(100);
+    tick();
+    EXPECT_EQ(core.loop().ms_until_next_timer() == 0, c.at_once);
+    core.cycle().flags.gbButton_Bootloader = false;
+  }
 }
 
 // Device actions wait for a device: off without a link, and a request left

@@ -20,15 +20,18 @@ class ManualTimer final : public Timer {
     enabled_ = enabled;
   }
   bool enabled() const override { return enabled_; }
+  void follow_at_once() override { ++at_once_requests_; }
 
   int starts() const { return starts_; }
   int interval_changes() const { return interval_changes_; }
+  int at_once_requests() const { return at_once_requests_; }
 
  private:
   int interval_;
   bool enabled_ = false;
   int starts_ = 0;
   int interval_changes_ = 0;
+  int at_once_requests_ = 0;
 };
 
 }  // namespace qrm::test
