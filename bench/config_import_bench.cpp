@@ -12,6 +12,11 @@
 //                      in use before it, per byte of file
 //   read_peak_ratio    the same for the plain read (about 1)
 //   kept_ratio         heap still held after the import, per byte of file
+//
+// BM_ConfigExportOver4MiB: "Export Config" over the same file, which reads
+// it, keeps its other lines and writes it whole; for the record, the same
+// counters against one plain write of the same bytes (export_s_per_mib,
+// ratio_to_write, peak_extra_ratio).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -33,6 +38,7 @@
 #include "params/catalogue.h"
 #include "params/par_config.h"
 #include "params/parameter_commands.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/number_format.h"
 #include "platform/outside_file.h"
@@ -168,5 +174,43 @@ void BM_ConfigImport4MiB(benchmark::State& state) {
   if (!ok) state.SkipWithError("the import did not take the file");
 }
 BENCHMARK(BM_ConfigImport4MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConfigExportOver4MiB(benchmark::State& state) {
+  test::TestHome home;
+  const std::string original = plain_read(write_large_file(home));
+  const std::string path = home.file("export.ini");
+  const std::string plain = home.file("plain.ini");
+  const double size = static_cast<double>(original.size());
+  ImportRig rig;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration ours{}, baseline{};
+  double peak_extra = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(path, std::ios::binary) << original;
+    ::malloc_trim(0);
+    state.ResumeTiming();
+    const std::int64_t before = g_heap_in_use.load();
+    g_heap_peak.store(before);
+    const auto t0 = Clock::now();
+    ok = rig.ini.export_config(path).outcome == ConfigFileResult::Outcome::kDone && ok;
+    const auto t1 = Clock::now();
+    peak_extra = std::max(peak_extra, static_cast<double>(g_heap_peak.load() - before));
+    const auto t2 = Clock::now();
+    ok = write_file_atomically(plain, original).ok() && ok;
+    const auto t3 = Clock::now();
+    ours += t1 - t0;
+    baseline += t3 - t2;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double ours_s = std::chrono::duration<double>(ours).count() / n;
+  const double baseline_s = std::chrono::duration<double>(baseline).count() / n;
+  state.counters["export_s_per_mib"] = ours_s / (size / kMiB);
+  state.counters["ratio_to_write"] = baseline_s > 0 ? ours_s / baseline_s : 0;
+  state.counters["peak_extra_ratio"] = peak_extra / size;
+  if (!ok) state.SkipWithError("the export did not write the file");
+}
+BENCHMARK(BM_ConfigExportOver4MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "platform/private_profile.h"
 
 namespace {
@@ -40,7 +40,12 @@ const std::string& scratch_path() {
 }
 
 void check_file_path(std::string_view bytes, const qrm::ProfileFile& parsed) {
-  if (!qrm::write_file_atomically(scratch_path(), bytes)) return;
+  {
+    // No sync: the file only has to be there for the read that follows.
+    std::ofstream out(scratch_path(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return;
+  }
   qrm::ProfileFile::LoadStatus status = qrm::ProfileFile::LoadStatus::kMissing;
   std::string reason;
   const qrm::ProfileFile loaded = qrm::ProfileFile::load(scratch_path(), &status, &reason);

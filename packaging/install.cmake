@@ -28,6 +28,11 @@ add_custom_command(
 add_custom_target(changelog ALL DEPENDS ${changelog})
 install(FILES ${changelog} DESTINATION ${QRM_DOC_DIR})
 
+# One headless service per controller (qrm-service@NAME), the example of its
+# options file, and the system user the services run as (made by postinst).
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/qrm-service@.service DESTINATION lib/systemd/system)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/example.conf DESTINATION /etc/qrm-service)
+
 foreach(program qrm-service qrm-sim)
   set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
   add_custom_command(
@@ -68,9 +73,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Only the Python client library needs it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS python3)
+# postinst makes the services' system user with adduser.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
 set(CPACK_STRIP_FILES ON)
 # The maintainer scripts; each keeps its own blocks apart.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/postrm
+    ${CMAKE_SOURCE_DIR}/packaging/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Installed files and folders get the permissions Debian expects, whatever
 # the umask of the build.

@@ -14,10 +14,12 @@ runtime=(
   qt6-base-dev libgl-dev libqcustomplot-dev
   fonts-dejavu-core
   libsodium-dev
+  libsystemd-dev  # readiness and watchdog of the headless tool as a systemd service
   dpkg-dev  # cpack's dpkg-shlibdeps finds the package's dependencies
 )
 development=(
   libgtest-dev libgmock-dev libbenchmark-dev
+  systemd  # systemd-analyze verify checks the service unit in the package test
   python3  # runs examples/remote_client.py in its end-to-end test
   python3-venv python3-setuptools  # the Python client library's install test
   binutils  # objcopy makes the firmware images of the end-to-end tests

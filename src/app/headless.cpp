@@ -14,6 +14,7 @@
 #include "app/service_core.h"
 #include "form/debug_log.h"
 #include "platform/paths.h"
+#include "platform/service_manager.h"
 #include "platform/settings_store.h"
 
 namespace qrm {
@@ -27,6 +28,8 @@ constexpr int kRecorderLogFailed = 1;
 
 constexpr std::string_view kConnectedStatus = "Connected";
 constexpr std::string_view kWatchHint = "hint: --watch prints the device's values once a second";
+// How often the service manager hears from a service.
+constexpr int kServiceReportPeriodMs = 200;
 // How often a status line held back by the collapse is looked at.
 constexpr int kStatusIdlePeriodMs = 500;
 
@@ -42,6 +45,23 @@ LogLevel message_level(MessageIcon icon) {
 }
 
 }  // namespace
+
+void ServiceManagerReport::step(std::uint64_t cycle_ticks, bool link_up, std::int64_t now_ms) {
+  // Ready once the link is up or the first connection attempt was made: a
+  // unit ordered after this one then finds the tool running, with or
+  // without its device.
+  if (!ready_ && (cycle_ticks > 0 || link_up)) {
+    (void)notify_service_manager("READY=1");
+    ready_ = true;
+  }
+  // Fed only while the service cycle ticks, so a cycle that hangs gets the
+  // service restarted; three feeds a period leave room for a slow tick.
+  if (watchdog_ms_ <= 0 || cycle_ticks == fed_at_tick_) return;
+  if (fed_at_ms_ && now_ms - *fed_at_ms_ < watchdog_ms_ / 3) return;
+  (void)notify_service_manager("WATCHDOG=1");
+  fed_at_ms_ = now_ms;
+  fed_at_tick_ = cycle_ticks;
+}
 
 std::string panel_colour_name(Color color) {
   struct Named {
@@ -146,6 +166,10 @@ int run_headless(const std::vector<std::string>& args) {
   core.loop().add_timer("status_idle", kStatusIdlePeriodMs, [&printed] {
     print_headless_idle(stderr, printed);
   }).start();
+  ServiceManagerReport report(service_watchdog_usec() / 1000);
+  core.loop().add_timer("service_manager", kServiceReportPeriodMs, [&core, &report] {
+    report.step(core.cycle().ticks, core.link().gbServiceComOK, core.clock().now_ms());
+  }).start();
   // A one-shot run is stepped on the core's thread and ends the loop itself.
   std::string job_error;
   std::unique_ptr<HeadlessJob> job = make_headless_job(core.options(), job_error);
@@ -188,6 +212,7 @@ int run_headless(const std::vector<std::string>& args) {
         .start();
   }
   core.loop().run();
+  (void)notify_service_manager("STOPPING=1");
   core.shutdown();
   if (const std::string& failure = core.dso().logger().write_failure(); !failure.empty()) {
     // Days of recording that did not reach the disk must not end as a

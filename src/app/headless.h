@@ -16,7 +16,9 @@
 // A Yes/No question takes the answer that changes nothing. SIGINT, SIGTERM
 // and SIGHUP stop the loop and the core shuts down cleanly.
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,21 @@
 namespace qrm {
 
 class ServiceCore;
+
+// What a headless tool run as a service (systemd, Type=notify) tells its
+// manager: READY=1 once, WATCHDOG=1 while the service cycle ticks.
+class ServiceManagerReport {
+ public:
+  explicit ServiceManagerReport(std::int64_t watchdog_ms) : watchdog_ms_(watchdog_ms) {}
+  void step(std::uint64_t cycle_ticks, bool link_up, std::int64_t now_ms);
+  bool ready() const { return ready_; }
+
+ private:
+  std::int64_t watchdog_ms_;
+  bool ready_ = false;
+  std::uint64_t fed_at_tick_ = 0;
+  std::optional<std::int64_t> fed_at_ms_;
+};
 
 // Runs until SIGINT, SIGTERM or SIGHUP. Returns the process exit code.
 int run_headless(const std::vector<std::string>& args);

@@ -145,6 +145,7 @@ void ServiceCycle::shutdown() {
 
 void ServiceCycle::CommunicationManagement() {
   timer_com_.stop();
+  ++ticks;
 
   if (link_.ConETH)
     hooks_.ETH_ComManagement();

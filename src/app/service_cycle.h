@@ -88,6 +88,8 @@ class ServiceCycle {
   std::string ServiceSWName;
   // Counts the entries into normal service mode (tests and the headless view read it).
   int initialise_service_count = 0;
+  // Ticks of the cycle so far: a service's watchdog is fed only while it grows.
+  std::uint64_t ticks = 0;
 
   // Start-up steps after the option scan, and shutdown.
   void start_after_options();

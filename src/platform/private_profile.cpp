@@ -91,6 +91,8 @@ std::uint32_t key_hash(std::uint32_t section_hash, std::string_view key) {
 
 // The index keeps offsets in 32 bits.
 constexpr std::size_t kMaxIndexedBytes = 0xFFFFFFFFu;
+// A line's tag keeps 30 bits of its name's hash beside its kind.
+constexpr std::uint32_t kTagHashBits = (1u << 30) - 1;
 
 std::string cut(std::string_view latin1, int max_chars) {
   latin1 = latin1.substr(0, std::min(latin1.find('\0'), latin1.size()));
@@ -231,19 +233,37 @@ ProfileFile::LineView ProfileFile::view_line(std::string_view text) {
 }
 
 ProfileFile::Line ProfileFile::parse_line(std::string text) {
-  const LineView view = view_line(text);
   Line line;
-  line.kind = view.kind;
-  line.name = std::string(view.name);
-  line.value = std::string(view.value);
   line.text = std::move(text);
+  const LineView view = view_line(line.text);
+  const auto at = [&line](std::string_view part) {
+    return part.empty() ? 0u : static_cast<std::uint32_t>(part.data() - line.text.data());
+  };
+  line.kind = view.kind;
+  line.name_at = at(view.name);
+  line.name_length = static_cast<std::uint32_t>(view.name.size());
+  line.value_at = at(view.value);
+  line.value_length = static_cast<std::uint32_t>(view.value.size());
   return line;
+}
+
+// The kind in the top two bits, the folded name's hash in the others.
+std::uint32_t ProfileFile::tag_of(const Line& line) {
+  if (line.kind == LineKind::kOther) return 0;
+  const std::uint32_t kind = line.kind == LineKind::kSection ? 1u : 2u;
+  return (kind << 30) | (folded_hash(line.name()) & kTagHashBits);
+}
+
+void ProfileFile::put_line(std::size_t at, Line line) {
+  const std::uint32_t tag = tag_of(line);
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+  tags_.insert(tags_.begin() + static_cast<std::ptrdiff_t>(at), tag);
 }
 
 template <typename Visit>
 void ProfileFile::each_line(Visit visit) const {
   if (split_) {
-    for (const Line& line : lines_) visit(LineView{line.text, line.kind, line.name, line.value});
+    for (const Line& line : lines_) visit(LineView{line.text, line.kind, line.name(), line.value()});
     return;
   }
   each_text_line(text_, [&visit](std::string_view line, std::size_t) { visit(view_line(line)); });
@@ -253,7 +273,11 @@ ProfileFile ProfileFile::adopt(std::string latin1) {
   ProfileFile file;
   file.text_ = std::move(latin1);
   // Offsets into the text are kept in 32 bits; no profile comes near that.
-  if (file.text_.size() > kMaxIndexedBytes) file.take_lines_apart();
+  if (file.text_.size() > kMaxIndexedBytes) {
+    file.take_lines_apart();
+  } else {
+    file.build_index();
+  }
   return file;
 }
 
@@ -282,9 +306,8 @@ ProfileFile ProfileFile::load(const std::string& path, LoadStatus* status, std::
   return adopt(std::move(bytes));
 }
 
-void ProfileFile::build_index() const {
-  if (indexed_ || split_) return;
-  indexed_ = true;
+void ProfileFile::build_index() {
+  if (split_) return;
   std::size_t line_count = 0;
   each_text_line(text_, [&line_count](std::string_view, std::size_t) { ++line_count; });
   keys_.reserve(line_count);
@@ -319,9 +342,8 @@ std::optional<std::string_view> ProfileFile::stored_value(std::string_view latin
     if (!range) return std::nullopt;
     const auto line = find_key(*range, latin1_key);
     if (!line) return std::nullopt;
-    return std::string_view(lines_[*line].value);
+    return lines_[*line].value();
   }
-  build_index();
   const auto line_at = [this](std::uint32_t offset) {
     const std::string_view rest = std::string_view(text_).substr(offset);
     return view_line(rest.substr(0, std::min(rest.find_first_of("\r\n"), rest.size())));
@@ -349,12 +371,15 @@ void ProfileFile::take_lines_apart() {
   std::size_t line_count = 0;
   each_text_line(text_, [&line_count](std::string_view, std::size_t) { ++line_count; });
   lines_.reserve(line_count);
-  each_text_line(text_, [this](std::string_view text, std::size_t) { lines_.push_back(parse_line(std::string(text))); });
+  tags_.reserve(line_count);
+  each_text_line(text_, [this](std::string_view text, std::size_t) {
+    lines_.push_back(parse_line(std::string(text)));
+    tags_.push_back(tag_of(lines_.back()));
+  });
   split_ = true;
   std::string().swap(text_);
   std::vector<SectionEntry>().swap(sections_);
   std::vector<KeyEntry>().swap(keys_);
-  indexed_ = false;
 }
 
 std::string_view ProfileFile::describe(LoadStatus status) {
@@ -377,20 +402,20 @@ std::string_view ProfileFile::describe(LoadStatus status) {
 }
 
 std::optional<ProfileFile::Range> ProfileFile::find_section(std::string_view latin1_section) const {
+  const std::uint32_t wanted = (1u << 30) | (folded_hash(latin1_section) & kTagHashBits);
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind != LineKind::kSection || !equal_ignoring_case(lines_[i].name, latin1_section)) {
-      continue;
-    }
+    if (tags_[i] != wanted || !equal_ignoring_case(lines_[i].name(), latin1_section)) continue;
     std::size_t end = i + 1;
-    while (end < lines_.size() && lines_[end].kind != LineKind::kSection) ++end;
+    while (end < tags_.size() && (tags_[end] >> 30) != 1u) ++end;
     return Range{i, end};
   }
   return std::nullopt;
 }
 
 std::optional<std::size_t> ProfileFile::find_key(const Range& range, std::string_view latin1_key) const {
+  const std::uint32_t wanted = (2u << 30) | (folded_hash(latin1_key) & kTagHashBits);
   for (std::size_t i = range.header + 1; i < range.end; ++i) {
-    if (lines_[i].kind == LineKind::kKey && equal_ignoring_case(lines_[i].name, latin1_key)) return i;
+    if (tags_[i] == wanted && equal_ignoring_case(lines_[i].name(), latin1_key)) return i;
   }
   return std::nullopt;
 }
@@ -452,19 +477,20 @@ bool ProfileFile::write_string(std::string_view section, std::string_view key, s
 
   const auto range = find_section(section_name);
   if (!range) {
-    lines_.push_back(parse_line("[" + section_name + "]"));
-    lines_.push_back(parse_line(key_name + "=" + stored));
+    put_line(lines_.size(), parse_line("[" + section_name + "]"));
+    put_line(lines_.size(), parse_line(key_name + "=" + stored));
     return true;
   }
   if (const auto line = find_key(*range, key_name)) {
-    lines_[*line] = parse_line(lines_[*line].name + "=" + stored);
+    lines_[*line] = parse_line(std::string(lines_[*line].name()) + "=" + stored);
+    tags_[*line] = tag_of(lines_[*line]);
     return true;
   }
   std::size_t insert_at = range->header + 1;
   for (std::size_t i = range->header + 1; i < range->end; ++i) {
     if (!trim_blanks(lines_[i].text).empty()) insert_at = i + 1;
   }
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at), parse_line(key_name + "=" + stored));
+  put_line(insert_at, parse_line(key_name + "=" + stored));
   return true;
 }
 
@@ -475,6 +501,7 @@ bool ProfileFile::erase_key(std::string_view section, std::string_view key) {
   const auto line = find_key(*range, trim_blanks(utf8_to_latin1(key)));
   if (!line) return false;
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*line));
+  tags_.erase(tags_.begin() + static_cast<std::ptrdiff_t>(*line));
   return true;
 }
 

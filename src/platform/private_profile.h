@@ -129,8 +129,10 @@ class ProfileFile {
   struct Line {
     std::string text;  // Latin-1, without the line end
     LineKind kind = LineKind::kOther;
-    std::string name;   // trimmed section or key name, Latin-1
-    std::string value;  // trimmed value of a key line, Latin-1
+    // Where the trimmed name and value lie in the text.
+    std::uint32_t name_at = 0, name_length = 0, value_at = 0, value_length = 0;
+    std::string_view name() const { return std::string_view(text).substr(name_at, name_length); }
+    std::string_view value() const { return std::string_view(text).substr(value_at, value_length); }
   };
   struct Range {
     std::size_t header;  // index of the section's header line
@@ -155,22 +157,29 @@ class ProfileFile {
   void each_line(Visit visit) const;
   std::optional<std::string_view> stored_value(std::string_view latin1_section,
                                                std::string_view latin1_key) const;
-  void build_index() const;
+  void build_index();
   // Turns the text into lines of their own, for a change.
   void take_lines_apart();
+  // Puts a line at a place (or at the end), keeping tags_ beside lines_.
+  void put_line(std::size_t at, Line line);
+  static std::uint32_t tag_of(const Line& line);
   std::optional<Range> find_section(std::string_view latin1_section) const;
   std::optional<std::size_t> find_key(const Range& range, std::string_view latin1_key) const;
 
   // Until its first change a profile is the text of its file and an index of
   // its sections and keys, so reading even a large file takes little more
   // memory than the file itself and each look-up a few steps.
+  // The index is built with the profile, so reading it changes nothing and
+  // two threads may read one profile at once.
   std::string text_;
-  mutable std::vector<SectionEntry> sections_;
-  mutable std::vector<KeyEntry> keys_;
-  mutable bool indexed_ = false;
-  // After a change: one entry per line.
+  std::vector<SectionEntry> sections_;
+  std::vector<KeyEntry> keys_;
+  // After a change: one entry per line, and beside it a tag of its kind and
+  // name, so that a search passes over a large file without touching its
+  // lines.
   bool split_ = false;
   std::vector<Line> lines_;
+  std::vector<std::uint32_t> tags_;
 };
 
 // One read or one write, loading (and saving) the file for this call only.

@@ -1,8 +1,24 @@
 #include "ui/stacked_plot.h"
 
+#include "platform/number_format.h"
 #include "ui/group_builder.h"
 
 namespace qrm::ui {
+
+namespace {
+
+// Value ticks in the user's number format, like every number beside them
+// on the page (the desktop's locale may differ from --locale).
+class UserNumberTicker : public QCPAxisTicker {
+ protected:
+  QString getTickLabel(double tick, const QLocale&, QChar format, int precision) override {
+    QString text = QLocale::c().toString(tick, format.toLatin1(), precision);
+    text.replace(QChar('.'), qstr(current_number_format().decimal_separator()));
+    return text;
+  }
+};
+
+}  // namespace
 
 StackedPlot setup_stacked_plot(QCustomPlot* plot, const StackedPlotTitles& titles) {
   StackedPlot s;
@@ -20,6 +36,9 @@ StackedPlot setup_stacked_plot(QCustomPlot* plot, const StackedPlotTitles& title
     r->setRangeDrag(Qt::Horizontal);
     r->setRangeZoom(Qt::Horizontal);
   }
+  auto values = QSharedPointer<QCPAxisTicker>(new UserNumberTicker);
+  for (QCPAxis* a : {s.upper->axis(QCPAxis::atLeft), s.lower->axis(QCPAxis::atLeft), s.lower->axis(QCPAxis::atRight)})
+    a->setTicker(values);
   s.upper->axis(QCPAxis::atLeft)->setLabel(qstr(titles.upper_left));
   s.lower->axis(QCPAxis::atLeft)->setLabel(qstr(titles.lower_left));
   QCPAxis* right = s.lower->axis(QCPAxis::atRight);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <random>
@@ -294,6 +295,36 @@ TEST_F(FirmwareUpdateExit, PathTooShortToBeChosen) {
   ASSERT_TRUE(tool.start({"--headless", "--update-firmware", "x"}));
   EXPECT_TRUE(tool.wait_for_text("firmware update: error: no firmware file chosen", 10s));
   EXPECT_EQ(tool.stop(), 1);
+}
+
+// A production station: four fixtures on four serial ports flashed at the
+// same time by four tools, each its own process and instance. None takes
+// another's port, none writes another's files, and all four succeed.
+TEST(FirmwareUpdateStation, FourToolsFlashFourDevicesAtOnce) {
+  test::TestHome home;
+  const std::string hex = make_image(home, 32 * 1024, "image");
+  ASSERT_FALSE(hex.empty()) << "objcopy";
+  constexpr int kFixtures = 4;
+  std::vector<std::unique_ptr<SimProcess>> sims;
+  for (int i = 0; i < kFixtures; ++i) {
+    sims.push_back(std::make_unique<SimProcess>(std::vector<std::string>{"--pty", "--fw-after", "426"}));
+    ASSERT_TRUE(sims.back()->ok());
+  }
+  std::vector<std::unique_ptr<ToolProcess>> tools;
+  for (int i = 0; i < kFixtures; ++i) {
+    tools.push_back(std::make_unique<ToolProcess>());
+    ASSERT_TRUE(tools.back()->start({"--headless", "--instance", "fixture" + std::to_string(i), "/NoUSBDelay",
+                                     "/USBPort", sims[static_cast<std::size_t>(i)]->pty_path(),
+                                     "--update-firmware", hex},
+                                    home.env()));
+  }
+  for (int i = 0; i < kFixtures; ++i) {
+    ToolProcess& tool = *tools[static_cast<std::size_t>(i)];
+    EXPECT_EQ(tool.wait_for_exit(100s), 0) << "fixture " << i << ": " << ::testing::PrintToString(tool.lines());
+    EXPECT_EQ(tool.count_text("firmware update: firmware version 4.26"), 1u) << "fixture " << i;
+    EXPECT_EQ(tool.count_text("Device not free"), 0u) << "fixture " << i << " met another tool on its port";
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.config_home() + "/qrm-service/settings.ini"));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 # changelog, the README and docs; that the programs answer --version; that
 # the shipped programs carry the distribution's hardening (hardening-check);
 # and that lintian finds no error and no warning that docs/packaging.md does
-# not explain.
+# not explain. Also the per-device service with its example options and
+# system user (the unit checked by systemd-analyze verify).
 #
 # cmake -DBUILD_DIR=<build> -DOUT_DIR=<folder> -DSOURCE_DIR=<tree> -P check_package.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -39,7 +40,9 @@ foreach(path
     ./usr/share/doc/qrm-service/changelog.gz
     ./usr/share/doc/qrm-service/README.md
     ./usr/share/doc/qrm-service/docs/remote-protocol.md
-    ./usr/share/doc/qrm-service/docs/using.md)
+    ./usr/share/doc/qrm-service/docs/using.md
+    ./usr/lib/systemd/system/qrm-service@.service
+    ./etc/qrm-service/example.conf)
   string(FIND "${listing}" " ${path}\n" at)
   if(at EQUAL -1)
     list(APPEND missing ${path})
@@ -109,6 +112,41 @@ foreach(line IN LISTS warnings)
     message(FATAL_ERROR "lintian warns '${tag}', which docs/packaging.md does not explain:\n${out}")
   endif()
 endforeach()
+
+if(NOT depends MATCHES "libsystemd0" OR NOT depends MATCHES "adduser")
+  message(FATAL_ERROR "the package lacks what its service needs (libsystemd0, adduser): ${depends}")
+endif()
+
+# The service: its user is made on installing, its example is a conffile,
+# and the unit itself passes systemd's own check.
+file(READ "${OUT_DIR}/control/postinst" postinst)
+if(NOT postinst MATCHES "adduser --system[^\n]*qrm" OR NOT postinst MATCHES "qrm dialout")
+  message(FATAL_ERROR "postinst does not make the system user qrm in group dialout:\n${postinst}")
+endif()
+file(READ "${OUT_DIR}/control/conffiles" conffiles)
+if(NOT conffiles MATCHES "/etc/qrm-service/example.conf")
+  message(FATAL_ERROR "example.conf is no conffile: ${conffiles}")
+endif()
+find_program(SYSTEMD_ANALYZE systemd-analyze)
+if(NOT SYSTEMD_ANALYZE)
+  message(FATAL_ERROR "systemd-analyze is missing (scripts/setup.sh installs systemd)")
+endif()
+# verify needs an instance, and the program the unit starts must exist: the
+# copy checked starts the program of this build instead of /usr/bin's. Any
+# complaint (an unknown key, a value it cannot parse) fails the test.
+set(unit_dir "${OUT_DIR}/units")
+file(MAKE_DIRECTORY "${unit_dir}")
+file(READ "${OUT_DIR}/root/usr/lib/systemd/system/qrm-service@.service" unit)
+if(NOT unit MATCHES "ExecStart=/usr/bin/qrm-service --headless --instance %i --options-file /etc/qrm-service/%i.conf")
+  message(FATAL_ERROR "the unit does not start the headless tool for its instance:\n${unit}")
+endif()
+string(REPLACE "/usr/bin/qrm-service" "${BUILD_DIR}/qrm-service" unit "${unit}")
+file(WRITE "${unit_dir}/qrm-service@.service" "${unit}")
+execute_process(COMMAND ${SYSTEMD_ANALYZE} verify --man=no "${unit_dir}/qrm-service@chamber1.service"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+  message(FATAL_ERROR "systemd-analyze verify of the unit failed (${rc}):\n${out}\n${err}")
+endif()
 
 foreach(program qrm-service qrm-sim)
   execute_process(COMMAND "${BUILD_DIR}/${program}" --version OUTPUT_VARIABLE version RESULT_VARIABLE rc)

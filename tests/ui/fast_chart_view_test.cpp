@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "platform/number_format.h"
 #include "recorder/fast_chart.h"
 #include "ui/chart_pages.h"
 #include "ui/fast_chart_view.h"
@@ -54,6 +55,23 @@ TEST(FastChartView, TenThousandPointsPerSeriesWithTimeTicksAndZoom) {
   ASSERT_FALSE(labels.isEmpty());
   EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d\\.\\d\\d\\d$").match(labels.front()).hasMatch())
       << labels.front().toStdString();
+
+  // Value ticks in the user's number format, on both charts' value axes.
+  for (const char* locale : {"de_DE", "en_US"}) {
+    set_current_number_format(NumberFormat::from_locale_name(locale));
+    QCPAxis* value = view->areas().upper->axis(QCPAxis::atLeft);
+    value->setRange(38.0, 39.0);
+    view->replot();
+    const QString decimal = QString::fromStdString(current_number_format().decimal_separator());
+    const QString other = decimal == "," ? "." : ",";
+    bool any_fraction = false;
+    for (const QString& l : value->tickVectorLabels()) {
+      EXPECT_FALSE(l.contains(other)) << locale << ": " << l.toStdString();
+      any_fraction = any_fraction || l.contains(decimal);
+    }
+    EXPECT_TRUE(any_fraction) << locale;
+  }
+  set_current_number_format(NumberFormat());
 
   // A range zoom shows in both areas; a double click shows all again.
   upper->setRange(1000, 2000);
