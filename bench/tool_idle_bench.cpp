@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "cpu_time.h"
 #include "support/sim_process.h"
 #include "support/test_env.h"
 #include "support/tool_process.h"
@@ -33,29 +34,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using bench::cpu_seconds;
+
 constexpr auto kConnectWait = 20s;
 // The connection reads every limit and value once; that is not idle.
 constexpr auto kSettle = 1s;
 constexpr double kDefaultWindowSeconds = 10.0;
-
-// CPU seconds (user and system) used by a process so far; nothing when it is
-// gone.
-std::optional<double> cpu_seconds(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(f, line)) return std::nullopt;
-  const std::size_t end_of_name = line.rfind(')');
-  if (end_of_name == std::string::npos) return std::nullopt;
-  // Fields after the name, counted from 3 (state): utime is 14, stime 15.
-  std::istringstream in(line.substr(end_of_name + 2));
-  std::string field;
-  double utime = 0;
-  for (int i = 3; in >> field; ++i) {
-    if (i == 14) utime = std::stod(field);
-    if (i == 15) return (utime + std::stod(field)) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-  }
-  return std::nullopt;
-}
 
 std::size_t bulk_reads_seen(const qrm::test::SimProcess& sim) {
   std::size_t n = 0;

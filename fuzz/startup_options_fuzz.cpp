@@ -1,14 +1,16 @@
 // The command line of qrm-service: arguments split at NUL bytes. The scan
 // must take any list (options without their value, repeated, odd bytes)
-// without throwing out of it.
+// without throwing out of it, and so must the check of the telemetry values.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/startup_options.h"
+#include "app/telemetry_setup.h"
 #include "form/form_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   qrm::FormModel form;
   form.combo_box(qrm::kConnectionChoice).set_items({"USB", "Ethernet"});
-  (void)qrm::scan_startup_options(args, form);
+  qrm::StartupOptions options = qrm::scan_startup_options(args, form);
+  // The file options name paths; reading them is the outside-file reader's
+  // part, fuzzed apart from the values here.
+  options.mqtt_password_file.reset();
+  options.mqtt_tls_ca.reset();
+  const qrm::TelemetrySetup setup = qrm::telemetry_setup(options, "0");
+  if (setup.options.mqtt && (setup.options.mqtt->host.empty() || setup.options.mqtt->port == 0)) std::abort();
+  if (setup.options.mqtt && setup.options.mqtt->interval.count() <= 0) std::abort();
   return 0;
 }

@@ -14,6 +14,7 @@ runtime=(
   qt6-base-dev libgl-dev libqcustomplot-dev
   fonts-dejavu-core
   libsodium-dev
+  libcpp-httplib-dev libmosquitto-dev  # telemetry: /metrics and MQTT
   libsystemd-dev  # readiness and watchdog of the headless tool as a systemd service
   dpkg-dev  # cpack's dpkg-shlibdeps finds the package's dependencies
 )
@@ -25,6 +26,7 @@ development=(
   binutils  # objcopy makes the firmware images of the end-to-end tests
   clang libclang-rt-14-dev  # the sanitizer and fuzzing build (scripts/fuzz.sh, .ci/run)
   lintian devscripts  # the package test's lintian and hardening-check
+  mosquitto mosquitto-clients prometheus  # the real servers of the telemetry tests
 )
 
 case "${1:-}" in

@@ -3,13 +3,16 @@
 #include "app/remote_setup.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "form/status_confirmation.h"
 #include "monitor/error_texts.h"
 #include "params/catalogue_layout.h"
 #include "app/link_settings_memory.h"
+#include "app/log_line.h"
 #include "app/page_controls.h"
+#include "app/telemetry_setup.h"
 #include "platform/number_format.h"
 
 namespace qrm {
@@ -17,7 +20,7 @@ namespace qrm {
 ServiceCore::ServiceCore(Clock& clock, MultimediaTimer& mm_timer, const HookOverrides& overrides)
     : clock_(clock),
       loop_(clock),
-      timer_com_(loop_.add_timer("timer_com", kTimerComInitialPeriodMs, [this] { cycle_.timer_com_Tick(); })),
+      timer_com_(loop_.add_timer("timer_com", kTimerComInitialPeriodMs, [this] { timer_com_Tick(); })),
       timer_ChartRun_(
           loop_.add_timer("timer_ChartRun", kChartRunPeriodMs, [this] { timer_ChartRun_Tick(); })),
       timer_SaveMoniData_(loop_.add_timer("timer_SaveMoniData", kSaveMoniDataPeriodMs,
@@ -102,6 +105,18 @@ CycleHooks ServiceCore::make_cycle_hooks(const HookOverrides& overrides) {
 
   if (overrides) overrides(h);
   return h;
+}
+
+void ServiceCore::timer_com_Tick() {
+  if (!telemetry_.enabled()) {
+    cycle_.timer_com_Tick();
+    return;
+  }
+  const auto started = std::chrono::steady_clock::now();
+  cycle_.timer_com_Tick();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  telemetry_.after_tick({link_.gbServiceComOK, device_state_.state(), transactions_.counts(),
+                         dso_.logger().sets_lost_total(), took.count()});
 }
 
 void ServiceCore::timer_ChartRun_Tick() {
@@ -212,8 +227,17 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
     (void)monitor_history_.open_history_log(*options_.log_history, !options_.headless, &history_log_error_);
   }
   timer_SaveMoniData_.start();
+  start_telemetry();
   form_.publish();
   return options_;
+}
+
+void ServiceCore::start_telemetry() {
+  TelemetrySetup setup = telemetry_setup(options_, QRM_VERSION);
+  for (const std::string& error : setup.errors) print_log_line(stderr, LogLevel::kError, "telemetry: " + error);
+  for (const std::string& warning : setup.warnings)
+    print_log_line(stderr, LogLevel::kWarning, "telemetry: " + warning);
+  (void)telemetry_.start(std::move(setup.options));
 }
 
 void ServiceCore::say_which_link_settings_are_used(const std::string& remembered) {
@@ -278,6 +302,8 @@ void ServiceCore::set_access_code_hash(std::string hash) {
 }
 
 void ServiceCore::shutdown() {
+  // MQTT says "offline" while the process can still say it.
+  telemetry_.stop();
   dso_.shutdown();
   cycle_.shutdown();
   form_.publish();

@@ -52,6 +52,7 @@
 #include "remote/raro_tcp_server.h"
 #include "remote/recorder_dso_source.h"
 #include "remote/remote_commands.h"
+#include "telemetry/telemetry.h"
 
 namespace qrm {
 
@@ -121,6 +122,7 @@ class ServiceCore {
   DsoRecorder& dso() { return dso_; }
   FastChart& fast_chart() { return fast_chart_; }
   FirmwareUpdate& firmware_update() { return firmware_update_; }
+  Telemetry& telemetry() { return telemetry_; }
   // The maker access code as stored in the user's settings (a salted hash,
   // empty for the default); set before start().
   void set_access_code_hash(std::string hash);
@@ -134,9 +136,12 @@ class ServiceCore {
  private:
   // Start-up names the remembered link settings it uses.
   void say_which_link_settings_are_used(const std::string& remembered);
+  void start_telemetry();
   CycleHooks make_cycle_hooks(const HookOverrides& overrides);
   void build_window_controls();
   void wire_subsystems();
+  // A tick of timer_com: the service cycle, then telemetry's look at it.
+  void timer_com_Tick();
   // What the two other timers do on a tick.
   void timer_ChartRun_Tick();
   void timer_SaveMoniData_Tick();
@@ -211,6 +216,8 @@ class ServiceCore {
                                    if (notice) print_log_line(stderr, LogLevel::kNotice, "remote: " + std::string(text));
                                  },
                                  [this](std::function<void()> action) { loop_.post(std::move(action)); }};
+  // Prometheus and MQTT; it reads the labels after each tick.
+  Telemetry telemetry_{form_, [](std::string_view text) { print_log_line(stderr, LogLevel::kInfo, text); }};
 };
 
 }  // namespace qrm

@@ -60,6 +60,13 @@ constexpr StartupOptionSpec kStartupOptions[] = {
     {"--log-recorder", true},
     {"--log-history", true},
     {"--history-interval", true},
+    {"--metrics", true},
+    {"--mqtt", true},
+    {"--mqtt-prefix", true},
+    {"--mqtt-interval", true},
+    {"--mqtt-user", true},
+    {"--mqtt-password-file", true},
+    {"--mqtt-tls-ca", true},
     {"--lut-download", true},
     {"--lut-start", true},
     {"--auto-tune", true},
@@ -286,6 +293,20 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.log_history = value_after(args, i);
       } else if (arg == "--history-interval") {
         out.history_interval = value_after(args, i);
+      } else if (arg == "--metrics") {
+        out.metrics = value_after(args, i);
+      } else if (arg == "--mqtt") {
+        out.mqtt = value_after(args, i);
+      } else if (arg == "--mqtt-prefix") {
+        out.mqtt_prefix = value_after(args, i);
+      } else if (arg == "--mqtt-interval") {
+        out.mqtt_interval = value_after(args, i);
+      } else if (arg == "--mqtt-user") {
+        out.mqtt_user = value_after(args, i);
+      } else if (arg == "--mqtt-password-file") {
+        out.mqtt_password_file = value_after(args, i);
+      } else if (arg == "--mqtt-tls-ca") {
+        out.mqtt_tls_ca = value_after(args, i);
       } else if (arg == "--lut-download") {
         out.lut_download = value_after(args, i);
       } else if (arg == "--lut-start") {
@@ -385,6 +406,17 @@ std::string startup_options_help() {
          "                      (\"/IP 10.0.0.7\"; # comments); the command line wins\n"
          "  --log-debug         start the debug log file at start-up (\"Start Logging\")\n"
          "  --verbose           headless: also print the link panel's colour changes\n"
+         "\n"
+         "Telemetry (see docs/telemetry.md):\n"
+         "  --metrics [HOST:]PORT  serve the Monitor page's values for Prometheus at\n"
+         "                      http://HOST:PORT/metrics; PORT alone: on 127.0.0.1 only\n"
+         "  --mqtt HOST[:PORT]  publish the values to the MQTT broker HOST (port 1883,\n"
+         "                      8883 with TLS)\n"
+         "  --mqtt-prefix PREFIX  topic prefix (default qrm/SERIAL)\n"
+         "  --mqtt-interval SECONDS  seconds between two publications (default 1)\n"
+         "  --mqtt-user USER    log in to the broker as USER\n"
+         "  --mqtt-password-file FILE  the broker password, the first line of FILE\n"
+         "  --mqtt-tls-ca FILE  connect with TLS, checking the broker against the CA FILE\n"
          "\n"
          "Procedure runs (no window; one run at a time; progress on standard error, one\n"
          "summary line on standard output; exit 0 ok, 1 failed, 2 wrong options, 3 no\n"

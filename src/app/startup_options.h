@@ -49,6 +49,14 @@ struct StartupOptions {
   std::optional<std::string> log_recorder;      // CSV file of the real-time recorder logger
   std::optional<std::string> log_history;       // --log-history PATH
   std::optional<std::string> history_interval;  // --history-interval SECONDS
+  // Telemetry, as given; app/telemetry_setup.h checks them.
+  std::optional<std::string> metrics;             // --metrics [HOST:]PORT
+  std::optional<std::string> mqtt;                // --mqtt HOST[:PORT]
+  std::optional<std::string> mqtt_prefix;         // --mqtt-prefix PREFIX
+  std::optional<std::string> mqtt_interval;       // --mqtt-interval SECONDS
+  std::optional<std::string> mqtt_user;           // --mqtt-user USER
+  std::optional<std::string> mqtt_password_file;  // --mqtt-password-file FILE
+  std::optional<std::string> mqtt_tls_ca;         // --mqtt-tls-ca FILE
 
   // One-shot procedure runs of headless mode (they connect, run, and exit).
   struct LutStart {

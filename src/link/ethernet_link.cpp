@@ -23,13 +23,14 @@ constexpr std::string_view kIdentifyQuery = "?IF";
 
 }  // namespace
 
-std::optional<EthernetEndpoint> parse_ethernet_endpoint(std::string_view text) {
+std::optional<EthernetEndpoint> parse_ethernet_endpoint(std::string_view text, std::uint16_t default_port) {
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   if (text.empty()) return std::nullopt;
 
   EthernetEndpoint out;
+  out.port = default_port;
   std::string_view port_text;
   if (text.front() == '[') {
     const std::size_t close = text.find(']');

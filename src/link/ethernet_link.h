@@ -35,7 +35,9 @@ struct EthernetEndpoint {
   std::string host;
   std::uint16_t port = kDeviceTcpPort;
 };
-std::optional<EthernetEndpoint> parse_ethernet_endpoint(std::string_view text);
+// `default_port` is taken when the text names none.
+std::optional<EthernetEndpoint> parse_ethernet_endpoint(std::string_view text,
+                                                        std::uint16_t default_port = kDeviceTcpPort);
 // How an endpoint is named to the user: "Ethernet 10.0.0.5:50000".
 std::string ethernet_endpoint_name(const EthernetEndpoint& endpoint);
 

@@ -100,7 +100,13 @@ bool Transactions::channel_query(char type, int address, std::string_view payloa
     return true;
   }
   const auto device = static_cast<std::uint8_t>(link_.ServiceSWAddress);
-  return link_.ConETH ? ETH_Query(type, device, payload) : FTDI_Query(type, device, payload);
+  const std::uint64_t crc_before = crc_rejects();
+  const bool failed = link_.ConETH ? ETH_Query(type, device, payload) : FTDI_Query(type, device, payload);
+  if (failed)
+    count_failure(crc_before);
+  else
+    ++counts_.ok;
+  return failed;
 }
 
 std::uint8_t Transactions::channel_set(char type, int address, std::string_view payload) {
@@ -113,7 +119,22 @@ std::uint8_t Transactions::channel_set(char type, int address, std::string_view 
   // Only a broadcast keeps its address; everything else goes to our device.
   const auto device =
       address == kBroadcastAddress ? kBroadcastAddress : static_cast<std::uint8_t>(link_.ServiceSWAddress);
-  return link_.ConETH ? ETH_Set(type, device, payload) : FTDI_Set(type, device, payload);
+  const std::uint64_t crc_before = crc_rejects();
+  const std::uint8_t result = link_.ConETH ? ETH_Set(type, device, payload) : FTDI_Set(type, device, payload);
+  if (result == kSetOk)
+    ++counts_.ok;
+  else
+    count_failure(crc_before);
+  return result;
+}
+
+void Transactions::count_failure(std::uint64_t crc_rejects_before) {
+  if (last_error_reply_)
+    ++counts_.error_reply;
+  else if (crc_rejects() != crc_rejects_before)
+    ++counts_.crc;
+  else
+    ++counts_.timeout;
 }
 
 // --- answers ----------------------------------------------------------------------
@@ -149,6 +170,7 @@ Transactions::Answer Transactions::take_set_answer(std::uint8_t address, std::ui
     } else if (decoder_.USB_AckSequenceNr != communicationSequenceNumber) {
       DebugMsg("Wrong Sequence Nr");
     } else if (decoder_.USB_AckChecksum != crc) {
+      ++wrong_crc_acks_;
       DebugMsg("Wrong CRC");
     } else {
       return Answer::Ok;

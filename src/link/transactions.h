@@ -24,6 +24,7 @@
 #include "link/link_events.h"
 #include "link/link_port.h"
 #include "link/link_state.h"
+#include "link/transaction_counts.h"
 #include "platform/clock.h"
 #include "platform/timer.h"
 #include "protocol/frame_codec.h"
@@ -63,6 +64,8 @@ class Transactions {
   // The device's error code when the last transaction failed on an error
   // reply: the device answered, so the link itself is fine.
   std::optional<std::uint8_t> last_error_reply() const { return last_error_reply_; }
+  // Every transaction sent, by how it ended.
+  const TransactionCounts& counts() const { return counts_; }
 
   // --- channel wrappers ------------------------------------------------------
   bool Service_Query(int address, std::string_view payload);
@@ -114,6 +117,11 @@ class Transactions {
   enum class Answer { None, Ok, ErrorReply };
   Answer take_query_reply(std::uint8_t address);
   Answer take_set_answer(std::uint8_t address, std::uint16_t crc);
+  // Answers refused for their check value so far (damaged replies and
+  // acknowledgements that echo another CRC).
+  std::uint64_t crc_rejects() const { return decoder_.crc_failures + wrong_crc_acks_; }
+  // Why a transaction that started with `crc_rejects_before` failed.
+  void count_failure(std::uint64_t crc_rejects_before);
 
   // How a wait for an answer ended.
   enum class Wait { Answered, Timeout, Lost, Stopped };
@@ -142,6 +150,8 @@ class Transactions {
   std::function<bool()> stop_requested_;
   std::optional<std::uint8_t> last_error_reply_;
   std::optional<std::int64_t> stop_seen_ms_;
+  TransactionCounts counts_;
+  std::uint64_t wrong_crc_acks_ = 0;
   FrameDecoder decoder_;
 };
 

@@ -73,6 +73,7 @@ void DeviceState::SetStateInfo() {
     // A failed query has already reported the lost link; keep what is shown.
     if (par_.GetDeviceStatus(state) != 0) return;
   }
+  state_ = state;
   const DeviceStateLook look = device_state_look(state);
   label_DriverStatus_.set_text(look.text);
   label_DriverStatus_.set_back(look.back);

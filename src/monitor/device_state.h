@@ -36,6 +36,9 @@ class DeviceState {
   void SetStateInfo();
   void CalculateMonitorCHxActualOutputPower();
   void ServiceSpecialFunctions();
+  // The state the indicator shows now: the device's last answer, or
+  // kDeviceStateNoLink.
+  std::int32_t state() const { return state_; }
 
  private:
   struct Channel {
@@ -56,6 +59,7 @@ class DeviceState {
   ParameterCommands& par_;
   Control& label_DriverStatus_;
   Channel channels_[2];
+  std::int32_t state_ = kDeviceStateNoLink;
 };
 
 }  // namespace qrm

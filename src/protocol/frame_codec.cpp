@@ -244,6 +244,7 @@ bool FrameDecoder::decode_data_frame(std::uint8_t in) {
         USB_FrameReceived = true;
         return true;
       }
+      ++crc_failures;
     }
     return false;
   }

@@ -115,6 +115,10 @@ class FrameDecoder {
 
   std::string_view payload() const { return {USB_FrameData, USB_FrameLength}; }
 
+  // Replies dropped because their CRC did not match, since the decoder was
+  // made; the transactions tell a damaged answer from a missing one by it.
+  std::uint64_t crc_failures = 0;
+
  private:
   char buffer_[kFrameBufferSize] = {};
   std::size_t count_ = 0;

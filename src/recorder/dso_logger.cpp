@@ -115,6 +115,7 @@ void DsoLogger::flush() {
       // The lines are gone from the file; what they held is counted and
       // written as one line once the disk takes lines again.
       lost_sets_ += sets_in_buffer_ + lost_in_buffer_;
+      lost_total_ += sets_in_buffer_;  // the lost ones among them are counted already
       cache_.csvLineCount -= static_cast<std::int32_t>(sets_in_buffer_);
       if (formula_in_buffer_) cache_.csvFormulaPending = true;
       header_pending_ = header_pending_ || header_in_buffer_;
@@ -194,8 +195,10 @@ void DsoLogger::DSO_CsvWriteValuesDown() {
     ++written_serial_;
     // A set asked for again after an outage is written once.
     if (last_index_ && p.index <= *last_index_) continue;
-    if (last_index_ && p.index > *last_index_ + 1)
+    if (last_index_ && p.index > *last_index_ + 1) {
       lost_sets_ += static_cast<std::uint64_t>(p.index - *last_index_ - 1);
+      lost_total_ += static_cast<std::uint64_t>(p.index - *last_index_ - 1);
+    }
     last_index_ = p.index;
     if (lost_sets_ > 0) write_lost_line();
     write_set(p);

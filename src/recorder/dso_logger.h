@@ -54,6 +54,9 @@ class DsoLogger {
   void cache_cleared() { written_serial_ = cache_.sets_created(); }
   // The device's positions started again: the next set follows no gap.
   void positions_restarted() { last_index_.reset(); }
+  // Sets that never reached the file (overwritten before they were written,
+  // or refused by a full disk), over the whole run.
+  std::uint64_t sets_lost_total() const { return lost_total_; }
 
   // Set once a write of this run's log failed (disk full, the file
   // removed): what happened, for whoever must say so at the end.
@@ -81,6 +84,7 @@ class DsoLogger {
   // Sets the ring overwrote before they were written, not yet reported: the
   // line goes out just before the next line written, so one gap is one line.
   std::uint64_t lost_sets_ = 0;
+  std::uint64_t lost_total_ = 0;
   // Index of the last set written, to find the gaps.
   std::optional<std::int64_t> last_index_;
   bool connection_lost_written_ = false;

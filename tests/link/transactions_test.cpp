@@ -718,5 +718,53 @@ TEST_F(TransactionsTest, ErrorReplyIsRememberedUntilTheNextTransaction) {
   EXPECT_EQ(tx.last_error_reply(), std::nullopt);
 }
 
+// Each transaction is counted once, by how it ended, whatever its tries.
+TEST_F(TransactionsTest, CountsEveryTransactionByHowItEnded) {
+  using test::Reaction;
+  struct Case {
+    const char* name;
+    bool set;
+    std::vector<Reaction> script;
+    TransactionCounts expected;
+  };
+  // A reply with a damaged check value: the right frame with its CRC digits
+  // changed, so only the CRC tells it from a good one.
+  const Reaction damaged = test::raw("!0300000000000000\r");
+  const std::vector<Case> cases = {
+      {"query answered", false, {test::reply(kValue)}, {1, 0, 0, 0}},
+      {"query answered on the last try", false, {test::silence(), test::silence(), test::reply(kValue)},
+       {1, 0, 0, 0}},
+      {"query never answered", false, {}, {0, 1, 0, 0}},
+      {"query answered with a damaged frame only", false, {damaged}, {0, 0, 1, 0}},
+      {"query error reply", false, {test::error_reply("0C")}, {0, 0, 0, 1}},
+      {"set acknowledged", true, {test::ack()}, {1, 0, 0, 0}},
+      {"set acknowledged with another CRC only", true, {test::ack_from(0, 0, 1)}, {0, 0, 1, 0}},
+      {"set error reply", true, {test::error_reply("0C")}, {0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLink port(tx.decoder());
+    port.set_clock(&clock);
+    tx.set_usb_port(&port);
+    port.script(c.script);
+    const TransactionCounts before = tx.counts();
+    if (c.set)
+      (void)tx.Service_Set(0, "PS010100A60100000001");
+    else
+      (void)tx.Service_Query(0, kPayload);
+    const TransactionCounts& after = tx.counts();
+    EXPECT_EQ(after.ok - before.ok, c.expected.ok);
+    EXPECT_EQ(after.timeout - before.timeout, c.expected.timeout);
+    EXPECT_EQ(after.crc - before.crc, c.expected.crc);
+    EXPECT_EQ(after.error_reply - before.error_reply, c.expected.error_reply);
+    tx.set_usb_port(&usb);
+  }
+  // Nothing is counted that was never sent.
+  link.FTDI_Connected = false;
+  const TransactionCounts before = tx.counts();
+  EXPECT_TRUE(tx.Service_Query(0, kPayload));
+  EXPECT_EQ(tx.counts().timeout, before.timeout);
+}
+
 }  // namespace
 }  // namespace qrm

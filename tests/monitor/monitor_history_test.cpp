@@ -25,6 +25,7 @@
 #include "params/par_config.h"
 #include "support/manual_wall_clock.h"
 #include "support/param_rig.h"
+#include "support/small_disk.h"
 #include "support/test_env.h"
 
 namespace qrm {
@@ -473,18 +474,11 @@ TEST_F(HistoryFileTest, ADiskThatFillsUpLeavesTheEarlierFileWhole) {
   for (int s = 3; s < 600; ++s) tick_at(s);  // far more than the small disk holds
   const std::string folder = home.file("small");
   ::mkdir(folder.c_str(), 0700);
-  constexpr int kSkip = 77;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      ::_exit(kSkip);
-    }
+  const int status = test::run_on_small_disk(folder, "64k", [&] {
     const std::string path = folder + "/history.csv";
     const std::string earlier = "Time\r\n2024-01-01 00:00:00\r\n";
     write_file(path, earlier, 0644);
-    if (exported(true).size() < (64u << 10)) ::_exit(2);
+    if (exported(true).size() < (64u << 10)) return 2;
     form.check_box("checkBox_ExportAllValuesToCSV").set_checked(true);
     history.ExportCSV(path);
     int failures = 0;
@@ -493,13 +487,10 @@ TEST_F(HistoryFileTest, ADiskThatFillsUpLeavesTheEarlierFileWhole) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++entries;
     if (entries != 1) failures |= 16;  // the temporary file is gone
-    ::_exit(failures);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kSkip) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "4: no box, 8: earlier file changed, 16: temporary file left";
+    return failures;
+  });
+  if (status == test::kNoSmallDisk) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+  EXPECT_EQ(status, 0) << "4: no box, 8: earlier file changed, 16: temporary file left";
 }
 
 // --- the history log of --log-history -------------------------------------------

@@ -5,9 +5,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +12,7 @@
 
 #include "platform/number_format.h"
 #include "recorder_rig.h"
+#include "support/small_disk.h"
 #include "support/test_env.h"
 
 namespace qrm {
@@ -181,6 +179,8 @@ TEST_F(LoggerTest, ALoggerOverrunByTheRingSaysHowManySetsWereLost) {
   ASSERT_EQ(lost.size(), 4u);
   EXPECT_EQ(lost[2], "=A2+B2/86400000");
   EXPECT_EQ(lost[3], "1010 Sets Lost!");
+  // The run's total, as telemetry reports it, counts them once.
+  EXPECT_EQ(r.dso.logger().sets_lost_total(), 1010u);
   // Then the oldest set the ring still held, and no position repeated or
   // skipped; the sets without channel 6 have an empty cell there.
   for (std::size_t i = 2; i < lines.size(); ++i) {
@@ -349,14 +349,7 @@ TEST(DsoLoggerDisk, AFullDiskCutsBackToWholeLinesAndLoggingGoesOnWhenSpaceReturn
   test::TestHome home;
   const std::string folder = home.file("small");
   ::mkdir(folder.c_str(), 0700);
-  constexpr int kSkip = 77;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      ::_exit(kSkip);
-    }
+  const int status = test::run_on_small_disk(folder, "64k", [&] {
     int failures = 0;
     for (const bool older_file : {false, true}) {
       const std::string path = folder + "/log.csv";
@@ -406,13 +399,10 @@ TEST(DsoLoggerDisk, AFullDiskCutsBackToWholeLinesAndLoggingGoesOnWhenSpaceReturn
       if (gap == 0 || reported != gap) failures |= 32;
       if (previous != 500 + 20 + 100 - 1 || data < 40) failures |= 64;  // went on to the last set
     }
-    ::_exit(failures);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kSkip) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not started, 2: no failure noted, 4: older file changed, 8: no header, "
+    return failures;
+  });
+  if (status == test::kNoSmallDisk) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+  EXPECT_EQ(status, 0) << "1: not started, 2: no failure noted, 4: older file changed, 8: no header, "
                                         "16: a broken line, 32: gap not counted exactly, 64: logging did not go on";
 }
 
