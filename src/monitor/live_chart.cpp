@@ -168,6 +168,12 @@ void LiveChart::curve_changed(std::string_view check_box) {
   }
 }
 
+// GCC 12 at -Os takes the engaged std::optional<double> values read below
+// for maybe uninitialised (GCC bug 80635); both are checked before use.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void LiveChart::axis_changed(ChartAxis axis) {
   const ChartAxisInfo& info = kChartAxes[static_cast<std::size_t>(axis)];
   AxisRange& range = axes_[static_cast<std::size_t>(axis)];
@@ -187,6 +193,9 @@ void LiveChart::axis_changed(ChartAxis axis) {
   }
   range = AxisRange{false, *min, *max};
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void LiveChart::publish() {
   if (!sink_) return;
