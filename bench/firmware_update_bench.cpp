@@ -50,6 +50,7 @@
 #include "platform/child_process.h"
 #include "procedures/firmware_update.h"
 #include "protocol/frame_codec.h"
+#include "plain_io.h"
 #include "sim_child.h"
 #include "support/test_env.h"
 
@@ -380,21 +381,6 @@ int plain_tcp_client(const std::string& address) {
   return -1;
 }
 
-// Raw 8N1 at the rate the tool uses: like a UART, the simulator ignores
-// bytes sent at another rate than the one it expects.
-int plain_tty(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  termios t{};
-  ::tcgetattr(fd, &t);
-  ::cfmakeraw(&t);
-  ::cfsetispeed(&t, B57600);
-  ::cfsetospeed(&t, B57600);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  ::tcsetattr(fd, TCSANOW, &t);
-  return fd;
-}
 
 // --- the runs ------------------------------------------------------------------
 
@@ -514,7 +500,7 @@ void BM_FirmwareUpdatePty(benchmark::State& state) {
   }
   ToolRig tool(tool_link(tool_sim.pty()));
   run(state, tool, image.path, r, [&] {
-    const int fd = plain_tty(plain_sim.pty());
+    const int fd = qrm::bench::plain_tty(plain_sim.pty());
     if (fd < 0) return false;
     const bool ok = replay(
         r, [&](const std::string& f) { return write_all(fd, f); },

@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "plain_io.h"
 #include "sim_child.h"
 #include "support/manual_timer.h"
 #include <fcntl.h>
@@ -326,21 +327,6 @@ struct PtyTool {
   }
 };
 
-// A plain blocking tty on the other simulator's pseudo-terminal, raw 8N1 at
-// the simulator's initial rate.
-int plain_tty(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  termios t{};
-  ::tcgetattr(fd, &t);
-  ::cfmakeraw(&t);
-  ::cfsetispeed(&t, B57600);
-  ::cfsetospeed(&t, B57600);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  ::tcsetattr(fd, TCSANOW, &t);
-  return fd;
-}
 
 void BM_PtyQuery(benchmark::State& state) {
   if (!pty_sim().ready() || pty_sim().pty().empty() || !pty_sim_for_raw().ready()) {
@@ -353,7 +339,7 @@ void BM_PtyQuery(benchmark::State& state) {
     state.SkipWithError("link did not reach service mode");
     return;
   }
-  const int fd = plain_tty(pty_sim_for_raw().pty());
+  const int fd = qrm::bench::plain_tty(pty_sim_for_raw().pty());
   if (fd < 0) {
     state.SkipWithError("plain tty did not open");
     return;

@@ -24,6 +24,7 @@
 
 #include "app/service_core.h"
 #include "cpu_time.h"
+#include "plain_io.h"
 #include "platform/child_process.h"
 #include "support/test_env.h"
 
@@ -67,14 +68,8 @@ class RemoteRig {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const int port =
         ask([](qrm::ServiceCore& c) { return static_cast<int>(c.remote_server().bound_port()); });
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, server.c_str(), &a.sin_addr);
-    const int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ok_ = ok_ && port > 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    fd_ = port > 0 ? qrm::bench::plain_tcp_connect(server, port) : -1;
+    ok_ = ok_ && fd_ >= 0;
   }
   ~RemoteRig() {
     if (fd_ >= 0) ::close(fd_);

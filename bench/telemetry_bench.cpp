@@ -43,6 +43,7 @@
 
 #include "app/service_core.h"
 #include "cpu_time.h"
+#include "plain_io.h"
 #include "platform/child_process.h"
 #include "support/sim_process.h"
 #include "support/test_env.h"
@@ -66,21 +67,6 @@ double window_seconds() {
   const char* text = std::getenv("QRM_BENCH_IDLE_SECONDS");
   const double seconds = text != nullptr ? std::atof(text) : kDefaultWindowSeconds;
   return seconds > 0 ? seconds : kDefaultWindowSeconds;
-}
-
-int connect_to(const std::string& host, int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  ::inet_pton(AF_INET, host.c_str(), &a.sin_addr);
-  const int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 constexpr std::string_view kRequest = "GET /metrics HTTP/1.1\r\nHost: bench\r\nAccept: */*\r\n\r\n";
@@ -191,7 +177,7 @@ double plain_cpu_ms(const std::string& body) {
   double per_answer = 0;
   {
     PlainServer plain(host, body);
-    const int fd = connect_to(host, plain.port());
+    const int fd = qrm::bench::plain_tcp_connect(host, plain.port());
     for (int i = 0; i < kScrapes && fd >= 0; ++i)
       if (!exchange(fd)) break;
     if (fd >= 0) ::close(fd);
@@ -227,7 +213,7 @@ void BM_MetricsScrape(benchmark::State& state) {
     const double idle_rate =
         (*idle_after - *idle_before) / std::chrono::duration<double>(Clock::now() - idle_start).count();
 
-    const int fd = connect_to(host, kMetricsPort);
+    const int fd = qrm::bench::plain_tcp_connect(host, kMetricsPort);
     std::string body;
     int scrapes = 0;
     const auto before = cpu_seconds(tool.pid());
@@ -401,7 +387,7 @@ void BM_TickWithAndWithout(benchmark::State& state) {
   std::atomic<bool> scraping{true};
   std::thread scraper([&] {
     while (scraping) {
-      const int fd = connect_to(host, port);
+      const int fd = qrm::bench::plain_tcp_connect(host, port);
       if (fd >= 0) {
         (void)exchange(fd);
         ::close(fd);

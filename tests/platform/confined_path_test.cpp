@@ -45,7 +45,6 @@ struct Case {
   Error kernel;        // with the kernel's walk beneath the root
   Error part_by_part;  // with no link allowed at all
   const char* lands;   // where it lands inside the root when allowed
-  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 constexpr Case kCases[] = {

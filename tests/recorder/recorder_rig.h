@@ -127,7 +127,7 @@ struct RecorderRig {
   // Lets the recorder's device run on the test's clock from now on.
   void use_clock_device(ClockDevice& d) {
     d.now_ms = local_ms;
-    dev.override_data = [this, &d](int channel, std::uint16_t from) -> std::optional<std::string> {
+    dev.override_data = [&d](int channel, std::uint16_t from) -> std::optional<std::string> {
       return d.answer(channel, from);
     };
     clock_device = &d;
