@@ -90,15 +90,19 @@ void RaRoTcpServer::try_listen() {
 
 void RaRoTcpServer::refuse_extra_clients() {
   // One client at a time: a second one is told so and closed before
-  // anything it sent is read. It waits for one step first: a client that
-  // closes and connects again at once may be seen connecting before its
-  // close has arrived, and must then get the place it left.
-  if (waiting_ && !RaRoTCP_Client_->peer_hung_up()) refuse(std::move(waiting_));
+  // anything it sent is read. It waits a little first: a client that closes
+  // and connects again at once may be seen connecting before its close has
+  // arrived, and must then get the place it left.
+  if (waiting_ && !RaRoTCP_Client_->peer_hung_up() &&
+      clock_.now_ms() - waiting_since_ms_ >= kRemoteWaitingGraceMs)
+    refuse(std::move(waiting_));
   while (std::unique_ptr<TcpConnection> extra = listener_.accept(kRemoteSendQueueLimit)) {
-    if (!waiting_)
+    if (!waiting_) {
       waiting_ = std::move(extra);
-    else
+      waiting_since_ms_ = clock_.now_ms();
+    } else {
       refuse(std::move(extra));
+    }
   }
 }
 

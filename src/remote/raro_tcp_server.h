@@ -43,6 +43,10 @@ inline constexpr std::string_view kRemoteLoginRequired = "ERROR login required";
 // could lose the last line); at most this many wait at a time.
 inline constexpr std::int64_t kRemoteCloseGraceMs = 2000;
 inline constexpr std::size_t kRemoteClosingMax = 8;
+// A second client waits this long before it is refused: a client that closes
+// and connects again at once may be seen connecting before its close, and on
+// a busy machine the close can trail the new connection by more than a step.
+inline constexpr std::int64_t kRemoteWaitingGraceMs = 500;
 
 struct RemoteServerSettings {
   bool RaRoTCP_Enabled = false;
@@ -104,7 +108,8 @@ class RaRoTcpServer {
   TcpListener& listener_ = RaRoTCP_Listener_;
   Post post_;
   std::unique_ptr<TcpConnection> RaRoTCP_Client_;
-  std::unique_ptr<TcpConnection> waiting_;  // a second client, refused on the next step
+  std::unique_ptr<TcpConnection> waiting_;  // a second client, refused once its grace is over
+  std::int64_t waiting_since_ms_ = 0;
   std::unique_ptr<ReadableWatch> watch_;
   std::uint64_t client_generation_ = 0;
   RequestScanner scanner_;

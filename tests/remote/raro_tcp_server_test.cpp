@@ -125,8 +125,13 @@ TEST_F(ServerTest, ASecondClientIsToldItIsBusyAndClosed) {
   test::RemoteClient second;
   ASSERT_TRUE(second.connect("127.0.0.1", server.bound_port()));
   ASSERT_TRUE(second.send_raw(">Reset TEC\r"));
-  // Taken aside on one step (the first might be leaving), refused on the next.
+  // Taken aside on one step (the first might be leaving), refused once its
+  // grace is over.
   server.RaRoTCP_Run();
+  clock.advance(kRemoteWaitingGraceMs - 1);
+  server.RaRoTCP_Run();
+  EXPECT_FALSE(second.read_reply(std::chrono::milliseconds(50)));
+  clock.advance(1);
   server.RaRoTCP_Run();
   EXPECT_EQ(second.read_reply(), std::optional<std::string>(">ERROR busy: another client is connected"));
   EXPECT_TRUE(second.closed_by_peer(std::chrono::seconds(5)));
