@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "app/service_core.h"
+#include "ask_core.h"
 #include "platform/child_process.h"
 #include "procedures/firmware_update.h"
 #include "protocol/frame_codec.h"
@@ -168,10 +169,7 @@ class ToolRig {
 
   template <class F>
   auto ask(F f) -> decltype(f(std::declval<ServiceCore&>())) {
-    std::promise<decltype(f(core_))> p;
-    auto result = p.get_future();
-    core_.loop().post([&] { p.set_value(f(core_)); });
-    return result.get();
+    return qrm::bench::ask_core(core_, f);
   }
 
   // Waits (untimed) until the link is in normal service; after an update the

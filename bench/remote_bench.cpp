@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/service_core.h"
+#include "ask_core.h"
 #include "cpu_time.h"
 #include "plain_io.h"
 #include "platform/child_process.h"
@@ -81,10 +82,7 @@ class RemoteRig {
 
   template <class F>
   auto ask(F f) -> decltype(f(std::declval<qrm::ServiceCore&>())) {
-    std::promise<decltype(f(core_))> p;
-    auto result = p.get_future();
-    core_.loop().post([&] { p.set_value(f(core_)); });
-    return result.get();
+    return qrm::bench::ask_core(core_, f);
   }
 
   // One blocking request and its reply line.

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "app/service_core.h"
+#include "ask_core.h"
 #include "cpu_time.h"
 #include "plain_io.h"
 #include "platform/child_process.h"
@@ -356,10 +357,7 @@ class TimedCore {
   }
   template <class F>
   auto ask(F f) -> decltype(f(std::declval<qrm::ServiceCore&>())) {
-    std::promise<decltype(f(core_))> p;
-    auto result = p.get_future();
-    core_.loop().post([&] { p.set_value(f(core_)); });
-    return result.get();
+    return qrm::bench::ask_core(core_, f);
   }
 
  private:
