@@ -4,21 +4,28 @@
 //
 // The core runs its real service cycle against the real simulator over
 // loopback TCP, so a tick costs what it costs a user: the link's requests,
-// the walks, the status steps. Every value of the Monitor page changes on
-// every tick (a tick's worth of changing values, the most work the page
-// gets): after the refresh walk has read the device, the benchmark's hook
-// gives each of the page's value labels the other of two texts, made in
-// advance, so the headless side pays only the form model's updates. The
-// output power and the readouts of the bottom strip follow from them as the
-// cycle computes them. The window is offscreen (QT_QPA_PLATFORM=offscreen);
+// the walks, the status steps. Every measured value of the Monitor page
+// changes on every tick, as on a running device with noise in its last digit
+// (the most work a tick gives the page; only what the device is, the limits
+// of its mode and the error status stay): after the refresh walk has read
+// the device, the benchmark's hook gives each of these labels the other of
+// two texts, made in advance, so the headless side pays only the form
+// model's updates. The output power and the readouts of the bottom strip
+// follow from them as the cycle computes them. The window is offscreen (QT_QPA_PLATFORM=offscreen);
 // the core and the window share this thread, one tick at a time, so every
 // change a tick makes is applied and drawn before the next tick starts.
 //
 // Counters:
+// The core takes turns, five rounds of 100 ticks each way; each figure is the
+// median of the rounds.
+//
 //   ratio_to_headless      CPU per tick with the window × without (budget <= 2)
 //   us_per_tick            CPU per tick with the window, µs
-//   headless_us_per_tick   CPU per tick without a window, µs (before and after)
-//   values_per_tick        the page's value labels changed on each tick
+//   view_us_per_tick       of that, what the window's side spent applying and
+//                          drawing, µs
+//   headless_us_per_tick   CPU per tick without a window, µs
+//   values_per_tick        the page's value labels the hook changes on each
+//                          tick (the output power and the strip come on top)
 //   layout_requests_per_tick  layout requests the window's widgets received per
 //                          tick (after the first ticks: a value change repaints
 //                          its label and lays out nothing)
@@ -28,12 +35,16 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTabWidget>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/service_core.h"
@@ -48,10 +59,19 @@ namespace {
 
 using namespace qrm;
 
-constexpr int kTicks = 300;
+constexpr int kRounds = 5;
+constexpr int kTicksPerRound = 100;
 constexpr int kWarmUpTicks = 20;
 constexpr int kProbeTicks = 20;
 constexpr const char* kMonitorPage = "tabPage_Monitor";
+// Groups of the page whose values a running device does not change from tick
+// to tick: what the device is, the limits of its temperature mode, and the
+// error status (while there is no error).
+constexpr std::string_view kSteadyGroups[] = {
+    "Firmware and Hardware Versions",
+    "Device Temperature Mode (Standard or Extended)",
+    "Error Status",
+};
 
 test::TestHome& home() {
   static test::TestHome h;
@@ -104,6 +124,8 @@ struct ChangingValues {
     int i = 0;
     for (const CatalogueRow& row : catalogue()) {
       if (row.kind != RowKind::Value || row.page != kMonitorPage) continue;
+      if (std::find(std::begin(kSteadyGroups), std::end(kSteadyGroups), row.group) != std::end(kSteadyGroups))
+        continue;
       const double v = 20.0 + 0.37 * i++;
       Value value{&form.label(row.label), {}};
       for (unsigned k = 0; k < 2; ++k)
@@ -144,12 +166,15 @@ class Rig {
   std::size_t values() const { return values_.values.size(); }
 
   // One tick of the service cycle, then whatever the window has to do for
-  // it (nothing without a window).
+  // it (without a view, no window work at all).
   void tick() {
     core_.timer_com().follow_at_once();
     core_.loop().run_ready();
+    if (!bridge_) return;
+    const double view_start = process_cpu_seconds();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    view_s_ += process_cpu_seconds() - view_start;
   }
   // CPU per tick over `n` ticks, µs.
   double cpu_us_per_tick(int n) {
@@ -157,24 +182,32 @@ class Rig {
     for (int i = 0; i < n; ++i) tick();
     return (process_cpu_seconds() - start) * 1e6 / n;
   }
+  // CPU spent applying and drawing since the last call, seconds.
+  double take_view_seconds() { return std::exchange(view_s_, 0.0); }
 
   void show_window() {
     window_ = std::make_unique<ui::MainWindow>();
+    window_->show();
+    if (auto* tabs = window_->findChild<QTabWidget*>("tabControl1"))
+      tabs->setCurrentWidget(window_->page(kMonitorPage));
+    QCoreApplication::processEvents();
+  }
+  // The window takes the core's changes from now on, starting with a
+  // snapshot of everything.
+  void attach_view() {
     bridge_ = std::make_unique<ui::CoreBridge>(
         *window_, ui::CoreParts{core_.loop(), core_.form(), core_.input(), &core_.live_chart(), {},
                                 &core_.fast_chart()});
     bridge_->attach();
-    window_->show();
-    if (auto* tabs = window_->findChild<QTabWidget*>("tabControl1"))
-      tabs->setCurrentWidget(window_->page(kMonitorPage));
     for (int i = 0; i < 10; ++i) {
       core_.loop().run_ready();
       QCoreApplication::processEvents();
     }
   }
-  void hide_window() {
+  // The core runs on as headless: its changes go nowhere.
+  void detach_view() {
     bridge_->detach();
-    window_->hide();
+    bridge_.reset();
     QCoreApplication::processEvents();
   }
   QWidget* window() { return window_.get(); }
@@ -187,7 +220,13 @@ class Rig {
   std::unique_ptr<ui::MainWindow> window_;
   std::unique_ptr<ui::CoreBridge> bridge_;
   bool ok_ = false;
+  double view_s_ = 0;
 };
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
 
 void BM_MonitorPageTick(benchmark::State& state) {
   app();
@@ -196,34 +235,44 @@ void BM_MonitorPageTick(benchmark::State& state) {
     state.SkipWithError("simulator or tool did not come up");
     return;
   }
-  rig.cpu_us_per_tick(kWarmUpTicks);
-  const double headless_before = rig.cpu_us_per_tick(kTicks);
-
   rig.show_window();
-  // The first values give the labels the room they keep.
   rig.cpu_us_per_tick(kWarmUpTicks);
-  const double start = process_cpu_seconds();
-  for (auto _ : state) rig.tick();
-  const double window_us = (process_cpu_seconds() - start) * 1e6 / static_cast<double>(state.iterations());
-
+  // Rounds of headless ticks and window ticks in turn, so that the load of
+  // the machine falls on both alike.
+  std::vector<double> ratios, window_us, headless_us, view_us;
   LayoutRequestCounter counter;
-  app().installEventFilter(&counter);
-  rig.cpu_us_per_tick(kProbeTicks);
-  app().removeEventFilter(&counter);
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      const double headless = rig.cpu_us_per_tick(kTicksPerRound);
+      rig.attach_view();
+      // The first values give the labels the room they keep.
+      rig.cpu_us_per_tick(kWarmUpTicks);
+      rig.take_view_seconds();
+      const double window = rig.cpu_us_per_tick(kTicksPerRound);
+      view_us.push_back(rig.take_view_seconds() * 1e6 / kTicksPerRound);
+      if (round == 0) {
 
-  rig.hide_window();
-  const double headless_after = rig.cpu_us_per_tick(kTicks);
+        app().installEventFilter(&counter);
+        rig.cpu_us_per_tick(kProbeTicks);
+        app().removeEventFilter(&counter);
+      }
+      rig.detach_view();
+      headless_us.push_back(headless);
+      window_us.push_back(window);
+      ratios.push_back(headless > 0 ? window / headless : 0);
+    }
+  }
   if (!rig.ok()) {
     state.SkipWithError("the link dropped during the run");
     return;
   }
-  const double headless = (headless_before + headless_after) / 2;
-  state.counters["us_per_tick"] = window_us;
-  state.counters["headless_us_per_tick"] = headless;
-  state.counters["ratio_to_headless"] = headless > 0 ? window_us / headless : 0;
+  state.counters["ratio_to_headless"] = median(ratios);
+  state.counters["us_per_tick"] = median(window_us);
+  state.counters["headless_us_per_tick"] = median(headless_us);
+  state.counters["view_us_per_tick"] = median(view_us);
   state.counters["values_per_tick"] = static_cast<double>(rig.values());
   state.counters["layout_requests_per_tick"] = static_cast<double>(counter.count) / kProbeTicks;
 }
-BENCHMARK(BM_MonitorPageTick)->Iterations(kTicks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonitorPageTick)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
