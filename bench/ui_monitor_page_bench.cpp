@@ -16,7 +16,7 @@
 // change a tick makes is applied and drawn before the next tick starts.
 //
 // Counters:
-// The core takes turns, five rounds of 100 ticks each way; each figure is the
+// The core takes turns, nine rounds of 100 ticks each way; each figure is the
 // median of the rounds.
 //
 //   ratio_to_headless      CPU per tick with the window × without (budget <= 2)
@@ -59,7 +59,7 @@ namespace {
 
 using namespace qrm;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 constexpr int kTicksPerRound = 100;
 constexpr int kWarmUpTicks = 20;
 constexpr int kProbeTicks = 20;

@@ -9,8 +9,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOption>
-#include <qdrawutil.h>
 #include <algorithm>
 #include <cstdint>
 
@@ -151,14 +149,28 @@ void ValueLabel::widen(int width) {
 
 void ValueLabel::paintEvent(QPaintEvent* event) {
   // What QLabel draws for a plain text on one line, with one painter and no
-  // line layout: background, frame, then the text on its baseline.
-  // The colours of the widget's state (disabled, inactive), as a style has them.
-  QStyleOption state;
-  state.initFrom(this);
-  const QPalette& colours = state.palette;
+  // line layout: background, frame, then the text on its baseline, in the
+  // colours of the widget's state as a style takes them.
+  const QPalette& pal = palette();
+  const QPalette::ColorGroup group = !isEnabled()      ? QPalette::Disabled
+                                     : isActiveWindow() ? QPalette::Active
+                                                        : QPalette::Inactive;
   QPainter painter(this);
-  painter.fillRect(event->rect(), colours.brush(backgroundRole()));
-  qDrawShadePanel(&painter, frameRect(), colours, frameShadow() == QFrame::Sunken, lineWidth());
+  painter.fillRect(event->rect(), pal.brush(group, backgroundRole()));
+  const QRect frame = frameRect();
+  if (frameShape() == QFrame::Panel && lineWidth() == 1) {
+    // A panel one pixel wide: the two shades of qDrawShadePanel, as four
+    // rectangles instead of stroked lines.
+    const bool sunken = frameShadow() == QFrame::Sunken;
+    const QColor upper = pal.color(group, sunken ? QPalette::Dark : QPalette::Light);
+    const QColor lower = pal.color(group, sunken ? QPalette::Light : QPalette::Dark);
+    painter.fillRect(QRect(frame.left(), frame.top(), frame.width() - 1, 1), upper);
+    painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height() - 1), upper);
+    painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), lower);
+    painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height() - 1), lower);
+  } else {
+    drawFrame(&painter);
+  }
   if (text().isEmpty()) return;
   const QFontMetrics fm = fontMetrics();
   QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
@@ -178,7 +190,7 @@ void ValueLabel::paintEvent(QPaintEvent* event) {
   } else if (!(align & Qt::AlignTop)) {
     y = room.top() + (room.height() - fm.height()) / 2 + fm.ascent();
   }
-  painter.setPen(colours.color(foregroundRole()));
+  painter.setPen(pal.color(group, foregroundRole()));
   painter.setClipRect(room);
   painter.drawText(QPoint(x, y), text());
 }
