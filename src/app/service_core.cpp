@@ -217,6 +217,8 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   serial_ports_.set_startup_ports(usb_ports);
   d2xx_.set_named_ports(std::move(usb_ports));
   link_settings_.set_program_path(args.empty() ? std::string() : args.front());
+  monitor_history_.set_time_format(options_.time_format);
+  dso_.logger().set_time_format(options_.time_format);
   if (options_.log_recorder) dso_.log_when_linked(*options_.log_recorder);
   // A service keeps its debug log without anybody pressing "Start Logging".
   if (options_.log_debug) debug_log_file_.open_new_file();

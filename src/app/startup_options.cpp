@@ -59,6 +59,7 @@ constexpr StartupOptionSpec kStartupOptions[] = {
     {"--locale", true},
     {"--log-recorder", true},
     {"--log-history", true},
+    {"--time-format", true},
     {"--history-interval", true},
     {"--metrics", true},
     {"--mqtt", true},
@@ -291,6 +292,12 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.log_recorder = value_after(args, i);
       } else if (arg == "--log-history") {
         out.log_history = value_after(args, i);
+      } else if (arg == "--time-format") {
+        const std::string& value = value_after(args, i);
+        if (const auto format = parse_time_format(value))
+          out.time_format = *format;
+        else
+          out.option_errors.push_back("--time-format wants local or iso, not '" + value + "'; see --help");
       } else if (arg == "--history-interval") {
         out.history_interval = value_after(args, i);
       } else if (arg == "--metrics") {
@@ -392,6 +399,9 @@ std::string startup_options_help() {
          "  --log-history PATH  append every monitor history row to the CSV file PATH as it is\n"
          "                      taken (normal-export columns; a new file starts with the header\n"
          "                      line); headless mode then keeps no rows in memory\n"
+         "  --time-format local|iso  times in the recorder and history logs and exports:\n"
+         "                      local date and time (default), or ISO 8601 with ms and the\n"
+         "                      UTC offset of that instant (2026-12-20T14:30:00.123+01:00)\n"
          "  --history-interval SECONDS  monitor history interval in whole seconds (default 1)\n"
          "  --forget-link       forget the link settings remembered by \"Set and Reconnect\" (a\n"
          "                      plain start uses them and says so; link options always win)\n"

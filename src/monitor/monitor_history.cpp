@@ -28,13 +28,20 @@ MonitorHistory::MonitorHistory(FormModel& form, const LinkState& link, ParConfig
       label_MonitorLoggingInterval_(form.label("label_MonitorLoggingInterval")),
       textBox_MonitorLoggingInterval_(form.text_box("textBox_MonitorLoggingInterval")),
       label_Logger_AnzEntries_(form.label("label_Logger_AnzEntries")),
-      checkBox_ExportAllValuesToCSV_(form.check_box("checkBox_ExportAllValuesToCSV")) {
+      checkBox_ExportAllValuesToCSV_(form.check_box("checkBox_ExportAllValuesToCSV")),
+      checkBox_ExportIsoTimes_(form.check_box("checkBox_ExportIsoTimes")) {
   label_MonitorLoggingInterval_.set_text(std::to_string(logging_interval_));
   label_Logger_AnzEntries_.set_text("0");
   form.button("button_SetMonitorlogIntervall").set_text("Set");
   form.button("button_ClearMonitorData").set_text("Clear Data");
   form.button("button_ExportLoggedDataToCSV").set_text("Export Logged Monitor Data to CSV File");
   checkBox_ExportAllValuesToCSV_.set_text("Export all Monitor Values to CSV File (Debug)");
+  checkBox_ExportIsoTimes_.set_text(std::string(kIsoTimesCaption));
+}
+
+void MonitorHistory::set_time_format(TimeFormat format) {
+  time_format_ = format;
+  checkBox_ExportIsoTimes_.set_checked(format == TimeFormat::kIso);
 }
 
 void MonitorHistory::bind(UserInput& input) {
@@ -117,7 +124,8 @@ bool MonitorHistory::ExportCSV(const std::string& path) {
 }
 
 bool MonitorHistory::CSV_DataTableToCSVFile(const MonitorTable& dt, const std::string& Path, bool ExportAll) {
-  const FileWriteResult result = write_history_csv(dt, Path, ExportAll);
+  const TimeFormat time_format = checkBox_ExportIsoTimes_.checked() ? TimeFormat::kIso : TimeFormat::kLocal;
+  const FileWriteResult result = write_history_csv(dt, Path, ExportAll, time_format);
   if (result.ok()) return true;
   if (debug_) debug_("Monitor history export to " + Path + " failed: " + result.reason());
   form_.message_box(std::string(kHistoryExportTitle), std::string(kHistoryExportFailed), MessageIcon::Error,
@@ -133,6 +141,8 @@ bool MonitorHistory::open_history_log(const std::string& path, bool keep_rows, s
     return false;
   }
   keep_rows_ = keep_rows;
+  log_time_format_ = time_format_;
+  log_columns_ = {};
   log_failing_ = false;
   return true;
 }
@@ -141,7 +151,8 @@ void MonitorHistory::log_row() {
   if (TMonitor_.row_count() == 0) return;
   // The header names the columns the first row created; later rows have the
   // same columns, as the catalogue does not change while the tool runs.
-  if (log_columns_.size() != TMonitor_.column_count()) log_columns_ = TMonitor_.export_mask(false);
+  if (log_columns_.size() != TMonitor_.column_count())
+    log_columns_ = TMonitor_.export_mask(false, log_time_format_);
   log_line_.clear();
   if (history_log_.empty()) TMonitor_.append_header(log_line_, log_columns_);
   TMonitor_.append_row(log_line_, TMonitor_.row_count() - 1, log_columns_);

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "form/form_model.h"
+#include "platform/time_format.h"
 #include "recorder/dso_cache.h"
 #include "recorder/log_file.h"
 
@@ -43,6 +44,9 @@ class DsoLogger {
   bool DSO_CsvStartLogging(const std::string& path);
   void DSO_CsvStopLogging();
   bool logging() const { return file_.is_open(); }
+  // How times are written (--time-format): the choice beside "Start
+  // Logging" starts with it.
+  void set_time_format(TimeFormat format) { checkBox_DSO_IsoTimes_.set_checked(format == TimeFormat::kIso); }
 
   // One streaming step: writes the sets that are ready.
   void DSO_CsvWriteValuesDown();
@@ -99,13 +103,17 @@ class DsoLogger {
   bool header_in_buffer_ = false;
   bool header_pending_ = false;
   std::string write_failure_;
+  TimeFormat time_format_ = TimeFormat::kLocal;
 
   Control& button_DSO_StartLogging_;
   Control& button_DSO_StopLogging_;
   Control& label_DSO_NrOfLogEntrys_;
+  Control& checkBox_DSO_IsoTimes_;
 };
 
-// "yyyy-MM-dd HH:mm:ss;fff" in local time of a UTC time in ms since the epoch.
-std::string format_dso_time(std::int64_t utc_ms);
+// The two time fields of a UTC time in ms since the epoch, in local time:
+// "yyyy-MM-dd HH:mm:ss;fff", or the ISO time with its offset and then the
+// milliseconds again ("2026-12-20T14:30:00.123+01:00;123").
+std::string format_dso_time(std::int64_t utc_ms, TimeFormat format = TimeFormat::kLocal);
 
 }  // namespace qrm

@@ -2,6 +2,7 @@
 // update, the real-time data logger, settings dump and single-setting
 // download, address assignment and the jump into the built-in boot loader.
 
+#include "platform/time_format.h"
 #include "ui/hand_built_groups.h"
 
 namespace qrm::ui {
@@ -11,6 +12,14 @@ namespace {
 constexpr std::string_view kConnections[] = {"USB", "Ethernet"};
 // What an address with its port takes ("127.100.79.24:50000").
 constexpr int kAddressChars = 19;
+
+QCheckBox* make_iso_times_box(const char* name) {
+  QCheckBox* box = make_check_box(name, kIsoTimesCaption, false);
+  box->setToolTip(
+      "Times as 2026-12-20T14:30:00.123+01:00: ISO 8601 with the UTC offset that held at each instant, "
+      "instead of local times without an offset");
+  return box;
+}
 
 }  // namespace
 
@@ -54,6 +63,7 @@ void build_monitor_data_logger(GroupBuilder& g) {
   g.wide(make_button("button_ExportLoggedDataToCSV", "Export Logged Monitor Data to CSV File"));
   g.wide(make_check_box("checkBox_ExportAllValuesToCSV", "Export all Monitor Values to CSV File (Debug)",
                         false));
+  g.wide(make_iso_times_box("checkBox_ExportIsoTimes"));
 }
 
 void build_device_boot_loader(GroupBuilder& g) {
@@ -69,6 +79,7 @@ void build_real_time_data_logger(GroupBuilder& g) {
   stop->setEnabled(false);
   g.row_of({make_button("button_DSO_StartLogging", "Start Logging"), stop});
   g.value_line("Number of Log Entries [..]", "label_DSO_NrOfLogEntrys", "0");
+  g.wide(make_iso_times_box("checkBox_DSO_IsoTimes"));
 }
 
 void build_create_vupar_file(GroupBuilder& g) {
