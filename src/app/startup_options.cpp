@@ -59,6 +59,7 @@ constexpr StartupOptionSpec kStartupOptions[] = {
     {"--locale", true},
     {"--log-recorder", true},
     {"--log-history", true},
+    {"--log-rotate", true},
     {"--history-interval", true},
     {"--metrics", true},
     {"--mqtt", true},
@@ -291,6 +292,12 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.log_recorder = value_after(args, i);
       } else if (arg == "--log-history") {
         out.log_history = value_after(args, i);
+      } else if (arg == "--log-rotate") {
+        const std::string& value = value_after(args, i);
+        out.log_rotate = parse_log_rotation(value);
+        if (!out.log_rotate)
+          out.option_errors.push_back("--log-rotate wants a SIZE of at least 1k (100k, 50M, 1G), hourly, daily "
+                                      "or none, not '" + value + "'; see --help");
       } else if (arg == "--history-interval") {
         out.history_interval = value_after(args, i);
       } else if (arg == "--metrics") {
@@ -392,6 +399,10 @@ std::string startup_options_help() {
          "  --log-history PATH  append every monitor history row to the CSV file PATH as it is\n"
          "                      taken (normal-export columns; a new file starts with the header\n"
          "                      line); headless mode then keeps no rows in memory\n"
+         "  --log-rotate SIZE|hourly|daily  both logs above go on in a new file once a file\n"
+         "                      reaches SIZE (100k, 50M, 1G), or at every full hour or day;\n"
+         "                      each file is named after PATH with the time of its first line\n"
+         "                      (run-20261220-143000.csv) and begins with the header line\n"
          "  --history-interval SECONDS  monitor history interval in whole seconds (default 1)\n"
          "  --forget-link       forget the link settings remembered by \"Set and Reconnect\" (a\n"
          "                      plain start uses them and says so; link options always win)\n"
