@@ -1,7 +1,7 @@
 // Tag texts reach the monitor history from the device's values: whatever a
 // cell is given, it must read back as the text itself when that text is a
 // number in the format of the row, and as an empty cell otherwise, in every
-// export and after rows before it were dropped.
+// export, in both time formats, and after rows before it were dropped.
 //
 // Input: first byte picks the number format (bit 0: German) and the row
 // limit; the rest is split at '\n' into cell texts, eight cells a row.
@@ -14,6 +14,7 @@
 
 #include "monitor/monitor_table.h"
 #include "platform/number_format.h"
+#include "platform/time_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace qrm;
@@ -41,16 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.push_back(std::move(row));
   }
   const std::size_t first = expected.size() - table.row_count();
-  for (bool all : {false, true}) {
-    const ExportColumns columns = table.export_mask(all);
-    for (std::size_t r = 0; r < table.row_count(); ++r) {
-      std::string want = format_row_time({2024, 1, 1, 0, 0, static_cast<int>((first + r) % 60), 0});
-      for (std::size_t c = 1; c <= kCells; ++c)
-        if (columns[c]) want += ";" + expected[first + r][c];
-      want += "\r\n";
-      std::string line;
-      table.append_row(line, r, columns);
-      if (line != want) std::abort();
+  for (const TimeFormat time_format : {TimeFormat::kLocal, TimeFormat::kIso}) {
+    for (bool all : {false, true}) {
+      const ExportColumns columns = table.export_mask(all, time_format);
+      for (std::size_t r = 0; r < table.row_count(); ++r) {
+        const CivilTime time{2024, 1, 1, 0, 0, static_cast<int>((first + r) % 60), 0};
+        std::string want = time_format == TimeFormat::kIso ? format_iso_time(time) : format_row_time(time);
+        for (std::size_t c = 1; c <= kCells; ++c)
+          if (columns[c]) want += ";" + expected[first + r][c];
+        want += "\r\n";
+        std::string line;
+        table.append_row(line, r, columns);
+        if (line != want) std::abort();
+      }
     }
   }
   return 0;

@@ -27,6 +27,7 @@ development=(
   clang libclang-rt-14-dev  # the sanitizer and fuzzing build (scripts/fuzz.sh, .ci/run)
   lintian devscripts  # the package test's lintian and hardening-check
   mosquitto mosquitto-clients prometheus  # the real servers of the telemetry tests
+  tzdata  # the named time zones the time-format tests step through
 )
 
 case "${1:-}" in

@@ -222,6 +222,8 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
     dso_.logger().set_rotation(*options_.log_rotate);
     monitor_history_.set_rotation(*options_.log_rotate);
   }
+  monitor_history_.set_time_format(options_.time_format);
+  dso_.logger().set_time_format(options_.time_format);
   if (options_.log_recorder) dso_.log_when_linked(*options_.log_recorder);
   // A service keeps its debug log without anybody pressing "Start Logging".
   if (options_.log_debug) debug_log_file_.open_new_file();

@@ -60,6 +60,7 @@ constexpr StartupOptionSpec kStartupOptions[] = {
     {"--log-recorder", true},
     {"--log-history", true},
     {"--log-rotate", true},
+    {"--time-format", true},
     {"--history-interval", true},
     {"--metrics", true},
     {"--mqtt", true},
@@ -298,6 +299,12 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         if (!out.log_rotate)
           out.option_errors.push_back("--log-rotate wants a SIZE of at least 1k (100k, 50M, 1G), hourly, daily "
                                       "or none, not '" + value + "'; see --help");
+      } else if (arg == "--time-format") {
+        const std::string& value = value_after(args, i);
+        if (const auto format = parse_time_format(value))
+          out.time_format = *format;
+        else
+          out.option_errors.push_back("--time-format wants local or iso, not '" + value + "'; see --help");
       } else if (arg == "--history-interval") {
         out.history_interval = value_after(args, i);
       } else if (arg == "--metrics") {
@@ -403,6 +410,9 @@ std::string startup_options_help() {
          "                      reaches SIZE (100k, 50M, 1G), or at every full hour or day;\n"
          "                      each file is named after PATH with the time of its first line\n"
          "                      (run-20261220-143000.csv) and begins with the header line\n"
+         "  --time-format local|iso  times in the recorder and history logs and exports:\n"
+         "                      local date and time (default), or ISO 8601 with ms and the\n"
+         "                      UTC offset of that instant (2026-12-20T14:30:00.123+01:00)\n"
          "  --history-interval SECONDS  monitor history interval in whole seconds (default 1)\n"
          "  --forget-link       forget the link settings remembered by \"Set and Reconnect\" (a\n"
          "                      plain start uses them and says so; link options always win)\n"

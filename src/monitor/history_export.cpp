@@ -4,8 +4,8 @@
 
 namespace qrm {
 
-bool write_history_csv(const MonitorTable& table, FileSink& sink, bool export_all) {
-  const ExportColumns exported = table.export_mask(export_all);
+bool write_history_csv(const MonitorTable& table, FileSink& sink, bool export_all, TimeFormat time_format) {
+  const ExportColumns exported = table.export_mask(export_all, time_format);
   std::string header;
   table.append_header(header, exported);
   if (!sink.write(header)) return false;
@@ -24,9 +24,10 @@ bool write_history_csv(const MonitorTable& table, FileSink& sink, bool export_al
   return used == 0 || sink.write({piece.data(), used});
 }
 
-FileWriteResult write_history_csv(const MonitorTable& table, const std::string& path, bool export_all) {
-  return write_file_atomically(path,
-                               [&](FileSink& sink) { return write_history_csv(table, sink, export_all); });
+FileWriteResult write_history_csv(const MonitorTable& table, const std::string& path, bool export_all,
+                                  TimeFormat time_format) {
+  return write_file_atomically(
+      path, [&](FileSink& sink) { return write_history_csv(table, sink, export_all, time_format); });
 }
 
 }  // namespace qrm

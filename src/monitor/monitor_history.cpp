@@ -32,7 +32,8 @@ MonitorHistory::MonitorHistory(FormModel& form, const LinkState& link, ParConfig
       textBox_MonitorLoggingInterval_(form.text_box("textBox_MonitorLoggingInterval")),
       label_Logger_AnzEntries_(form.label("label_Logger_AnzEntries")),
       checkBox_ExportAllValuesToCSV_(form.check_box("checkBox_ExportAllValuesToCSV")),
-      comboBox_MonitorLogRotate_(form.combo_box(kHistoryRotationChoice)) {
+      comboBox_MonitorLogRotate_(form.combo_box(kHistoryRotationChoice)),
+      checkBox_ExportIsoTimes_(form.check_box("checkBox_ExportIsoTimes")) {
   label_MonitorLoggingInterval_.set_text(std::to_string(logging_interval_));
   label_Logger_AnzEntries_.set_text("0");
   form.button("button_SetMonitorlogIntervall").set_text("Set");
@@ -40,6 +41,12 @@ MonitorHistory::MonitorHistory(FormModel& form, const LinkState& link, ParConfig
   form.button("button_ExportLoggedDataToCSV").set_text("Export Logged Monitor Data to CSV File");
   checkBox_ExportAllValuesToCSV_.set_text("Export all Monitor Values to CSV File (Debug)");
   show_log_rotation(comboBox_MonitorLogRotate_, log_rotation_.rule());
+  checkBox_ExportIsoTimes_.set_text(std::string(kIsoTimesCaption));
+}
+
+void MonitorHistory::set_time_format(TimeFormat format) {
+  time_format_ = format;
+  checkBox_ExportIsoTimes_.set_checked(format == TimeFormat::kIso);
 }
 
 void MonitorHistory::bind(UserInput& input) {
@@ -129,7 +136,8 @@ bool MonitorHistory::ExportCSV(const std::string& path) {
 }
 
 bool MonitorHistory::CSV_DataTableToCSVFile(const MonitorTable& dt, const std::string& Path, bool ExportAll) {
-  const FileWriteResult result = write_history_csv(dt, Path, ExportAll);
+  const TimeFormat time_format = checkBox_ExportIsoTimes_.checked() ? TimeFormat::kIso : TimeFormat::kLocal;
+  const FileWriteResult result = write_history_csv(dt, Path, ExportAll, time_format);
   if (result.ok()) return true;
   if (debug_) debug_("Monitor history export to " + Path + " failed: " + result.reason());
   form_.message_box(std::string(kHistoryExportTitle), std::string(kHistoryExportFailed), MessageIcon::Error,
@@ -160,6 +168,8 @@ bool MonitorHistory::open_history_log(const std::string& path, bool keep_rows, s
   rows_in_file_ = 0;
   if (log_rotation_.rotating() && debug_) debug_("History log begins in " + history_log_.path() + ".");
   keep_rows_ = keep_rows;
+  log_time_format_ = time_format_;
+  log_columns_ = {};
   log_failing_ = false;
   return true;
 }
@@ -168,7 +178,8 @@ void MonitorHistory::log_row(const CivilTime& now) {
   if (TMonitor_.row_count() == 0) return;
   // The header names the columns the first row created; later rows have the
   // same columns, as the catalogue does not change while the tool runs.
-  if (log_columns_.size() != TMonitor_.column_count()) log_columns_ = TMonitor_.export_mask(false);
+  if (log_columns_.size() != TMonitor_.column_count())
+    log_columns_ = TMonitor_.export_mask(false, log_time_format_);
   row_line_.clear();
   TMonitor_.append_row(row_line_, TMonitor_.row_count() - 1, log_columns_);
   if (log_rotation_.rotating()) {

@@ -30,6 +30,7 @@
 #include "monitor/monitor_table.h"
 #include "params/par_config.h"
 #include "platform/log_rotation.h"
+#include "platform/time_format.h"
 #include "platform/wall_clock.h"
 
 namespace qrm {
@@ -64,8 +65,8 @@ class MonitorHistory {
   // "Clear Data": all rows go, the columns stay.
   void CSV_ClearData();
   // The path chosen in the save dialog of "Export Logged Monitor Data to CSV
-  // File"; checkBox_ExportAllValuesToCSV adds the debug columns. True when
-  // the file was written.
+  // File"; checkBox_ExportAllValuesToCSV adds the debug columns,
+  // checkBox_ExportIsoTimes writes ISO times. True when the file was written.
   bool ExportCSV(const std::string& path);
   // Writes the table; false (after the message box) when it failed.
   bool CSV_DataTableToCSVFile(const MonitorTable& dt, const std::string& Path, bool ExportAll);
@@ -74,6 +75,9 @@ class MonitorHistory {
   // The interval as "Set" takes it from a text (not an integer: 1; below 1: 1).
   void set_logging_interval_text(std::string_view text);
   std::int32_t logging_interval() const { return logging_interval_; }
+  // How times are written (--time-format): the export's choice starts with
+  // it, and a history log opened after it keeps it for the whole file.
+  void set_time_format(TimeFormat format);
   void set_max_rows(std::size_t max_rows) { TMonitor_.set_max_rows(max_rows); }
   // Appends every row to this file as it is taken; false when it cannot be
   // opened (said in the debug output; `error` gets the reason).
@@ -108,6 +112,7 @@ class MonitorHistory {
   Control& label_Logger_AnzEntries_;
   Control& checkBox_ExportAllValuesToCSV_;
   Control& comboBox_MonitorLogRotate_;
+  Control& checkBox_ExportIsoTimes_;
 
   MonitorTable TMonitor_;
   std::int32_t LastSecond_ = -1;
@@ -122,6 +127,9 @@ class MonitorHistory {
 
   HistoryLogFile history_log_;
   bool keep_rows_ = true;
+  TimeFormat time_format_ = TimeFormat::kLocal;
+  // One file, one time format: fixed when the log opens.
+  TimeFormat log_time_format_ = TimeFormat::kLocal;
   bool log_failing_ = false;
   std::uint64_t rows_logged_ = 0;
   ExportColumns log_columns_;

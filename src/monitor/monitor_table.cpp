@@ -30,10 +30,50 @@ constexpr std::size_t kChunkBytes = 1 << 20;
 // Rows keep their separator as one byte.
 constexpr std::size_t kMaxSeparators = 255;
 
+// A row's time in one word: its calendar fields, its milliseconds and the
+// zone's offset in minutes, so a row can be written with the offset that held
+// when it was taken at no cost in memory.
+struct TimeField {
+  int shift;
+  int bits;
+};
+constexpr TimeField kSecondField{0, 6};
+constexpr TimeField kMinuteField{6, 6};
+constexpr TimeField kHourField{12, 5};
+constexpr TimeField kDayField{17, 5};
+constexpr TimeField kMonthField{22, 4};
+constexpr TimeField kYearField{26, 16};
+constexpr TimeField kMillisecondField{42, 10};
+constexpr TimeField kOffsetField{52, 12};  // minutes, biased to be positive
+constexpr int kOffsetBias = 1 << (kOffsetField.bits - 1);
+constexpr int kSecondsPerMinute = 60;
+
+constexpr std::uint64_t field_max(TimeField f) { return (std::uint64_t{1} << f.bits) - 1; }
+
+constexpr std::uint64_t put(TimeField f, int v) {
+  return static_cast<std::uint64_t>(std::clamp<std::int64_t>(v, 0, static_cast<std::int64_t>(field_max(f))))
+         << f.shift;
+}
+
+constexpr std::uint64_t get(std::uint64_t packed, TimeField f) { return packed >> f.shift & field_max(f); }
+
 constexpr std::uint64_t pack_time(const CivilTime& t) {
-  auto field = [](int v, int max) { return static_cast<std::uint64_t>(std::clamp(v, 0, max)); };
-  return field(t.year, 0xFFFF) << 40 | field(t.month, 0xFF) << 32 | field(t.day, 0xFF) << 24 |
-         field(t.hour, 0xFF) << 16 | field(t.minute, 0xFF) << 8 | field(t.second, 0xFF);
+  return put(kYearField, t.year) | put(kMonthField, t.month) | put(kDayField, t.day) |
+         put(kHourField, t.hour) | put(kMinuteField, t.minute) | put(kSecondField, t.second) |
+         put(kMillisecondField, t.millisecond) |
+         put(kOffsetField, t.utc_offset_s / kSecondsPerMinute + kOffsetBias);
+}
+
+CivilTime unpack_time(std::uint64_t packed) {
+  const auto field = [packed](TimeField f) { return static_cast<int>(get(packed, f)); };
+  return CivilTime{field(kYearField),
+                   field(kMonthField),
+                   field(kDayField),
+                   field(kHourField),
+                   field(kMinuteField),
+                   field(kSecondField),
+                   field(kMillisecondField),
+                   (field(kOffsetField) - kOffsetBias) * kSecondsPerMinute};
 }
 
 // Writers into a buffer the caller has made large enough (row_text_bound).
@@ -58,23 +98,28 @@ char* write_text(char* out, std::string_view text) {
   return out + text.size();
 }
 
-constexpr std::size_t kTimeTextMax = 24;
+constexpr std::size_t kTimeTextMax = std::max<std::size_t>(24, kIsoTimeMax);
 // The longest text of a decimal token besides its separator: a sign, ten
 // digits of the whole part and fifteen decimals, with room to spare.
-constexpr std::size_t kDecimalTextMax = 28;  // a year of up to five digits, and room to spare
+constexpr std::size_t kDecimalTextMax = 28;
 
 char* write_packed_time(char* out, std::uint64_t packed) {
-  out = write_digits(out, packed >> 40 & 0xFFFF, 4);
+  out = write_digits(out, get(packed, kYearField), 4);
   *out++ = '-';
-  out = write_two(out, packed >> 32 & 0xFF);
+  out = write_two(out, get(packed, kMonthField));
   *out++ = '-';
-  out = write_two(out, packed >> 24 & 0xFF);
+  out = write_two(out, get(packed, kDayField));
   *out++ = ' ';
-  out = write_two(out, packed >> 16 & 0xFF);
+  out = write_two(out, get(packed, kHourField));
   *out++ = ':';
-  out = write_two(out, packed >> 8 & 0xFF);
+  out = write_two(out, get(packed, kMinuteField));
   *out++ = ':';
-  return write_two(out, packed & 0xFF);
+  return write_two(out, get(packed, kSecondField));
+}
+
+char* write_packed_time(char* out, std::uint64_t packed, TimeFormat format) {
+  if (format == TimeFormat::kIso) return write_iso_time(out, unpack_time(packed));
+  return write_packed_time(out, packed);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -379,8 +424,9 @@ const std::uint8_t* MonitorTable::row_tokens(const Row& row) const {
   return chunks_[row.chunk - chunks_.front().id].bytes.data() + row.offset;
 }
 
-ExportColumns MonitorTable::export_mask(bool export_all) const {
+ExportColumns MonitorTable::export_mask(bool export_all, TimeFormat time_format) const {
   ExportColumns mask;
+  mask.time_format = time_format;
   mask.all_normal = true;
   mask.flags.resize(columns_.size());
   for (std::size_t c = 0; c < columns_.size(); ++c) {
@@ -429,7 +475,7 @@ char* MonitorTable::write_row(char* out, std::size_t index, const ExportColumns&
   const std::size_t stored_end = std::min<std::size_t>(exported.end, std::size_t{row.cells} + 1);
   bool separate = false;
   if (exported.end > 0 && emit[0]) {
-    out = write_packed_time(out, row.time);
+    out = write_packed_time(out, row.time, exported.time_format);
     separate = true;
   }
   if (!exported.any_debug && exported.all_normal && (exported.end == 0 || emit[0])) {

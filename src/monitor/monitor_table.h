@@ -9,7 +9,8 @@
 // a plain decimal text ("-12.345" with the row's decimal separator) becomes
 // its sign, digits and decimal count, at most five bytes, and reads back
 // byte for byte as it came in; any other number text is kept as it stands.
-// The time is kept as its calendar fields. A row keeps the tokens of the
+// The time is kept as its calendar fields with its milliseconds and offset,
+// so it reads back in either time format. A row keeps the tokens of the
 // normal columns first and those of the debug columns after them, so the
 // normal export reads only what it writes. Rows beyond the row limit drop the
 // oldest ones.
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "platform/number_format.h"
+#include "platform/time_format.h"
 #include "platform/wall_clock.h"
 
 namespace qrm {
@@ -40,13 +42,14 @@ inline bool is_debug_column(std::string_view name) { return !name.empty() && nam
 // "2024-03-07 14:05:09".
 std::string format_row_time(const CivilTime& time);
 
-// Which columns an export writes: one flag per column, and the end of the
-// last one written.
+// What an export writes: one flag per column, the end of the last column
+// written, and how the time is written.
 struct ExportColumns {
   std::vector<std::uint8_t> flags;
   std::size_t end = 0;
   bool any_debug = false;   // a debug column is among them
   bool all_normal = false;  // every normal column is among them
+  TimeFormat time_format = TimeFormat::kLocal;
 
   bool operator[](std::size_t column) const { return flags[column] != 0; }
   std::size_t size() const { return flags.size(); }
@@ -85,7 +88,7 @@ class MonitorTable {
   // export_mask); a row stored before a column existed has that cell empty.
   void append_header(std::string& out, const ExportColumns& exported) const;
   void append_row(std::string& out, std::size_t row, const ExportColumns& exported) const;
-  ExportColumns export_mask(bool export_all) const;
+  ExportColumns export_mask(bool export_all, TimeFormat time_format = TimeFormat::kLocal) const;
   // The same into a raw buffer of at least row_text_bound(row) bytes;
   // returns the end of what was written.
   char* write_row(char* out, std::size_t row, const ExportColumns& exported) const;

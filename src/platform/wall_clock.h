@@ -15,6 +15,9 @@ struct CivilTime {
   int minute = 0;
   int second = 0;  // 0 to 60 (a leap second shows as 60 where the system reports one)
   int millisecond = 0;
+  // How far the clock that was read stood ahead of UTC then: the zone's
+  // offset for a local time (daylight-saving time included), 0 for UTC.
+  int utc_offset_s = 0;
 
   friend bool operator==(const CivilTime&, const CivilTime&) = default;
 };
@@ -40,6 +43,9 @@ std::int64_t utc_now_ms();
 // The zone's offset from UTC, in seconds, at the instant `utc_ms` (so a time
 // stamp taken before a change to daylight-saving time keeps its own offset).
 std::int64_t utc_offset_s_at(std::int64_t utc_ms);
+
+// `utc_ms` as the local clock read it then, with the offset that held then.
+CivilTime local_time_at(std::int64_t utc_ms);
 
 // `utc_ms` as the local clock read then, counted as if it were UTC.
 inline std::int64_t local_ms_at(std::int64_t utc_ms) { return utc_ms + utc_offset_s_at(utc_ms) * 1000; }

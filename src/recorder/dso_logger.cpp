@@ -1,14 +1,12 @@
 #include "recorder/dso_logger.h"
 
-#include <cinttypes>
+#include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 #include <unistd.h>
 
 #include "form/log_rotation_choice.h"
 #include "platform/number_format.h"
-#include "platform/wall_clock.h"
 
 namespace qrm {
 
@@ -17,23 +15,21 @@ namespace {
 constexpr std::string_view kConnectionLost = "Connection Lost!";
 constexpr std::string_view kSetsLost = " Sets Lost!";
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
 }  // namespace
 
-std::string format_dso_time(std::int64_t utc_ms) {
-  const std::int64_t local_ms = local_ms_at(utc_ms);
-  const std::int64_t seconds = floor_div(local_ms, 1000);
-  const int ms = static_cast<int>(local_ms - seconds * 1000);
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d;%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-  return text;
+std::string format_dso_time(std::int64_t utc_ms, TimeFormat format) {
+  const CivilTime t = local_time_at(utc_ms);
+  char text[64];
+  std::size_t length = 0;
+  if (format == TimeFormat::kIso) {
+    length = static_cast<std::size_t>(write_iso_time(text, t) - text);
+  } else {
+    length = static_cast<std::size_t>(std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d",
+                                                    t.year, t.month, t.day, t.hour, t.minute, t.second));
+  }
+  std::string fields(text, std::min(length, sizeof text - 1));
+  std::snprintf(text, sizeof text, ";%03d", t.millisecond);
+  return fields + text;
 }
 
 DsoLogger::DsoLogger(FormModel& form, DsoCache& cache, NowClock now, DebugSink debug)
@@ -44,7 +40,9 @@ DsoLogger::DsoLogger(FormModel& form, DsoCache& cache, NowClock now, DebugSink d
       button_DSO_StartLogging_(form.button("button_DSO_StartLogging")),
       button_DSO_StopLogging_(form.button("button_DSO_StopLogging")),
       label_DSO_NrOfLogEntrys_(form.label("label_DSO_NrOfLogEntrys")),
-      comboBox_DSO_LogRotate_(form.combo_box(kDsoRotationChoice)) {
+      comboBox_DSO_LogRotate_(form.combo_box(kDsoRotationChoice)),
+      checkBox_DSO_IsoTimes_(form.check_box("checkBox_DSO_IsoTimes")) {
+  checkBox_DSO_IsoTimes_.set_text(std::string(kIsoTimesCaption));
   button_DSO_StartLogging_.set_text("Start Logging");
   button_DSO_StopLogging_.set_text("Stop Logging");
   button_DSO_StartLogging_.set_enabled(true);
@@ -88,6 +86,8 @@ bool DsoLogger::DSO_CsvStartLogging(const std::string& path) {
   any_file_incomplete_ = false;
   sets_in_file_ = 0;
   if (rotation_.rotating() && debug_) debug_("the recorder log begins in " + file_.path());
+  // One file, one time format: the choice counts when logging starts.
+  time_format_ = checkBox_DSO_IsoTimes_.checked() ? TimeFormat::kIso : TimeFormat::kLocal;
   header_pending_ = true;
   begin_line();
   cache_.csvFormulaPending = true;
@@ -184,9 +184,11 @@ void DsoLogger::begin_line() {
 }
 
 void DsoLogger::write_time_fields(std::string& line, std::int64_t utc_ms) {
-  line += format_dso_time(utc_ms);
+  line += format_dso_time(utc_ms, time_format_);
   line += ';';
-  if (cache_.csvFormulaPending) {
+  // The formula joins the local date and its milliseconds into one
+  // spreadsheet time; an ISO time is one already, with nothing to add.
+  if (cache_.csvFormulaPending && time_format_ == TimeFormat::kLocal) {
     line += kDsoCsvFormula;
     formula_in_buffer_ = true;
   }
@@ -202,8 +204,11 @@ bool DsoLogger::rotate_for(std::int64_t utc_ms, std::string_view body) {
   // While the disk refuses lines the file does not grow: a size reached by
   // lines that never get there would start one empty file after another.
   if (refusing_ && rotation_.rule().kind == LogRotationKind::kSize) return true;
-  const std::uint64_t bytes = format_dso_time(utc_ms).size() + 2 +
-                              (cache_.csvFormulaPending ? kDsoCsvFormula.size() : 0) + body.size() +
+  const std::uint64_t bytes = format_dso_time(utc_ms, time_format_).size() + 2 +
+                              (cache_.csvFormulaPending && time_format_ == TimeFormat::kLocal
+                                   ? kDsoCsvFormula.size()
+                                   : 0) +
+                              body.size() +
                               kDsoCsvEol.size();
   if (!rotation_.due(local_ms_at(utc_ms), file_.bytes(), header_bytes(), bytes)) return true;
   return start_next_file(utc_ms);

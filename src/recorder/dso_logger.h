@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "form/form_model.h"
+#include "platform/time_format.h"
 #include "recorder/dso_cache.h"
 #include "platform/log_rotation.h"
 #include "recorder/log_file.h"
@@ -62,6 +63,9 @@ class DsoLogger {
   void set_rotation(const LogRotation& rule);
   const LogRotation& rotation() const { return rotation_.rule(); }
   void rotation_picked();
+  // How times are written (--time-format): the choice beside "Start
+  // Logging" starts with it.
+  void set_time_format(TimeFormat format) { checkBox_DSO_IsoTimes_.set_checked(format == TimeFormat::kIso); }
 
   // One streaming step: writes the sets that are ready.
   void DSO_CsvWriteValuesDown();
@@ -143,14 +147,18 @@ class DsoLogger {
   bool any_file_incomplete_ = false;
   std::uint64_t sets_in_file_ = 0;
   std::string body_;
+  TimeFormat time_format_ = TimeFormat::kLocal;
 
   Control& button_DSO_StartLogging_;
   Control& button_DSO_StopLogging_;
   Control& label_DSO_NrOfLogEntrys_;
   Control& comboBox_DSO_LogRotate_;
+  Control& checkBox_DSO_IsoTimes_;
 };
 
-// "yyyy-MM-dd HH:mm:ss;fff" in local time of a UTC time in ms since the epoch.
-std::string format_dso_time(std::int64_t utc_ms);
+// The two time fields of a UTC time in ms since the epoch, in local time:
+// "yyyy-MM-dd HH:mm:ss;fff", or the ISO time with its offset and then the
+// milliseconds again ("2026-12-20T14:30:00.123+01:00;123").
+std::string format_dso_time(std::int64_t utc_ms, TimeFormat format = TimeFormat::kLocal);
 
 }  // namespace qrm

@@ -3,6 +3,7 @@
 // download, address assignment and the jump into the built-in boot loader.
 
 #include "platform/log_rotation.h"
+#include "platform/time_format.h"
 #include "ui/hand_built_groups.h"
 
 namespace qrm::ui {
@@ -21,6 +22,14 @@ QComboBox* make_rotation_choice(const char* name) {
   choice->setToolTip("Start a new log file once the file reaches the size, or at every full hour or day. "
                      "Each file is named after the log's name with the time of its first line.");
   return choice;
+}
+
+QCheckBox* make_iso_times_box(const char* name) {
+  QCheckBox* box = make_check_box(name, kIsoTimesCaption, false);
+  box->setToolTip(
+      "Times as 2026-12-20T14:30:00.123+01:00: ISO 8601 with the UTC offset that held at each instant, "
+      "instead of local times without an offset");
+  return box;
 }
 
 }  // namespace
@@ -66,6 +75,7 @@ void build_monitor_data_logger(GroupBuilder& g) {
   g.wide(make_check_box("checkBox_ExportAllValuesToCSV", "Export all Monitor Values to CSV File (Debug)",
                         false));
   g.line("New Log File", make_rotation_choice("comboBox_MonitorLogRotate"));
+  g.wide(make_iso_times_box("checkBox_ExportIsoTimes"));
 }
 
 void build_device_boot_loader(GroupBuilder& g) {
@@ -82,6 +92,7 @@ void build_real_time_data_logger(GroupBuilder& g) {
   g.row_of({make_button("button_DSO_StartLogging", "Start Logging"), stop});
   g.value_line("Number of Log Entries [..]", "label_DSO_NrOfLogEntrys", "0");
   g.line("New Log File", make_rotation_choice("comboBox_DSO_LogRotate"));
+  g.wide(make_iso_times_box("checkBox_DSO_IsoTimes"));
 }
 
 void build_create_vupar_file(GroupBuilder& g) {

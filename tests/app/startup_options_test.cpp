@@ -176,6 +176,30 @@ TEST(StartupOptions, LogRotateTakesASizeOrHourlyOrDaily) {
   EXPECT_NE(startup_options_help().find("--log-rotate SIZE|hourly|daily"), std::string::npos);
 }
 
+TEST(StartupOptions, TimeFormatIsLocalOrIsoAndAnyOtherValueIsNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    TimeFormat format;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {{"qrm-service"}, TimeFormat::kLocal, {}},
+      {{"qrm-service", "--time-format", "iso"}, TimeFormat::kIso, {}},
+      {{"qrm-service", "--time-format", "iso", "--time-format", "local"}, TimeFormat::kLocal, {}},
+      {{"qrm-service", "--time-format", "utc"},
+       TimeFormat::kLocal,
+       {"--time-format wants local or iso, not 'utc'; see --help"}},
+      {{"qrm-service", "--time-format"}, TimeFormat::kLocal, {"option --time-format wants a value; see --help"}},
+  };
+  for (const Case& c : cases) {
+    FormModel form;
+    prepare(form);
+    const StartupOptions options = scan_startup_options(c.args, form);
+    EXPECT_EQ(options.time_format, c.format) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options.option_errors, c.errors) << ::testing::PrintToString(c.args);
+  }
+  EXPECT_NE(startup_options_help().find("--time-format local|iso"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qrm
 

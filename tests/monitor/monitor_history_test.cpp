@@ -528,6 +528,54 @@ TEST_F(HistoryFileTest, TheHistoryLogGetsEveryRowAsItIsTakenInTheNormalFormat) {
       1);
 }
 
+// Across the hour a change from summer time repeats, the ISO times tell the
+// rows apart; a log keeps the format it was opened with, an export takes the
+// choice beside it.
+TEST_F(HistoryFileTest, IsoTimesCarryTheOffsetOfEachRowInTheLogAndInExports) {
+  history.set_time_format(TimeFormat::kIso);
+  EXPECT_TRUE(form.check_box("checkBox_ExportIsoTimes").checked());
+  const std::string path = home.file("run.csv");
+  ASSERT_TRUE(history.open_history_log(path, true));
+  history.CSV_ClearData();
+  wall.local = {2026, 10, 25, 2, 30, 0, 250, 7200};
+  history.CSV_SaveMonitorData_Run();
+  wall.local = {2026, 10, 25, 2, 30, 1, 0, 3600};
+  history.CSV_SaveMonitorData_Run();
+  // Changing the choice now does not mix formats in the open log.
+  form.check_box("checkBox_ExportIsoTimes").set_checked(false);
+  history.set_time_format(TimeFormat::kLocal);
+  wall.local = {2026, 10, 25, 2, 30, 2, 999, 3600};
+  history.CSV_SaveMonitorData_Run();
+  const auto lines = split(read_file(path), "\r\n");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].substr(0, 5), "Time;");
+  EXPECT_EQ(lines[1], "2026-10-25T02:30:00.250+02:00" + std::string(23, ';'));
+  EXPECT_EQ(lines[2], "2026-10-25T02:30:01.000+01:00" + std::string(23, ';'));
+  EXPECT_EQ(lines[3], "2026-10-25T02:30:02.999+01:00" + std::string(23, ';'));
+
+  struct Case {
+    bool iso;
+    bool all;
+    const char* first_time;
+    std::size_t fields;
+  } cases[] = {
+      {false, false, "2026-10-25 02:30:00", 24},
+      {true, false, "2026-10-25T02:30:00.250+02:00", 24},
+      {true, true, "2026-10-25T02:30:00.250+02:00", 107},
+      {false, true, "2026-10-25 02:30:00", 107},
+  };
+  for (const Case& c : cases) {
+    const std::string exported = home.file("Monitor History.csv");
+    form.check_box("checkBox_ExportIsoTimes").set_checked(c.iso);
+    form.check_box("checkBox_ExportAllValuesToCSV").set_checked(c.all);
+    ASSERT_TRUE(history.ExportCSV(exported));
+    const auto rows = split(read_file(exported), "\r\n");
+    ASSERT_EQ(rows.size(), 5u) << c.first_time;
+    EXPECT_EQ(split(rows[1], ";").front(), c.first_time);
+    EXPECT_EQ(split(rows[1], ";").size(), c.fields);
+  }
+}
+
 TEST_F(HistoryFileTest, AHistoryLogThatCannotBeOpenedIsSaidWithPathAndReason) {
   const std::string path = home.file("missing/run.csv");
   std::string error;

@@ -181,5 +181,47 @@ TEST(MonitorTable, TimeIsWrittenAsYearMonthDayHoursMinutesSeconds) {
   EXPECT_EQ(format_row_time({987, 12, 31, 23, 59, 59, 0}), "0987-12-31 23:59:59");
 }
 
+// A row keeps its milliseconds and offset beside the calendar fields: the
+// local format writes what it always has, the ISO format the instant.
+TEST(MonitorTable, RowTimesReadBackInBothFormats) {
+  struct Case {
+    CivilTime time;
+    const char* local;
+    const char* iso;
+  } cases[] = {
+      {{2026, 10, 25, 2, 30, 0, 0, 7200}, "2026-10-25 02:30:00", "2026-10-25T02:30:00.000+02:00"},
+      {{2026, 10, 25, 2, 30, 0, 999, 3600}, "2026-10-25 02:30:00", "2026-10-25T02:30:00.999+01:00"},
+      {{2026, 12, 20, 14, 30, 0, 123, 19800}, "2026-12-20 14:30:00", "2026-12-20T14:30:00.123+05:30"},
+      {{2026, 12, 20, 14, 30, 0, 0, -18000}, "2026-12-20 14:30:00", "2026-12-20T14:30:00.000-05:00"},
+      {{2026, 12, 20, 14, 30, 0, 0, -34200}, "2026-12-20 14:30:00", "2026-12-20T14:30:00.000-09:30"},
+      {{2026, 12, 31, 23, 59, 60, 500, 50400}, "2026-12-31 23:59:60", "2026-12-31T23:59:60.500+14:00"},
+      {{987, 1, 1, 0, 0, 0, 0, 0}, "0987-01-01 00:00:00", "0987-01-01T00:00:00.000+00:00"},
+  };
+  MonitorTable table;
+  table.add_column(kTimeColumn);
+  const std::size_t a = table.add_column("A");
+  table.add_column("_D");
+  for (const Case& c : cases) {
+    table.begin_row(c.time);
+    table.set_cell(a, "1.5");
+    table.end_row(kEnglish);
+  }
+  for (bool all : {false, true}) {
+    const ExportColumns local = table.export_mask(all);
+    const ExportColumns iso = table.export_mask(all, TimeFormat::kIso);
+    for (std::size_t r = 0; r < std::size(cases); ++r) {
+      std::string line;
+      table.append_row(line, r, local);
+      EXPECT_EQ(line, std::string(cases[r].local) + (all ? ";1.5;\r\n" : ";1.5\r\n"));
+      line.clear();
+      table.append_row(line, r, iso);
+      EXPECT_EQ(line, std::string(cases[r].iso) + (all ? ";1.5;\r\n" : ";1.5\r\n"));
+    }
+  }
+  std::string header;
+  table.append_header(header, table.export_mask(false, TimeFormat::kIso));
+  EXPECT_EQ(header, "Time;A\r\n");
+}
+
 }  // namespace
 }  // namespace qrm

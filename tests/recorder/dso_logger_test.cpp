@@ -13,10 +13,12 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <regex>
 #include <sstream>
 
 #include "platform/number_format.h"
 #include "recorder_rig.h"
+#include "support/scoped_zone.h"
 #include "support/small_disk.h"
 #include "support/test_env.h"
 
@@ -96,6 +98,50 @@ TEST_F(LoggerTest, HeaderThenOneLinePerSetWithTheFormulaOnTheFirstOnly) {
   EXPECT_EQ(fields_of(lines[2])[2], "");
   EXPECT_EQ(fields_of(lines[22])[3], "521");
   EXPECT_TRUE(r.form.button("button_DSO_StartLogging").enabled());
+}
+
+// The choice beside "Start Logging" counts for the whole file: ISO times with
+// their offset in column A, the milliseconds kept in B, and no formula in C
+// (it would add the milliseconds to a time that has them already).
+TEST_F(LoggerTest, IsoTimesKeepTheMillisecondsFieldAndLeaveOutTheFormula) {
+  test::ScopedZone zone("IST-5:30");
+  r.dso.logger().set_time_format(TimeFormat::kIso);
+  ASSERT_TRUE(r.form.check_box("checkBox_DSO_IsoTimes").checked());
+  ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
+  r.form.check_box("checkBox_DSO_IsoTimes").set_checked(false);
+  r.tick(12, 1000);
+  r.link.gbServiceComOK = false;
+  r.tick();
+  const auto lines = stop_and_read();
+  ASSERT_EQ(lines.size(), 1u + 12 + 1);
+  EXPECT_EQ(lines[0], kDsoCsvHeader);
+  const std::regex iso(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.(\d{3})\+05:30)");
+  std::string previous;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const auto f = fields_of(lines[i]);
+    ASSERT_EQ(f.size(), i + 1 < lines.size() ? 10u : 4u) << lines[i];
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(f[0], m, iso)) << lines[i];
+    EXPECT_EQ(f[1], m[1].str()) << lines[i];
+    EXPECT_EQ(f[2], "") << lines[i];
+    // Same zone, same width: the sets' texts sort as their instants do.
+    if (f.size() == 10) {
+      EXPECT_GT(f[0], previous) << lines[i];
+    }
+    previous = f[0];
+  }
+  EXPECT_EQ(fields_of(lines[1])[3], "500");
+  EXPECT_EQ(fields_of(lines.back())[3], "Connection Lost!");
+
+  // The next file takes the choice as it stands then.
+  ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
+  r.link.gbServiceComOK = true;
+  r.tick();
+  r.tick(10, 1000);
+  const auto local = stop_and_read();
+  ASSERT_GE(local.size(), 2u);
+  EXPECT_EQ(fields_of(local[1])[0].size(), 19u) << local[1];
+  EXPECT_EQ(fields_of(local[1])[2], "=A2+B2/86400000");
 }
 
 TEST_F(LoggerTest, ValuesUseTheUsersNumberFormat) {
@@ -684,6 +730,66 @@ TEST_F(RotationTest, TheChoiceBesideTheLoggerShowsAndSetsTheRule) {
   const SeriesCheck s = check_series({r.dso.logger().file_path()}, "Real Time Log");
   for (const std::string& p : s.problems) ADD_FAILURE() << p;
   EXPECT_EQ(s.first_id, 540);
+}
+
+struct ZoneCase {
+  const char* zone;
+  std::int64_t utc;
+  const char* iso;    // the ISO time; its milliseconds follow as the second field
+  const char* local;  // the local format's two fields, as always
+};
+
+// The named zones read the system's zone files; the rule strings beside them
+// need none and must agree.
+constexpr const char* kBerlin = "Europe/Berlin";
+constexpr const char* kBerlinRule = "CET-1CEST,M3.5.0,M10.5.0/3";
+constexpr const char* kNewYork = "America/New_York";
+constexpr const char* kNewYorkRule = "EST5EDT,M3.2.0,M11.1.0";
+constexpr const char* kKolkata = "Asia/Kolkata";
+
+TEST(DsoTime, BothFormatsInZonesAcrossTheirDaylightSavingChanges) {
+  const ZoneCase cases[] = {
+      {"UTC", test::utc_ms(2026, 12, 20, 13, 30, 0, 123), "2026-12-20T13:30:00.123+00:00", "2026-12-20 13:30:00;123"},
+      {kBerlin, test::utc_ms(2026, 12, 20, 13, 30, 0, 123), "2026-12-20T14:30:00.123+01:00",
+       "2026-12-20 14:30:00;123"},
+      // The change back on 2026-10-25: 03:00 summer time becomes 02:00, so
+      // the hour from 02:00 is lived twice and only the offset tells them apart.
+      {kBerlin, test::utc_ms(2026, 10, 25, 0, 30, 0, 0), "2026-10-25T02:30:00.000+02:00", "2026-10-25 02:30:00;000"},
+      {kBerlin, test::utc_ms(2026, 10, 25, 0, 59, 59, 999), "2026-10-25T02:59:59.999+02:00",
+       "2026-10-25 02:59:59;999"},
+      {kBerlin, test::utc_ms(2026, 10, 25, 1, 0, 0, 0), "2026-10-25T02:00:00.000+01:00", "2026-10-25 02:00:00;000"},
+      {kBerlin, test::utc_ms(2026, 10, 25, 1, 30, 0, 0), "2026-10-25T02:30:00.000+01:00", "2026-10-25 02:30:00;000"},
+      {kBerlinRule, test::utc_ms(2026, 10, 25, 0, 30, 0, 0), "2026-10-25T02:30:00.000+02:00",
+       "2026-10-25 02:30:00;000"},
+      {kBerlinRule, test::utc_ms(2026, 10, 25, 1, 30, 0, 0), "2026-10-25T02:30:00.000+01:00",
+       "2026-10-25 02:30:00;000"},
+      // The change forward on 2026-03-29: 02:00 is never read.
+      {kBerlin, test::utc_ms(2026, 3, 29, 0, 59, 59, 999), "2026-03-29T01:59:59.999+01:00",
+       "2026-03-29 01:59:59;999"},
+      {kBerlin, test::utc_ms(2026, 3, 29, 1, 0, 0, 0), "2026-03-29T03:00:00.000+02:00", "2026-03-29 03:00:00;000"},
+      {kKolkata, test::utc_ms(2026, 12, 20, 9, 0, 0, 999), "2026-12-20T14:30:00.999+05:30",
+       "2026-12-20 14:30:00;999"},
+      {"IST-5:30", test::utc_ms(2026, 12, 20, 9, 0, 0, 0), "2026-12-20T14:30:00.000+05:30", "2026-12-20 14:30:00;000"},
+      {kNewYork, test::utc_ms(2026, 12, 20, 19, 30, 0, 0), "2026-12-20T14:30:00.000-05:00", "2026-12-20 14:30:00;000"},
+      {kNewYork, test::utc_ms(2026, 7, 1, 18, 30, 0, 5), "2026-07-01T14:30:00.005-04:00", "2026-07-01 14:30:00;005"},
+      // New York's change back on 2026-11-01, at 02:00 summer time.
+      {kNewYork, test::utc_ms(2026, 11, 1, 5, 30, 0, 0), "2026-11-01T01:30:00.000-04:00", "2026-11-01 01:30:00;000"},
+      {kNewYork, test::utc_ms(2026, 11, 1, 6, 30, 0, 0), "2026-11-01T01:30:00.000-05:00", "2026-11-01 01:30:00;000"},
+      {kNewYorkRule, test::utc_ms(2026, 11, 1, 6, 30, 0, 0), "2026-11-01T01:30:00.000-05:00",
+       "2026-11-01 01:30:00;000"},
+      // West of Greenwich on the day before, across the year's end.
+      {"UTC+3:30", test::utc_ms(2027, 1, 1, 2, 0, 0, 0), "2026-12-31T22:30:00.000-03:30", "2026-12-31 22:30:00;000"},
+      // Before the epoch the milliseconds still count forward within the second.
+      {"UTC", -1, "1969-12-31T23:59:59.999+00:00", "1969-12-31 23:59:59;999"},
+  };
+  for (const ZoneCase& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.iso);
+    test::ScopedZone zone(c.zone);
+    EXPECT_EQ(format_dso_time(c.utc, TimeFormat::kIso), std::string(c.iso) + ";" + std::string(c.local).substr(20));
+    EXPECT_EQ(format_dso_time(c.utc, TimeFormat::kLocal), c.local);
+    // The offset written is the one the local clock read with then.
+    EXPECT_EQ(local_time_at(c.utc).utc_offset_s * std::int64_t{1000}, local_ms_at(c.utc) - c.utc);
+  }
 }
 
 TEST(DsoTime, DateAndMillisecondsFields) {

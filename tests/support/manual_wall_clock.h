@@ -11,7 +11,7 @@ class ManualWallClock final : public WallClock {
   CivilTime local_now() const override { return local; }
   CivilTime utc_now() const override { return utc; }
 
-  CivilTime local{2024, 3, 7, 14, 5, 9, 0};
+  CivilTime local{2024, 3, 7, 14, 5, 9, 0, 3600};
   CivilTime utc{2024, 3, 7, 13, 5, 9, 0};
 };
 

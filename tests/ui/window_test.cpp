@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -26,6 +28,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/help_window.h"
 #include "ui/window_layout.h"
+#include "support/scoped_zone.h"
 #include "support/test_env.h"
 #include "window_fixture.h"
 
@@ -95,10 +98,12 @@ constexpr const char* kNamedControls[] = {
     "checkBox_Chart_ObjTemp2",
     "checkBox_Chart_Temp_AutoScroll",
     "checkBox_Chart_Temp_Left_AutoScale",
+    "checkBox_DSO_IsoTimes",
     "checkBox_DisableSericeCom",
     "checkBox_EnableDebugOutput",
     "checkBox_Enable_SetAddress",
     "checkBox_ExportAllValuesToCSV",
+    "checkBox_ExportIsoTimes",
     "checkBox_FastChart_CtrlV1",
     "checkBox_FastChart_CtrlV2",
     "checkBox_FastChart_CtrlV_AutoScale",
@@ -1047,6 +1052,33 @@ TEST_F(WindowTest, AFileButtonAsksForTheFileAndHandsThePathToTheCore) {
     EXPECT_EQ(chosen_files[0].dialog, c.dialog);
     EXPECT_EQ(chosen_files[0].path, *pick);
   }
+}
+
+// The choice beside each recorder reaches the core, and an export started
+// from the window then writes ISO times with the zone's offset.
+TEST_F(WindowTest, TheIsoTimesChoicesReachTheCoreAndTheExportWritesIsoTimes) {
+  test::ScopedZone zone("IST-5:30");
+  for (const char* name : {"checkBox_ExportIsoTimes", "checkBox_DSO_IsoTimes"}) {
+    auto* box = widget<QCheckBox>(name);
+    ASSERT_NE(box, nullptr) << name;
+    EXPECT_EQ(box->text().toStdString(), "ISO Times with UTC Offset");
+    EXPECT_FALSE(box->isChecked()) << "local times unless asked for";
+    box->click();
+    pump();
+    EXPECT_TRUE(core->form().check_box(name).checked()) << name;
+  }
+  test::TestHome home;
+  const std::string path = home.file("Monitor History.csv");
+  on_core([this, path] {
+    core->monitor_history().CSV_SaveMonitorData_Run();
+    core->file_chosen("button_ExportLoggedDataToCSV", path);
+  });
+  std::ifstream in(path, std::ios::binary);
+  std::string header, row;
+  std::getline(in, header);
+  std::getline(in, row);
+  EXPECT_TRUE(header.starts_with("Time;")) << header;
+  EXPECT_TRUE(std::regex_search(row, std::regex(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}\+05:30;)"))) << row;
 }
 
 TEST_F(WindowTest, WindowOpensCentredAtItsSizeAndCannotBeMaximised) {
