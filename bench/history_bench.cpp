@@ -4,7 +4,7 @@
 //    allocator and "rss_MB" from the kernel);
 //  - export of those rows, 24 columns, to a file: at most 3 times writing the
 //    same bytes with one buffered write ("ratio_to_write"; both flush the
-//    file to the disk), and under 2 s ("export_s");
+//    file to the disk), and under 2 s ("export_s"); the same with ISO times;
 //  - one history tick with 106 values (the record walk and storing the row):
 //    at most 20 us of CPU per row ("us_per_row").
 //
@@ -167,11 +167,11 @@ void one_buffered_write(const std::string& path, const std::string& bytes) {
   ::close(fd);
 }
 
-void BM_HistoryExport(benchmark::State& state) {
+void export_against_one_write(benchmark::State& state, TimeFormat time_format) {
   HistoryRig rig;
   for (std::size_t n = 0; n < kDayRows; ++n) rig.take_row(n);
   StringSink same;
-  write_history_csv(rig.history.table(), same, false);
+  write_history_csv(rig.history.table(), same, false, time_format);
   TempFolder folder;
   const std::string target = folder.file("Monitor History.csv");
   const std::string baseline_target = folder.file("baseline.csv");
@@ -180,7 +180,7 @@ void BM_HistoryExport(benchmark::State& state) {
   bool ok = true;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    ok = write_history_csv(rig.history.table(), target, false).ok() && ok;
+    ok = write_history_csv(rig.history.table(), target, false, time_format).ok() && ok;
     const auto t1 = Clock::now();
     one_buffered_write(baseline_target, same.text);
     const auto t2 = Clock::now();
@@ -197,7 +197,13 @@ void BM_HistoryExport(benchmark::State& state) {
   state.counters["budget_ratio"] = 3;
   if (!ok) state.SkipWithError("the export failed");
 }
+
+void BM_HistoryExport(benchmark::State& state) { export_against_one_write(state, TimeFormat::kLocal); }
 BENCHMARK(BM_HistoryExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with ISO times: each row's time with its milliseconds and offset.
+void BM_HistoryExportIsoTimes(benchmark::State& state) { export_against_one_write(state, TimeFormat::kIso); }
+BENCHMARK(BM_HistoryExportIsoTimes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Making the export's bytes alone, with nothing written: where the export's
 // own time goes.

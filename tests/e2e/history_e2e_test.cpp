@@ -17,29 +17,19 @@
 
 #include "support/sim_process.h"
 #include "support/test_env.h"
+#include "support/text_file.h"
 #include "support/tool_process.h"
 
 namespace qrm {
 namespace {
 
+using test::read_file;
+using test::split;
+
 using namespace std::chrono_literals;
 
 constexpr auto kConnectWait = 20s;
 constexpr std::size_t kNormalColumns = 24;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> split(const std::string& text, const std::string& separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + separator.size())
-    parts.push_back(text.substr(start, at - start));
-  parts.push_back(text.substr(start));
-  return parts;
-}
 
 // Waits, bounded, until the file holds `rows` rows whose temperature cell is
 // filled (the device answered).

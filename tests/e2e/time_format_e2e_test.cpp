@@ -17,10 +17,14 @@
 
 #include "support/sim_process.h"
 #include "support/test_env.h"
+#include "support/text_file.h"
 #include "support/tool_process.h"
 
 namespace qrm {
 namespace {
+
+using test::read_file;
+using test::split;
 
 using namespace std::chrono_literals;
 
@@ -29,20 +33,6 @@ constexpr const char* kOffset = "+05:30";
 constexpr std::size_t kHistoryFields = 24;
 constexpr std::size_t kRecorderFields = 10;
 constexpr std::size_t kRecorderLines = 300;  // over three seconds at 90 Hz
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> split(const std::string& text, const std::string& separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + separator.size())
-    parts.push_back(text.substr(start, at - start));
-  parts.push_back(text.substr(start));
-  return parts;
-}
 
 // The whole lines of a file, the header included.
 std::vector<std::string> lines_of(const std::string& path) {

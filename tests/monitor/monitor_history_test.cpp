@@ -28,9 +28,13 @@
 #include "support/param_rig.h"
 #include "support/small_disk.h"
 #include "support/test_env.h"
+#include "support/text_file.h"
 
 namespace qrm {
 namespace {
+
+using test::read_file;
+using test::split;
 
 // Every column of the table, in table order, as the catalogue names them.
 const std::vector<std::string> kAllColumns = {
@@ -153,20 +157,6 @@ class StringSink final : public FileSink {
   }
   std::string text;
 };
-
-std::vector<std::string> split(const std::string& text, const std::string& separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + separator.size())
-    parts.push_back(text.substr(start, at - start));
-  parts.push_back(text.substr(start));
-  return parts;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void write_file(const std::string& path, const std::string& text, mode_t mode) {
   std::ofstream(path, std::ios::binary) << text;
