@@ -1,6 +1,7 @@
 // The command line of qrm-service: arguments split at NUL bytes. The scan
 // must take any list (options without their value, repeated, odd bytes)
 // without throwing out of it, and so must the check of the telemetry values.
+// A log rotation it takes is a rule whose text reads back as the same rule.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qrm::FormModel form;
   form.combo_box(qrm::kConnectionChoice).set_items({"USB", "Ethernet"});
   qrm::StartupOptions options = qrm::scan_startup_options(args, form);
+  if (options.log_rotate) {
+    const qrm::LogRotation& rule = *options.log_rotate;
+    if (rule.kind == qrm::LogRotationKind::kSize && rule.max_bytes < qrm::kMinRotationBytes) std::abort();
+    if (qrm::parse_log_rotation(qrm::log_rotation_text(rule)) != rule) std::abort();
+  }
   // The file options name paths; reading them is the outside-file reader's
   // part, fuzzed apart from the values here.
   options.mqtt_password_file.reset();

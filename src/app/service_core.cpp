@@ -130,6 +130,7 @@ void ServiceCore::wire_subsystems() {
   live_chart_.bind(input_);
   fast_chart_.bind(input_);
   input_.on_click("button_DSO_StopLogging", [this] { dso_.logger().DSO_CsvStopLogging(); });
+  input_.on_change(kDsoRotationChoice, [this] { dso_.logger().rotation_picked(); });
   // The access levels; the stored code is set again by set_access_code_hash.
   set_access_code_hash({});
 
@@ -217,6 +218,10 @@ const StartupOptions& ServiceCore::start(const std::vector<std::string>& args) {
   serial_ports_.set_startup_ports(usb_ports);
   d2xx_.set_named_ports(std::move(usb_ports));
   link_settings_.set_program_path(args.empty() ? std::string() : args.front());
+  if (options_.log_rotate) {
+    dso_.logger().set_rotation(*options_.log_rotate);
+    monitor_history_.set_rotation(*options_.log_rotate);
+  }
   monitor_history_.set_time_format(options_.time_format);
   dso_.logger().set_time_format(options_.time_format);
   if (options_.log_recorder) dso_.log_when_linked(*options_.log_recorder);

@@ -59,6 +59,7 @@ constexpr StartupOptionSpec kStartupOptions[] = {
     {"--locale", true},
     {"--log-recorder", true},
     {"--log-history", true},
+    {"--log-rotate", true},
     {"--time-format", true},
     {"--history-interval", true},
     {"--metrics", true},
@@ -292,6 +293,12 @@ StartupOptions scan_startup_options(const std::vector<std::string>& args, FormMo
         out.log_recorder = value_after(args, i);
       } else if (arg == "--log-history") {
         out.log_history = value_after(args, i);
+      } else if (arg == "--log-rotate") {
+        const std::string& value = value_after(args, i);
+        out.log_rotate = parse_log_rotation(value);
+        if (!out.log_rotate)
+          out.option_errors.push_back("--log-rotate wants a SIZE of at least 1k (100k, 50M, 1G), hourly, daily "
+                                      "or none, not '" + value + "'; see --help");
       } else if (arg == "--time-format") {
         const std::string& value = value_after(args, i);
         if (const auto format = parse_time_format(value))
@@ -399,6 +406,10 @@ std::string startup_options_help() {
          "  --log-history PATH  append every monitor history row to the CSV file PATH as it is\n"
          "                      taken (normal-export columns; a new file starts with the header\n"
          "                      line); headless mode then keeps no rows in memory\n"
+         "  --log-rotate SIZE|hourly|daily  both logs above go on in a new file once a file\n"
+         "                      reaches SIZE (100k, 50M, 1G), or at every full hour or day;\n"
+         "                      each file is named after PATH with the time of its first line\n"
+         "                      (run-20261220-143000.csv) and begins with the header line\n"
          "  --time-format local|iso  times in the recorder and history logs and exports:\n"
          "                      local date and time (default), or ISO 8601 with ms and the\n"
          "                      UTC offset of that instant (2026-12-20T14:30:00.123+01:00)\n"

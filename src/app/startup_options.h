@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "form/form_model.h"
+#include "platform/log_rotation.h"
 #include "platform/time_format.h"
 
 namespace qrm {
@@ -49,6 +50,7 @@ struct StartupOptions {
   std::optional<std::string> locale;
   std::optional<std::string> log_recorder;      // CSV file of the real-time recorder logger
   std::optional<std::string> log_history;       // --log-history PATH
+  std::optional<LogRotation> log_rotate;        // --log-rotate SIZE|hourly|daily, for both logs
   TimeFormat time_format = TimeFormat::kLocal;  // --time-format local|iso
   std::optional<std::string> history_interval;  // --history-interval SECONDS
   // Telemetry, as given; app/telemetry_setup.h checks them.

@@ -45,6 +45,14 @@ std::string HistoryLogFile::open(const std::string& path) {
   return {};
 }
 
+void HistoryLogFile::adopt_new(int fd, const std::string& path) {
+  close();
+  fd_ = fd;
+  path_ = path;
+  size_ = 0;
+  last_error_.clear();
+}
+
 void HistoryLogFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

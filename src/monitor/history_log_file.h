@@ -22,11 +22,15 @@ class HistoryLogFile {
   // Opens or creates the file for appending. Empty on success, else the
   // reason (the file is then not open).
   std::string open(const std::string& path);
+  // Takes over a file just made under a name of its own (the log's next
+  // file), opened for appending.
+  void adopt_new(int fd, const std::string& path);
   void close();
   bool is_open() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
   // True while the file holds nothing yet, so the header must come first.
   bool empty() const { return size_ == 0; }
+  std::uint64_t size() const { return static_cast<std::uint64_t>(size_); }
 
   // Appends the bytes whole. False, with the reason, when they could not be.
   bool append(std::string_view bytes);

@@ -1,7 +1,10 @@
 #include "monitor/monitor_history.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 
+#include "form/log_rotation_choice.h"
 #include "form/user_input.h"
 #include "monitor/history_export.h"
 #include "platform/number_format.h"
@@ -29,6 +32,7 @@ MonitorHistory::MonitorHistory(FormModel& form, const LinkState& link, ParConfig
       textBox_MonitorLoggingInterval_(form.text_box("textBox_MonitorLoggingInterval")),
       label_Logger_AnzEntries_(form.label("label_Logger_AnzEntries")),
       checkBox_ExportAllValuesToCSV_(form.check_box("checkBox_ExportAllValuesToCSV")),
+      comboBox_MonitorLogRotate_(form.combo_box(kHistoryRotationChoice)),
       checkBox_ExportIsoTimes_(form.check_box("checkBox_ExportIsoTimes")) {
   label_MonitorLoggingInterval_.set_text(std::to_string(logging_interval_));
   label_Logger_AnzEntries_.set_text("0");
@@ -36,6 +40,7 @@ MonitorHistory::MonitorHistory(FormModel& form, const LinkState& link, ParConfig
   form.button("button_ClearMonitorData").set_text("Clear Data");
   form.button("button_ExportLoggedDataToCSV").set_text("Export Logged Monitor Data to CSV File");
   checkBox_ExportAllValuesToCSV_.set_text("Export all Monitor Values to CSV File (Debug)");
+  show_log_rotation(comboBox_MonitorLogRotate_, log_rotation_.rule());
   checkBox_ExportIsoTimes_.set_text(std::string(kIsoTimesCaption));
 }
 
@@ -47,6 +52,13 @@ void MonitorHistory::set_time_format(TimeFormat format) {
 void MonitorHistory::bind(UserInput& input) {
   input.on_click("button_SetMonitorlogIntervall", [this] { CSV_ChangeLogInterval(); });
   input.on_click("button_ClearMonitorData", [this] { CSV_ClearData(); });
+  input.on_change(kHistoryRotationChoice,
+                  [this] { log_rotation_.set_rule(picked_log_rotation(comboBox_MonitorLogRotate_)); });
+}
+
+void MonitorHistory::set_rotation(const LogRotation& rule) {
+  log_rotation_.set_rule(rule);
+  show_log_rotation(comboBox_MonitorLogRotate_, rule);
 }
 
 void MonitorHistory::CSV_SaveMonitorData_Run() {
@@ -74,7 +86,7 @@ void MonitorHistory::take_row(const CivilTime& now) {
              " rows; the oldest rows are dropped from now on.");
     }
   }
-  if (history_log_.is_open()) log_row();
+  if (history_log_.is_open()) log_row(now);
   if (!keep_rows_) TMonitor_.clear_rows();
   show_row_count();
 }
@@ -134,12 +146,27 @@ bool MonitorHistory::CSV_DataTableToCSVFile(const MonitorTable& dt, const std::s
 }
 
 bool MonitorHistory::open_history_log(const std::string& path, bool keep_rows, std::string* error) {
-  const std::string reason = history_log_.open(path);
+  const CivilTime now = clock_.local_now();
+  std::string reason;
+  if (log_rotation_.rotating()) {
+    // Even the first file is named with its start time: the files of an
+    // earlier run are never touched.
+    std::string created;
+    const int fd = create_rotated_log(path, now, O_APPEND, created, reason);
+    if (fd >= 0) history_log_.adopt_new(fd, created);
+  } else {
+    reason = history_log_.open(path);
+  }
   if (!reason.empty()) {
     if (debug_) debug_("History log " + path + " cannot be opened: " + reason);
     if (error) *error = reason;
     return false;
   }
+  log_base_path_ = path;
+  log_rotation_.file_started(local_ms_of(now));
+  rotation_failing_ = false;
+  rows_in_file_ = 0;
+  if (log_rotation_.rotating() && debug_) debug_("History log begins in " + history_log_.path() + ".");
   keep_rows_ = keep_rows;
   log_time_format_ = time_format_;
   log_columns_ = {};
@@ -147,17 +174,26 @@ bool MonitorHistory::open_history_log(const std::string& path, bool keep_rows, s
   return true;
 }
 
-void MonitorHistory::log_row() {
+void MonitorHistory::log_row(const CivilTime& now) {
   if (TMonitor_.row_count() == 0) return;
   // The header names the columns the first row created; later rows have the
   // same columns, as the catalogue does not change while the tool runs.
   if (log_columns_.size() != TMonitor_.column_count())
     log_columns_ = TMonitor_.export_mask(false, log_time_format_);
+  row_line_.clear();
+  TMonitor_.append_row(row_line_, TMonitor_.row_count() - 1, log_columns_);
+  if (log_rotation_.rotating()) {
+    header_line_.clear();
+    TMonitor_.append_header(header_line_, log_columns_);
+    if (log_rotation_.due(local_ms_of(now), history_log_.size(), header_line_.size(), row_line_.size()))
+      start_next_log_file(now);
+  }
   log_line_.clear();
   if (history_log_.empty()) TMonitor_.append_header(log_line_, log_columns_);
-  TMonitor_.append_row(log_line_, TMonitor_.row_count() - 1, log_columns_);
+  log_line_ += row_line_;
   if (history_log_.append(log_line_)) {
     ++rows_logged_;
+    ++rows_in_file_;
     if (log_failing_ && debug_) debug_("History log " + history_log_.path() + " is written again.");
     log_failing_ = false;
     return;
@@ -168,6 +204,30 @@ void MonitorHistory::log_row() {
            ": a row could not be written: " + history_log_.last_error());
   }
   log_failing_ = true;
+}
+
+void MonitorHistory::start_next_log_file(const CivilTime& now) {
+  std::string created, error;
+  const int fd = create_rotated_log(log_base_path_, now, O_APPEND, created, error);
+  if (fd < 0) {
+    // Tried again with the next row; said once per failing stretch.
+    if (!rotation_failing_ && debug_) {
+      debug_("History log cannot go on in a new file beside " + log_base_path_ + ": " + error +
+             "; the rows go on in " + history_log_.path() + ".");
+    }
+    rotation_failing_ = true;
+    return;
+  }
+  rotation_failing_ = false;
+  const std::string previous = history_log_.path();
+  const std::uint64_t rows = rows_in_file_;
+  history_log_.adopt_new(fd, created);
+  log_rotation_.file_started(local_ms_of(now));
+  rows_in_file_ = 0;
+  if (debug_) {
+    debug_("History log goes on in " + created + " after " + std::to_string(rows) + " rows in " + previous +
+           ".");
+  }
 }
 
 }  // namespace qrm

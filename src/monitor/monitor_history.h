@@ -15,7 +15,9 @@
 // The table keeps at most a set number of rows (oldest dropped, said once in
 // the debug output and in the row count). With a history log file the rows
 // also go to that file as they are taken; headless mode then keeps none in
-// memory.
+// memory. With a rotation rule the rows go on in a new file, named with the
+// time of its first row, once the file reaches a size or at each full hour
+// or day; each file begins with the header, and a row goes to one file only.
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +29,7 @@
 #include "monitor/history_log_file.h"
 #include "monitor/monitor_table.h"
 #include "params/par_config.h"
+#include "platform/log_rotation.h"
 #include "platform/time_format.h"
 #include "platform/wall_clock.h"
 
@@ -40,6 +43,7 @@ inline constexpr std::int32_t kMinLoggingInterval = 1;
 // The row limit in the user's settings file.
 inline constexpr std::string_view kHistorySection = "MonitorHistory";
 inline constexpr std::string_view kHistoryMaxRowsKey = "MaxRows";
+inline constexpr std::string_view kHistoryRotationChoice = "comboBox_MonitorLogRotate";
 
 class MonitorHistory {
  public:
@@ -78,6 +82,13 @@ class MonitorHistory {
   // Appends every row to this file as it is taken; false when it cannot be
   // opened (said in the debug output; `error` gets the reason).
   bool open_history_log(const std::string& path, bool keep_rows, std::string* error = nullptr);
+  // When the history log starts a new file: from the next row on, and for
+  // the first file when set before open_history_log(). The choice beside
+  // the logger shows it and sets it.
+  void set_rotation(const LogRotation& rule);
+  const LogRotation& rotation() const { return log_rotation_.rule(); }
+  // The file the rows go to now.
+  const std::string& history_log_path() const { return history_log_.path(); }
 
   const MonitorTable& table() const { return TMonitor_; }
   std::int32_t LastSecond() const { return LastSecond_; }
@@ -85,7 +96,10 @@ class MonitorHistory {
 
  private:
   void take_row(const CivilTime& now);
-  void log_row();
+  void log_row(const CivilTime& now);
+  // Goes on in a new file from a row taken at `now`; a file that cannot be
+  // made leaves the rows going to the one being written.
+  void start_next_log_file(const CivilTime& now);
   void show_row_count();
 
   FormModel& form_;
@@ -97,6 +111,7 @@ class MonitorHistory {
   Control& textBox_MonitorLoggingInterval_;
   Control& label_Logger_AnzEntries_;
   Control& checkBox_ExportAllValuesToCSV_;
+  Control& comboBox_MonitorLogRotate_;
   Control& checkBox_ExportIsoTimes_;
 
   MonitorTable TMonitor_;
@@ -119,6 +134,13 @@ class MonitorHistory {
   std::uint64_t rows_logged_ = 0;
   ExportColumns log_columns_;
   std::string log_line_;
+  std::string row_line_;
+  std::string header_line_;
+  // The name given; rotated files are named after it.
+  std::string log_base_path_;
+  LogRotationSchedule log_rotation_;
+  bool rotation_failing_ = false;
+  std::uint64_t rows_in_file_ = 0;
 };
 
 }  // namespace qrm

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
+#include "form/log_rotation_choice.h"
 #include "platform/number_format.h"
 
 namespace qrm {
@@ -37,6 +40,7 @@ DsoLogger::DsoLogger(FormModel& form, DsoCache& cache, NowClock now, DebugSink d
       button_DSO_StartLogging_(form.button("button_DSO_StartLogging")),
       button_DSO_StopLogging_(form.button("button_DSO_StopLogging")),
       label_DSO_NrOfLogEntrys_(form.label("label_DSO_NrOfLogEntrys")),
+      comboBox_DSO_LogRotate_(form.combo_box(kDsoRotationChoice)),
       checkBox_DSO_IsoTimes_(form.check_box("checkBox_DSO_IsoTimes")) {
   checkBox_DSO_IsoTimes_.set_text(std::string(kIsoTimesCaption));
   button_DSO_StartLogging_.set_text("Start Logging");
@@ -44,14 +48,44 @@ DsoLogger::DsoLogger(FormModel& form, DsoCache& cache, NowClock now, DebugSink d
   button_DSO_StartLogging_.set_enabled(true);
   button_DSO_StopLogging_.set_enabled(false);
   label_DSO_NrOfLogEntrys_.set_text("0");
+  show_log_rotation(comboBox_DSO_LogRotate_, rotation_.rule());
 }
+
+void DsoLogger::set_rotation(const LogRotation& rule) {
+  rotation_.set_rule(rule);
+  show_log_rotation(comboBox_DSO_LogRotate_, rule);
+}
+
+void DsoLogger::rotation_picked() { rotation_.set_rule(picked_log_rotation(comboBox_DSO_LogRotate_)); }
 
 bool DsoLogger::DSO_CsvStartLogging(const std::string& path) {
   if (file_.is_open()) DSO_CsvStopLogging();
-  if (!file_.open(path)) {
+  const std::int64_t now = now_();
+  bool opened = false;
+  if (rotation_.rotating()) {
+    // Even the first file is named with its start time, so a new run never
+    // touches the files of an earlier one.
+    std::string created, error;
+    const int fd = create_rotated_log(path, civil_of_local_ms(local_ms_at(now)), 0, created, error);
+    if (fd >= 0) {
+      file_.adopt_new(fd, created);
+      opened = true;
+    } else if (debug_) {
+      debug_("the recorder log beside " + path + " cannot be made: " + error);
+    }
+  } else {
+    opened = file_.open(path);
+  }
+  if (!opened) {
     form_.message_box(std::string(kDsoMessageTitle), std::string(kDsoFileNotWritable), MessageIcon::Error);
     return false;
   }
+  base_path_ = path;
+  rotation_.file_started(local_ms_at(now));
+  rotation_failing_ = false;
+  any_file_incomplete_ = false;
+  sets_in_file_ = 0;
+  if (rotation_.rotating() && debug_) debug_("the recorder log begins in " + file_.path());
   // One file, one time format: the choice counts when logging starts.
   time_format_ = checkBox_DSO_IsoTimes_.checked() ? TimeFormat::kIso : TimeFormat::kLocal;
   header_pending_ = true;
@@ -76,19 +110,25 @@ bool DsoLogger::DSO_CsvStartLogging(const std::string& path) {
 }
 
 void DsoLogger::DSO_CsvStopLogging() {
-  if (file_.is_open() && lost_sets_ > 0) write_lost_line();
+  if (file_.is_open() && lost_sets_ > 0) (void)write_lost_line();
   if (file_.is_open()) {
-    const std::string target = file_.path();
-    const bool whole = file_.close();
-    if (!file_.kept_path().empty()) {
-      note_failure("the recorder log " + target + " was not written whole; it is kept as " +
-                   file_.kept_path() + " and " + target + " is left as it was");
-    }
-    if (!whole)
+    close_file();
+    if (any_file_incomplete_)
       form_.message_box(std::string(kDsoMessageTitle), std::string(kDsoFileNotWritable), MessageIcon::Error);
   }
   button_DSO_StartLogging_.set_enabled(true);
   button_DSO_StopLogging_.set_enabled(false);
+}
+
+bool DsoLogger::close_file() {
+  const std::string target = file_.path();
+  const bool whole = file_.close();
+  if (!file_.kept_path().empty()) {
+    note_failure("the recorder log " + target + " was not written whole; it is kept as " + file_.kept_path() +
+                 " and " + target + " is left as it was");
+  }
+  if (!whole) any_file_incomplete_ = true;
+  return whole;
 }
 
 void DsoLogger::note_failure(const std::string& text) {
@@ -108,6 +148,7 @@ void DsoLogger::fail() {
 void DsoLogger::flush() {
   switch (file_.flush()) {
     case LogFile::Flush::kOk:
+      sets_in_file_ += sets_in_buffer_;
       if (refusing_ && debug_) debug_("the recorder log " + file_.path() + " is written again");
       refusing_ = false;
       break;
@@ -143,7 +184,6 @@ void DsoLogger::begin_line() {
 }
 
 void DsoLogger::write_time_fields(std::string& line, std::int64_t utc_ms) {
-  begin_line();
   line += format_dso_time(utc_ms, time_format_);
   line += ';';
   // The formula joins the local date and its milliseconds into one
@@ -155,18 +195,91 @@ void DsoLogger::write_time_fields(std::string& line, std::int64_t utc_ms) {
   line += ';';
 }
 
-void DsoLogger::write_set(const sDSO_CachePoint& p) {
-  const NumberFormat format = current_number_format();
+std::uint64_t DsoLogger::header_bytes() const {
+  return header_pending_ ? 0 : kDsoCsvHeader.size() + kDsoCsvEol.size();
+}
+
+bool DsoLogger::rotate_for(std::int64_t utc_ms, std::string_view body) {
+  if (!rotation_.rotating()) return true;
+  // While the disk refuses lines the file does not grow: a size reached by
+  // lines that never get there would start one empty file after another.
+  if (refusing_ && rotation_.rule().kind == LogRotationKind::kSize) return true;
+  const std::uint64_t bytes = format_dso_time(utc_ms, time_format_).size() + 2 +
+                              (cache_.csvFormulaPending && time_format_ == TimeFormat::kLocal
+                                   ? kDsoCsvFormula.size()
+                                   : 0) +
+                              body.size() +
+                              kDsoCsvEol.size();
+  if (!rotation_.due(local_ms_at(utc_ms), file_.bytes(), header_bytes(), bytes)) return true;
+  return start_next_file(utc_ms);
+}
+
+bool DsoLogger::put_line(std::int64_t utc_ms, std::string_view body) {
+  if (!rotate_for(utc_ms, body)) return false;
+  append_line(utc_ms, body);
+  return true;
+}
+
+void DsoLogger::append_line(std::int64_t utc_ms, std::string_view body) {
+  begin_line();
   line_.clear();
-  write_time_fields(line_, p.time);
-  line_ += std::to_string(p.id);
-  for (std::size_t c = 0; c < kDsoChannels; ++c) {
-    line_ += ';';
-    // A sample that never arrived is an empty cell, not a number.
-    if (p.valid[c]) line_ += format.format_general(p.value[c]);
-  }
+  write_time_fields(line_, utc_ms);
+  line_ += body;
   line_ += kDsoCsvEol;
   file_.append(line_);
+}
+
+bool DsoLogger::start_next_file(std::int64_t utc_ms) {
+  if (rotation_failed_this_step_) return true;
+  const std::int64_t local_ms = local_ms_at(utc_ms);
+  std::string created, error;
+  const int fd = create_rotated_log(base_path_, civil_of_local_ms(local_ms), 0, created, error);
+  if (fd < 0) {
+    // The lines go on in the file being written, none is lost; the next
+    // step tries again.
+    rotation_failed_this_step_ = true;
+    if (!rotation_failing_ && debug_) {
+      debug_("the recorder log cannot go on in a new file beside " + base_path_ + ": " + error +
+             "; the lines go on in " + file_.path());
+    }
+    rotation_failing_ = true;
+    return true;
+  }
+  rotation_failing_ = false;
+  // The lines taken so far belong to the file they were taken for.
+  flush();
+  if (!file_.is_open()) {
+    ::close(fd);
+    ::unlink(created.c_str());
+    return false;
+  }
+  const std::string previous = file_.path();
+  const std::uint64_t sets = sets_in_file_;
+  close_file();
+  file_.adopt_new(fd, created);
+  rotation_.file_started(local_ms);
+  sets_in_file_ = 0;
+  header_pending_ = true;
+  cache_.csvFormulaPending = true;
+  if (debug_) {
+    debug_("the recorder log goes on in " + created + " after " + std::to_string(sets) + " sets in " +
+           previous);
+  }
+  // Sets the disk refused for the file before are missing ahead of the
+  // line that starts this one.
+  if (lost_sets_ > 0) append_lost_line();
+  return true;
+}
+
+bool DsoLogger::write_set(const sDSO_CachePoint& p) {
+  const NumberFormat format = current_number_format();
+  body_ = std::to_string(p.id);
+  for (std::size_t c = 0; c < kDsoChannels; ++c) {
+    body_ += ';';
+    // A sample that never arrived is an empty cell, not a number.
+    if (p.valid[c]) body_ += format.format_general(p.value[c]);
+  }
+  return put_line(p.time, body_);
 }
 
 bool DsoLogger::newer_complete_exists(std::uint64_t serial) const {
@@ -181,6 +294,7 @@ void DsoLogger::DSO_CsvWriteValuesDown() {
     return;
   }
   label_DSO_NrOfLogEntrys_.set_text(std::to_string(cache_.csvLineCount));
+  rotation_failed_this_step_ = false;
   const std::uint64_t created = cache_.sets_created();
   const std::uint64_t held = cache_.wrapped ? kDsoCacheSize : static_cast<std::uint64_t>(cache_.writeIndex);
   const std::uint64_t oldest_held = created - held + 1;
@@ -202,8 +316,8 @@ void DsoLogger::DSO_CsvWriteValuesDown() {
       lost_total_ += static_cast<std::uint64_t>(p.index - *last_index_ - 1);
     }
     last_index_ = p.index;
-    if (lost_sets_ > 0) write_lost_line();
-    write_set(p);
+    if (lost_sets_ > 0 && !write_lost_line()) return;
+    if (!write_set(p)) return;
     ++sets_in_buffer_;
     ++cache_.csvLineCount;
     cache_.csvFormulaPending = false;
@@ -211,13 +325,18 @@ void DsoLogger::DSO_CsvWriteValuesDown() {
   flush();
 }
 
-void DsoLogger::write_lost_line() {
-  line_.clear();
-  write_time_fields(line_, now_());
-  line_ += std::to_string(lost_sets_);
-  line_ += kSetsLost;
-  line_ += kDsoCsvEol;
-  file_.append(line_);
+bool DsoLogger::write_lost_line() {
+  const std::string body = std::to_string(lost_sets_) + std::string(kSetsLost);
+  // A new file begun for it writes the count itself.
+  if (!rotate_for(now_(), body)) return false;
+  if (lost_sets_ > 0) append_lost_line();
+  return true;
+}
+
+void DsoLogger::append_lost_line() {
+  std::string body = std::to_string(lost_sets_);
+  body += kSetsLost;
+  append_line(now_(), body);
   cache_.csvFormulaPending = false;
   lost_in_buffer_ += lost_sets_;
   lost_sets_ = 0;
@@ -225,11 +344,8 @@ void DsoLogger::write_lost_line() {
 
 void DsoLogger::DSO_CsvWriteConnectionLost() {
   if (!file_.is_open() || connection_lost_written_) return;
-  line_.clear();
-  write_time_fields(line_, now_());
-  line_ += kConnectionLost;
-  line_ += kDsoCsvEol;
-  file_.append(line_);
+  rotation_failed_this_step_ = false;
+  if (!put_line(now_(), kConnectionLost)) return;
   cache_.csvFormulaPending = false;
   connection_lost_written_ = true;
   flush();

@@ -8,6 +8,14 @@
 // cells for its missing samples. Where positions are missing between two sets
 // written (the device no longer held them, or the ring overwrote them before
 // they were written), one line "N Sets Lost!" says how many.
+//
+// With a rotation rule the log goes on in a new file once the file reaches
+// a size, or at each full hour or day (platform/log_rotation.h). Every file
+// begins with the header, and its first line carries the formula; a set is
+// written to exactly one file. The lines taken for a file are flushed to it
+// before the next one begins, so a full disk costs the sets of the lines it
+// refused, counted in the next file, and a new file that cannot be made
+// leaves the lines going to the one being written.
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +26,7 @@
 #include "form/form_model.h"
 #include "platform/time_format.h"
 #include "recorder/dso_cache.h"
+#include "platform/log_rotation.h"
 #include "recorder/log_file.h"
 
 namespace qrm {
@@ -29,6 +38,7 @@ inline constexpr std::string_view kDsoCsvFormula = "=A2+B2/86400000";
 inline constexpr std::string_view kDsoCsvEol = "\r\n";
 inline constexpr std::string_view kDsoFileNotWritable = "File is not writable.";
 inline constexpr std::string_view kDsoMessageTitle = "QRM Service Software";
+inline constexpr std::string_view kDsoRotationChoice = "comboBox_DSO_LogRotate";
 
 class DsoLogger {
  public:
@@ -44,6 +54,15 @@ class DsoLogger {
   bool DSO_CsvStartLogging(const std::string& path);
   void DSO_CsvStopLogging();
   bool logging() const { return file_.is_open(); }
+  // The file the lines go to now (with a rotation rule, the newest one).
+  const std::string& file_path() const { return file_.path(); }
+
+  // When to start a new file: from the next line on for a log that runs,
+  // from its first file for the next "Start Logging". Shown in the choice
+  // beside the logger, which sets it too (rotation_picked()).
+  void set_rotation(const LogRotation& rule);
+  const LogRotation& rotation() const { return rotation_.rule(); }
+  void rotation_picked();
   // How times are written (--time-format): the choice beside "Start
   // Logging" starts with it.
   void set_time_format(TimeFormat format) { checkBox_DSO_IsoTimes_.set_checked(format == TimeFormat::kIso); }
@@ -68,7 +87,22 @@ class DsoLogger {
 
  private:
   void write_time_fields(std::string& line, std::int64_t utc_ms);
-  void write_set(const sDSO_CachePoint& p);
+  // One line taken at `utc_ms`: its time fields, the formula where it is
+  // due, then `body`, in a new file where the rotation rule says so. False
+  // when logging ended on the way (the file was gone).
+  bool put_line(std::int64_t utc_ms, std::string_view body);
+  // The rotation part of it: a new file where the rule puts that line in
+  // one.
+  bool rotate_for(std::int64_t utc_ms, std::string_view body);
+  void append_line(std::int64_t utc_ms, std::string_view body);
+  void append_lost_line();
+  std::uint64_t header_bytes() const;
+  // Goes on in a new file from a line taken at `utc_ms`; false when logging
+  // ended. A new file that cannot be made leaves the lines where they go.
+  bool start_next_file(std::int64_t utc_ms);
+  // Closes the file and says where an incomplete one was kept.
+  bool close_file();
+  bool write_set(const sDSO_CachePoint& p);
   bool newer_complete_exists(std::uint64_t serial) const;
   // Ends logging when the file is gone, keeping what reached it.
   void fail();
@@ -76,7 +110,7 @@ class DsoLogger {
   void note_failure(const std::string& text);
   // Puts the header first where it has not reached the file yet.
   void begin_line();
-  void write_lost_line();
+  bool write_lost_line();
 
   FormModel& form_;
   DsoCache& cache_;
@@ -103,11 +137,22 @@ class DsoLogger {
   bool header_in_buffer_ = false;
   bool header_pending_ = false;
   std::string write_failure_;
+  // The name given; rotated files are named after it.
+  std::string base_path_;
+  LogRotationSchedule rotation_;
+  // A new file could not be made: tried again in the next step, said once.
+  bool rotation_failed_this_step_ = false;
+  bool rotation_failing_ = false;
+  // A file of this run was closed without all its lines.
+  bool any_file_incomplete_ = false;
+  std::uint64_t sets_in_file_ = 0;
+  std::string body_;
   TimeFormat time_format_ = TimeFormat::kLocal;
 
   Control& button_DSO_StartLogging_;
   Control& button_DSO_StopLogging_;
   Control& label_DSO_NrOfLogEntrys_;
+  Control& comboBox_DSO_LogRotate_;
   Control& checkBox_DSO_IsoTimes_;
 };
 

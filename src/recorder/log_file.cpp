@@ -104,6 +104,15 @@ bool LogFile::open(const std::string& path) {
   return true;
 }
 
+void LogFile::adopt_new(int fd, const std::string& path) {
+  close();
+  fd_ = fd;
+  target_ = path;
+  temp_.clear();
+  mode_ = 0;
+  reset_state();
+}
+
 void LogFile::reset_state() {
   buffer_.clear();
   size_ = 0;

@@ -15,6 +15,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,12 @@ class LogFile {
   // False when the target may not be written or the temporary file cannot be
   // made.
   bool open(const std::string& path);
+  // Takes over a file just made under a name of its own (a log's next
+  // file): it is written under that name as the lines come.
+  void adopt_new(int fd, const std::string& path);
   bool is_open() const { return fd_ >= 0; }
+  // The whole lines in the file and the text waiting for flush().
+  std::uint64_t bytes() const { return static_cast<std::uint64_t>(size_) + buffer_.size(); }
   const std::string& path() const { return target_; }
 
   // Buffers text; it reaches the disk on flush().

@@ -2,6 +2,7 @@
 // update, the real-time data logger, settings dump and single-setting
 // download, address assignment and the jump into the built-in boot loader.
 
+#include "platform/log_rotation.h"
 #include "platform/time_format.h"
 #include "ui/hand_built_groups.h"
 
@@ -12,6 +13,16 @@ namespace {
 constexpr std::string_view kConnections[] = {"USB", "Ethernet"};
 // What an address with its port takes ("127.100.79.24:50000").
 constexpr int kAddressChars = 19;
+
+// When a logger's file gives way to a new one; the core fills in a size
+// given on the command line.
+QComboBox* make_rotation_choice(const char* name) {
+  QComboBox* choice = make_combo_box(name, log_rotation_choices(), false);
+  choice->setCurrentIndex(0);
+  choice->setToolTip("Start a new log file once the file reaches the size, or at every full hour or day. "
+                     "Each file is named after the log's name with the time of its first line.");
+  return choice;
+}
 
 QCheckBox* make_iso_times_box(const char* name) {
   QCheckBox* box = make_check_box(name, kIsoTimesCaption, false);
@@ -63,6 +74,7 @@ void build_monitor_data_logger(GroupBuilder& g) {
   g.wide(make_button("button_ExportLoggedDataToCSV", "Export Logged Monitor Data to CSV File"));
   g.wide(make_check_box("checkBox_ExportAllValuesToCSV", "Export all Monitor Values to CSV File (Debug)",
                         false));
+  g.line("New Log File", make_rotation_choice("comboBox_MonitorLogRotate"));
   g.wide(make_iso_times_box("checkBox_ExportIsoTimes"));
 }
 
@@ -79,6 +91,7 @@ void build_real_time_data_logger(GroupBuilder& g) {
   stop->setEnabled(false);
   g.row_of({make_button("button_DSO_StartLogging", "Start Logging"), stop});
   g.value_line("Number of Log Entries [..]", "label_DSO_NrOfLogEntrys", "0");
+  g.line("New Log File", make_rotation_choice("comboBox_DSO_LogRotate"));
   g.wide(make_iso_times_box("checkBox_DSO_IsoTimes"));
 }
 

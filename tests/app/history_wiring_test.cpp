@@ -104,5 +104,37 @@ TEST_F(HistoryWiringTest, TheRowLimitComesFromTheSettings) {
   EXPECT_EQ(plain.monitor_history().table().max_rows(), kDefaultHistoryMaxRows);
 }
 
+// --log-rotate sets both loggers and both choices beside them on the page
+// Maintenance; a pick there changes its own logger only.
+TEST_F(HistoryWiringTest, TheRotationOptionAndTheChoicesBesideTheLoggers) {
+  const std::string path = home.file("run.csv");
+  core.start({"qrm-service", "--log-rotate", "50k", "--log-history", path});
+  Control& recorder_choice = core.form().combo_box(kDsoRotationChoice);
+  Control& history_choice = core.form().combo_box(kHistoryRotationChoice);
+  EXPECT_EQ(recorder_choice.selected_text(), "50k");
+  EXPECT_EQ(history_choice.selected_text(), "50k");
+  EXPECT_EQ(core.dso().logger().rotation(), (LogRotation{LogRotationKind::kSize, 50u << 10}));
+  EXPECT_EQ(core.monitor_history().rotation(), (LogRotation{LogRotationKind::kSize, 50u << 10}));
+  // The history log's first file is named with its start time.
+  EXPECT_NE(core.monitor_history().history_log_path(), path);
+  EXPECT_TRUE(core.monitor_history().history_log_path().starts_with(home.file("run-")));
+
+  ASSERT_TRUE(core.input().select(kDsoRotationChoice, 1));
+  EXPECT_EQ(core.dso().logger().rotation().kind, LogRotationKind::kHourly);
+  EXPECT_EQ(core.monitor_history().rotation().kind, LogRotationKind::kSize);
+  ASSERT_TRUE(core.input().select(kHistoryRotationChoice, 0));
+  EXPECT_EQ(core.monitor_history().rotation().kind, LogRotationKind::kNone);
+  EXPECT_EQ(core.dso().logger().rotation().kind, LogRotationKind::kHourly);
+  core.shutdown();
+
+  test::ManualClock own_clock;
+  ServiceCore plain(own_clock, mm);
+  plain.start({"qrm-service", "--log-rotate", "weekly"});
+  EXPECT_EQ(plain.dso().logger().rotation().kind, LogRotationKind::kNone) << "no rotation, as without it";
+  EXPECT_EQ(plain.form().combo_box(kDsoRotationChoice).selected_text(), "None");
+  ASSERT_EQ(plain.options().option_errors.size(), 1u);
+  plain.shutdown();
+}
+
 }  // namespace
 }  // namespace qrm

@@ -148,6 +148,34 @@ TEST(StartupOptions, HistoryLogAndIntervalTakeTheirValues) {
     EXPECT_NE(startup_options_help().find(option), std::string::npos) << option;
 }
 
+// One rule for both logs; a value that is no rule stops a headless run
+// (an option error) rather than logging days into one file.
+TEST(StartupOptions, LogRotateTakesASizeOrHourlyOrDaily) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<LogRotation> rule;
+    bool error;
+  } cases[] = {
+      {{"qrm-service"}, std::nullopt, false},
+      {{"qrm-service", "--log-rotate", "50M"}, LogRotation{LogRotationKind::kSize, 50u << 20}, false},
+      {{"qrm-service", "--log-rotate", "hourly", "--log-recorder", "r.csv"},
+       LogRotation{LogRotationKind::kHourly, 0}, false},
+      {{"qrm-service", "--log-rotate", "daily"}, LogRotation{LogRotationKind::kDaily, 0}, false},
+      {{"qrm-service", "--log-rotate", "none"}, LogRotation{}, false},
+      {{"qrm-service", "--log-rotate", "12"}, std::nullopt, true},
+      {{"qrm-service", "--log-rotate", "weekly"}, std::nullopt, true},
+      {{"qrm-service", "--log-rotate"}, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    FormModel form;
+    prepare(form);
+    const StartupOptions options = scan_startup_options(c.args, form);
+    EXPECT_EQ(options.log_rotate, c.rule) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options.option_errors.size(), c.error ? 1u : 0u) << ::testing::PrintToString(c.args);
+  }
+  EXPECT_NE(startup_options_help().find("--log-rotate SIZE|hourly|daily"), std::string::npos);
+}
+
 TEST(StartupOptions, TimeFormatIsLocalOrIsoAndAnyOtherValueIsNamed) {
   struct Case {
     std::vector<std::string> args;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -98,6 +100,75 @@ TEST(HistoryEndToEnd, AHistoryLogThatCannotBeOpenedEndsTheHeadlessRunWithAReason
   // The tool ends by itself with status 1; a stop signal on its way out
   // changes nothing of that.
   EXPECT_EQ(tool.stop(), 1);
+}
+
+// A history log in files of a size: every file begins with the header, a
+// row is in one file only (times rise from file to file), and each file
+// that gave way holds the rows the tool said it wrote there.
+TEST(HistoryEndToEnd, AHistoryLogInFilesOfASizeHasEachRowOnceAndEachFileItsHeader) {
+  const std::string address = test::unique_loopback();
+  test::SimProcess sim({"--listen", address + ":50000"});
+  ASSERT_TRUE(sim.ok());
+  test::ToolProcess tool;
+  const std::string folder = tool.home().file("logs");
+  std::filesystem::create_directory(folder);
+  const std::string base = folder + "/run.csv";
+  ASSERT_TRUE(tool.start({"--headless", "/IP", address, "--locale", "en_US", "--log-history", base,
+                          "--history-interval", "1", "--log-rotate", "1k"}));
+  ASSERT_TRUE(tool.wait_for_text("status: Connected", kConnectWait));
+  const std::string goes_on = "History log goes on in ";
+  const auto deadline = std::chrono::steady_clock::now() + 40s;
+  std::size_t from = 0;
+  for (int k = 0; k < 3; ++k) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    ASSERT_TRUE(tool.wait_for_text(goes_on, std::max(left, 0ms), &from)) << "only " << k + 1 << " files";
+  }
+  EXPECT_EQ(tool.stop(), 0);
+
+  std::vector<std::string> files;
+  std::vector<long> rows_said;
+  for (const std::string& line : tool.lines()) {
+    const std::size_t begins = line.find("History log begins in ");
+    if (begins != std::string::npos) {
+      const std::size_t from_at = begins + 22;
+      files.push_back(line.substr(from_at, line.find(". [", from_at) - from_at));
+    }
+    const std::size_t next = line.find(goes_on);
+    if (next != std::string::npos) {
+      const std::size_t from_at = next + goes_on.size();
+      const std::size_t after = line.find(" after ", from_at);
+      files.push_back(line.substr(from_at, after - from_at));
+      rows_said.push_back(std::stol(line.substr(after + 7)));
+    }
+  }
+  ASSERT_GE(files.size(), 4u);
+  std::size_t in_folder = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++in_folder;
+  EXPECT_EQ(in_folder, files.size()) << "every file was named, and run.csv itself was not written";
+  std::string previous_time;
+  std::size_t measured = 0;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    SCOPED_TRACE(files[k]);
+    const std::string text = read_file(files[k]);
+    EXPECT_LE(text.size(), 1024u);
+    auto lines = split(text, "\r\n");
+    ASSERT_EQ(lines.back(), "") << "whole lines only";
+    lines.pop_back();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with("Time;CH 1 Object Temperature;"));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const auto fields = split(lines[i], ";");
+      ASSERT_EQ(fields.size(), kNormalColumns) << lines[i];
+      EXPECT_GT(fields[0], previous_time) << "a row twice, or out of order";
+      previous_time = fields[0];
+      measured += !fields[1].empty();
+    }
+    if (k < rows_said.size()) {
+      EXPECT_EQ(static_cast<long>(lines.size()) - 1, rows_said[k]);
+    }
+  }
+  EXPECT_GT(measured, 3u);
 }
 
 }  // namespace

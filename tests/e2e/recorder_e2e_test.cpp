@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,71 +56,78 @@ struct LogCheck {
   bool ends_with_data = false;
 };
 
-// Checks the file line by line; returns what it saw, failing the test on the
-// first line that breaks the rules.
-LogCheck check_log(const std::string& path) {
+// Checks the files line by line, one after the other as one log: each
+// begins with the header and has the formula on its first line, and the
+// positions go on from one file into the next. Returns what it saw, failing
+// the test on the first line that breaks the rules.
+LogCheck check_logs(const std::vector<std::string>& paths) {
   LogCheck result;
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "a line without CR LF at the end of the file";
-      return result;
-    }
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  if (lines.empty() || lines[0].rfind(kHeaderStart, 0) != 0) {
-    ADD_FAILURE() << "no header line";
-    return result;
-  }
   // -1: no earlier position to compare with (an optional here trips GCC 12's
   // maybe-uninitialized warning).
   long previous = -1;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::vector<std::string> f = split(lines[i], ';');
-    result.ends_with_data = false;
-    if (f.size() == 4 && f[3] == "Connection Lost!") {
-      ++result.connection_lost;
-      continue;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find("\r\n", at);
+      if (end == std::string::npos) {
+        ADD_FAILURE() << "a line without CR LF at the end of the file";
+        return result;
+      }
+      lines.push_back(text.substr(at, end - at));
+      at = end + 2;
     }
-    if (f.size() == 4 && f[3].find(" Sets Lost!") != std::string::npos) {
-      ++result.sets_lost_lines;
-      continue;
-    }
-    if (f.size() != 10) {
-      ADD_FAILURE() << "line " << i << " has " << f.size() << " fields: " << lines[i];
+    if (lines.empty() || lines[0].rfind(kHeaderStart, 0) != 0) {
+      ADD_FAILURE() << "no header line";
       return result;
     }
-    EXPECT_EQ(f[2].empty(), i != 1) << "the formula belongs to the first line only: " << lines[i];
-    const long id = std::stol(f[3]);
-    if (previous >= 0) {
-      // The device goes on recording during an outage and holds what it
-      // recorded, so a position may be missing only where a line says so.
-      const long step = (id - previous + 65536) % 65536;
-      if (step == 0 || step > 32768) {
-        ADD_FAILURE() << "line " << i << ": position " << id << " after " << previous;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const std::vector<std::string> f = split(lines[i], ';');
+      result.ends_with_data = false;
+      if (f.size() == 4 && f[3] == "Connection Lost!") {
+        ++result.connection_lost;
+        continue;
+      }
+      if (f.size() == 4 && f[3].find(" Sets Lost!") != std::string::npos) {
+        ++result.sets_lost_lines;
+        continue;
+      }
+      if (f.size() != 10) {
+        ADD_FAILURE() << "line " << i << " has " << f.size() << " fields: " << lines[i];
         return result;
       }
-      result.missing += step - 1;
-      if (id < previous) result.wrapped = true;
-    }
-    previous = id;
-    result.ends_with_data = true;
-    for (int c = 1; c <= 6; ++c) {
-      const double want = c * 100000.0 + static_cast<double>(id);
-      if (f[static_cast<std::size_t>(3 + c)].empty() ||
-          std::stod(f[static_cast<std::size_t>(3 + c)]) != want) {
-        ADD_FAILURE() << "line " << i << " channel " << c << ": " << lines[i];
-        return result;
+      EXPECT_EQ(f[2].empty(), i != 1) << "the formula belongs to the first line only: " << lines[i];
+      const long id = std::stol(f[3]);
+      if (previous >= 0) {
+        // The device goes on recording during an outage and holds what it
+        // recorded, so a position may be missing only where a line says so.
+        const long step = (id - previous + 65536) % 65536;
+        if (step == 0 || step > 32768) {
+          ADD_FAILURE() << "line " << i << ": position " << id << " after " << previous;
+          return result;
+        }
+        result.missing += step - 1;
+        if (id < previous) result.wrapped = true;
       }
+      previous = id;
+      result.ends_with_data = true;
+      for (int c = 1; c <= 6; ++c) {
+        const double want = c * 100000.0 + static_cast<double>(id);
+        if (f[static_cast<std::size_t>(3 + c)].empty() ||
+            std::stod(f[static_cast<std::size_t>(3 + c)]) != want) {
+          ADD_FAILURE() << "line " << i << " channel " << c << ": " << lines[i];
+          return result;
+        }
+      }
+      ++result.data_lines;
     }
-    ++result.data_lines;
   }
   return result;
 }
+
+LogCheck check_log(const std::string& path) { return check_logs({path}); }
 
 enum class Link { Tcp, Pty };
 
@@ -215,6 +224,71 @@ TEST(RecorderEndToEnd, AStopEndsTheLogWithItsLastSet) {
     EXPECT_EQ(c.connection_lost, 0u);
     EXPECT_TRUE(c.ends_with_data);
   }
+}
+
+// The text after `prefix` in a debug line ("debug: <text> [time]"), up to
+// the end of the text or `until`.
+std::optional<std::string> debug_text_after(const std::string& line, const std::string& prefix,
+                                            const std::string& until = " [") {
+  const std::size_t at = line.find(prefix);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t from = at + prefix.size();
+  return line.substr(from, line.find(until, from) - from);
+}
+
+// A log of days in files of a size: over 25 s at 90 Hz the log goes on in
+// several files, each beginning with its header and the formula, and the
+// positions run on from one file into the next, none twice, none missing.
+TEST(RecorderEndToEnd, ALogInFilesOfASizeHasEverySetOnceAndEachFileItsHeader) {
+  const std::string address = test::unique_loopback();
+  SimProcess sim({"--device-type", "7358", "--recorder-pattern", "counter", "--listen", address + ":50000"});
+  ASSERT_TRUE(sim.ok());
+  ToolProcess tool;
+  const std::string folder = tool.home().file("logs");
+  std::filesystem::create_directory(folder);
+  const std::string base = folder + "/run.csv";
+  constexpr std::uintmax_t kSize = 40 * 1024;
+  ASSERT_TRUE(tool.start({"--headless", "--locale", "en_US", "/IP", address, "--log-recorder", base,
+                          "--log-rotate", "40k"}));
+  ASSERT_TRUE(tool.wait_for_text("status: Connected", 20s));
+  const std::string goes_on = "the recorder log goes on in ";
+  // About 6 kB a second: the fourth file begins after some 20 s.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  std::size_t from = 0;
+  for (int k = 0; k < 3; ++k) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    ASSERT_TRUE(tool.wait_for_text(goes_on, std::max(left, 0ms), &from)) << "only " << k + 1 << " files";
+  }
+  EXPECT_EQ(tool.stop(), 0);
+  sim.stop();
+
+  std::vector<std::string> files;
+  std::vector<long> sets_said;
+  for (const std::string& line : tool.lines()) {
+    if (auto first = debug_text_after(line, "the recorder log begins in ")) files.push_back(*first);
+    if (auto next = debug_text_after(line, goes_on, " after ")) {
+      files.push_back(*next);
+      sets_said.push_back(std::stol(*debug_text_after(line, " after ", " sets")));
+    }
+  }
+  ASSERT_GE(files.size(), 4u);
+  std::size_t in_folder = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++in_folder;
+  EXPECT_EQ(in_folder, files.size()) << "every file was named, and run.csv itself was not written";
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const std::string name = files[k].substr(folder.size() + 1);
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(run-\d{8}-\d{6}(-\d+)?\.csv)"))) << name;
+    EXPECT_LE(std::filesystem::file_size(files[k]), kSize) << name;
+    if (k < sets_said.size()) {
+      const LogCheck one = check_log(files[k]);
+      EXPECT_EQ(static_cast<long>(one.data_lines), sets_said[k]) << "the sets the tool said " << name << " holds";
+    }
+  }
+  const LogCheck c = check_logs(files);
+  EXPECT_EQ(c.missing, 0);
+  EXPECT_EQ(c.sets_lost_lines, 0u);
+  EXPECT_EQ(c.connection_lost, 0u);
+  EXPECT_GE(c.data_lines, static_cast<std::size_t>(15 * kSetsPerSecond));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "form/user_input.h"
 #include "monitor/history_export.h"
 #include "params/par_config.h"
+#include "platform/log_rotation.h"
 #include "support/manual_wall_clock.h"
 #include "support/param_rig.h"
 #include "support/small_disk.h"
@@ -576,6 +577,181 @@ TEST_F(HistoryFileTest, AHistoryLogThatCannotBeOpenedIsSaidWithPathAndReason) {
   // Rows are still kept in memory.
   tick_at(30);
   EXPECT_EQ(rows(), 4u);
+}
+
+// --- a new file now and then (--log-rotate) -------------------------------------
+
+// The files of the history log in the order it began them, as its debug
+// output names them, with the rows it said each earlier one holds.
+struct HistoryFiles {
+  std::vector<std::string> paths;
+  std::vector<long> rows_said;
+};
+
+HistoryFiles history_files(const std::vector<std::string>& debug) {
+  constexpr std::string_view kBegins = "History log begins in ";
+  constexpr std::string_view kGoesOn = "History log goes on in ";
+  HistoryFiles out;
+  for (const std::string& line : debug) {
+    if (line.starts_with(kBegins)) {
+      out.paths.push_back(line.substr(kBegins.size(), line.size() - kBegins.size() - 1));
+    } else if (line.starts_with(kGoesOn)) {
+      const std::size_t after = line.find(" after ", kGoesOn.size());
+      out.paths.push_back(line.substr(kGoesOn.size(), after - kGoesOn.size()));
+      out.rows_said.push_back(std::stol(line.substr(after + 7)));
+    }
+  }
+  return out;
+}
+
+class HistoryRotationTest : public HistoryFileTest {
+ protected:
+  HistoryRotationTest() {
+    ::mkdir(folder.c_str(), 0700);
+    history.CSV_ClearData();
+  }
+  // One tick of the 500 ms timer at this local time.
+  void tick_at_time(const CivilTime& t) {
+    wall.local = t;
+    history.CSV_SaveMonitorData_Run();
+  }
+  // The rows of the files in order, each file's header checked.
+  std::vector<std::string> rows_of(const HistoryFiles& files, std::uint64_t max_bytes = 0) {
+    std::vector<std::string> rows;
+    for (std::size_t k = 0; k < files.paths.size(); ++k) {
+      const std::string text = read_file(files.paths[k]);
+      if (max_bytes > 0) {
+        EXPECT_LE(text.size(), max_bytes) << files.paths[k];
+      }
+      auto lines = split(text, "\r\n");
+      EXPECT_EQ(lines.back(), "") << "whole lines only";
+      lines.pop_back();
+      EXPECT_GE(lines.size(), 2u) << files.paths[k];
+      if (lines.empty()) continue;
+      EXPECT_TRUE(lines[0].starts_with("Time;CH 1 Object Temperature;")) << files.paths[k];
+      for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_FALSE(lines[i].starts_with("Time;")) << "one header a file";
+        EXPECT_EQ(split(lines[i], ";").size(), 24u);
+        rows.push_back(lines[i].substr(0, 19));
+      }
+      if (k < files.rows_said.size()) {
+        EXPECT_EQ(files.rows_said[k], static_cast<long>(lines.size()) - 1);
+      }
+      // Each file is named with the time of its first row (the first one
+      // with the time it was opened).
+      if (k > 0 && lines.size() > 1) {
+        const std::string t = lines[1];
+        const std::string stamp = t.substr(0, 4) + t.substr(5, 2) + t.substr(8, 2) + "-" + t.substr(11, 2) +
+                                  t.substr(14, 2) + t.substr(17, 2);
+        EXPECT_NE(files.paths[k].find("run-" + stamp), std::string::npos) << files.paths[k];
+      }
+    }
+    return rows;
+  }
+  std::string folder = home.file("logs");
+  std::string base = folder + "/run.csv";
+};
+
+TEST_F(HistoryRotationTest, EveryRowGoesToOneFileAndEveryFileBeginsWithTheHeader) {
+  struct Case {
+    const char* rule;
+    CivilTime start;
+    int seconds;
+    std::size_t files;  // 0: at least 4
+    const char* second_file_begins;
+  } cases[] = {
+      {"1k", {2026, 12, 20, 14, 30, 0, 0}, 40, 0, nullptr},
+      {"hourly", {2026, 12, 20, 14, 59, 50, 0}, 20, 2, "2026-12-20 15:00:00"},
+      {"daily", {2026, 12, 31, 23, 59, 50, 0}, 20, 2, "2027-01-01 00:00:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    std::filesystem::remove_all(folder);
+    ::mkdir(folder.c_str(), 0700);
+    debug.clear();
+    MonitorHistory h{form, link, walk, wall, [this](std::string_view line) { debug.emplace_back(line); }};
+    walk.MonitorHistory_Add = [&](std::string_view column, std::string_view value) {
+      h.CSV_SaveMonitorValueToMonitorTable(column, value);
+    };
+    const LogRotation rule = *parse_log_rotation(c.rule);
+    h.set_rotation(rule);
+    wall.local = c.start;
+    ASSERT_TRUE(h.open_history_log(base, false));
+    form.label("label_PAR_OBJ1_TEMPERATURE").set_tag("21.5");
+    const std::int64_t start_ms = local_ms_of(c.start);
+    for (int s = 1; s <= c.seconds; ++s) {
+      wall.local = civil_of_local_ms(start_ms + s * 1000);
+      h.CSV_SaveMonitorData_Run();
+    }
+    const HistoryFiles files = history_files(debug);
+    ASSERT_FALSE(files.paths.empty());
+    EXPECT_EQ(files.paths[0], rotated_log_name(base, c.start));
+    if (c.files > 0) {
+      EXPECT_EQ(files.paths.size(), c.files);
+    } else {
+      EXPECT_GE(files.paths.size(), 4u);
+    }
+    const std::vector<std::string> rows = rows_of(files, rule.max_bytes);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.seconds)) << "every row once";
+    for (int s = 1; s <= c.seconds; ++s) {
+      const CivilTime t = civil_of_local_ms(start_ms + s * 1000);
+      char want[24];
+      std::snprintf(want, sizeof want, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                    t.second);
+      EXPECT_EQ(rows[static_cast<std::size_t>(s - 1)], want);
+    }
+    if (c.second_file_begins) {
+      const auto lines = split(read_file(files.paths[1]), "\r\n");
+      ASSERT_GT(lines.size(), 1u);
+      EXPECT_EQ(lines[1].substr(0, 19), c.second_file_begins);
+    }
+    std::size_t in_folder = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++in_folder;
+    EXPECT_EQ(in_folder, files.paths.size()) << "run.csv itself is not written";
+  }
+}
+
+// The folder moved away: no new file can be made, the rows go on in the
+// one being written (said once), and the next file begins once it is back.
+TEST_F(HistoryRotationTest, ANewFileThatCannotBeMadeLeavesTheRowsInTheOldOne) {
+  history.set_rotation(*parse_log_rotation("1k"));
+  ASSERT_TRUE(history.open_history_log(base, false));
+  for (int s = 10; s < 14; ++s) tick_at(s);
+  const std::string moved = home.file("moved");
+  ASSERT_EQ(::rename(folder.c_str(), moved.c_str()), 0);
+  for (int s = 14; s < 24; ++s) tick_at(s);
+  ASSERT_EQ(::rename(moved.c_str(), folder.c_str()), 0);
+  for (int s = 24; s < 27; ++s) tick_at(s);
+  const std::size_t said = static_cast<std::size_t>(std::count_if(debug.begin(), debug.end(), [&](const std::string& l) {
+    return l.starts_with("History log cannot go on in a new file beside " + base);
+  }));
+  EXPECT_EQ(said, 1u);
+  const HistoryFiles files = history_files(debug);
+  ASSERT_GE(files.paths.size(), 2u);
+  EXPECT_GT(read_file(files.paths[0]).size(), 1024u) << "the first file took the rows meanwhile";
+  EXPECT_EQ(rows_of(files).size(), 17u);
+  EXPECT_EQ(shown_rows(), "17");
+}
+
+TEST_F(HistoryRotationTest, TheChoiceBesideTheLoggerShowsAndSetsTheRule) {
+  Control& choice = form.combo_box(kHistoryRotationChoice);
+  EXPECT_EQ(choice.selected_text(), "None");
+  history.set_rotation(*parse_log_rotation("3k"));
+  EXPECT_EQ(choice.selected_text(), "3k");
+  ASSERT_TRUE(history.open_history_log(base, false));
+  ASSERT_TRUE(input.select(kHistoryRotationChoice, 0));
+  EXPECT_EQ(history.rotation(), LogRotation{});
+  for (int s = 10; s < 14; ++s) tick_at(s);
+  const std::string first = history.history_log_path();
+  ASSERT_TRUE(input.select(kHistoryRotationChoice, 2));
+  EXPECT_EQ(history.rotation().kind, LogRotationKind::kDaily);
+  tick_at(14);
+  EXPECT_EQ(history.history_log_path(), first);
+  // From the next row on: the file gives way once it holds 1k.
+  history.set_rotation(*parse_log_rotation("1k"));
+  for (int s = 15; s < 30; ++s) tick_at(s);
+  EXPECT_NE(history.history_log_path(), first);
+  EXPECT_EQ(rows_of(history_files(debug), 1024).size(), 20u);
 }
 
 }  // namespace

@@ -6,8 +6,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <regex>
 #include <sstream>
 
@@ -120,7 +125,9 @@ TEST_F(LoggerTest, IsoTimesKeepTheMillisecondsFieldAndLeaveOutTheFormula) {
     EXPECT_EQ(f[1], m[1].str()) << lines[i];
     EXPECT_EQ(f[2], "") << lines[i];
     // Same zone, same width: the sets' texts sort as their instants do.
-    if (f.size() == 10) EXPECT_GT(f[0], previous) << lines[i];
+    if (f.size() == 10) {
+      EXPECT_GT(f[0], previous) << lines[i];
+    }
     previous = f[0];
   }
   EXPECT_EQ(fields_of(lines[1])[3], "500");
@@ -384,25 +391,152 @@ TEST_F(LoggerTest, AStopWritesNoConnectionLostLine) {
   EXPECT_EQ(r.debug_count("Exception in DSO"), 0u);
 }
 
+// --- a new file now and then (--log-rotate) -------------------------------------
+
+// The process's time zone for one test: the recorder writes local times.
+struct ZoneForTest {
+  explicit ZoneForTest(const char* zone) {
+    if (const char* old = std::getenv("TZ")) saved = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ZoneForTest() {
+    if (saved)
+      ::setenv("TZ", saved->c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+  std::optional<std::string> saved;
+};
+
+// The files of a log in the order the logger began them, as its debug
+// output names them, each with the sets it said the file holds (the last
+// one's count is not said: -1).
+struct LogFiles {
+  std::vector<std::string> paths;
+  std::vector<long> sets_said;
+};
+
+LogFiles files_from_debug(const FormModel& form) {
+  constexpr std::string_view kBegins = "the recorder log begins in ";
+  constexpr std::string_view kGoesOn = "the recorder log goes on in ";
+  LogFiles out;
+  for (const std::string& line : form.find("textBox_debug")->lines()) {
+    if (line.starts_with(kBegins)) {
+      out.paths.push_back(line.substr(kBegins.size()));
+      out.sets_said.push_back(-1);
+    } else if (line.starts_with(kGoesOn)) {
+      const std::size_t after = line.find(" after ", kGoesOn.size());
+      out.paths.push_back(line.substr(kGoesOn.size(), after - kGoesOn.size()));
+      if (out.sets_said.size() >= 1) out.sets_said.back() = std::stol(line.substr(after + 7));
+      out.sets_said.push_back(-1);
+    }
+  }
+  return out;
+}
+
+// "yyyy-MM-dd HH:mm:ss" -> "yyyyMMdd-HHmmss", as a file's name carries it.
+std::string name_stamp(const std::string& date_time) {
+  std::string out;
+  for (const char c : date_time.substr(0, 10))
+    if (c != '-') out += c;
+  out += '-';
+  for (const char c : date_time.substr(11, 8))
+    if (c != ':') out += c;
+  return out;
+}
+
+// What the files of one log hold together, checked line by line: the header
+// first in each, the formula on each file's first line only, whole lines.
+struct SeriesCheck {
+  long first_id = -1;
+  long last_id = -1;
+  long data = 0;
+  long gap = 0;       // positions missing between two sets written
+  long reported = 0;  // the sum of the "N Sets Lost!" lines
+  std::vector<std::string> problems;
+};
+
+SeriesCheck check_series(const std::vector<std::string>& paths, const std::string& base_stem,
+                         std::uint64_t max_bytes = 0) {
+  SeriesCheck c;
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    const std::string text = read_file(paths[k]);
+    const auto lines = lines_of(text);
+    const std::string where = "file " + std::to_string(k) + " (" + paths[k] + ")";
+    if (max_bytes > 0 && text.size() > max_bytes) c.problems.push_back(where + " is larger than the size");
+    if (lines.empty() || lines[0] != kDsoCsvHeader) {
+      c.problems.push_back(where + " does not begin with the header");
+      continue;
+    }
+    const std::string name = paths[k].substr(paths[k].rfind('/') + 1);
+    if (!name.starts_with(base_stem + "-") || !name.ends_with(".csv"))
+      c.problems.push_back(where + " is not named after the log");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      if (lines[i].find("<no CR LF>") != std::string::npos) c.problems.push_back(where + ": a broken line");
+      const auto f = fields_of(lines[i]);
+      if (f.size() < 4) {
+        c.problems.push_back(where + ": " + lines[i]);
+        continue;
+      }
+      if ((f[2] == std::string(kDsoCsvFormula)) != (i == 1))
+        c.problems.push_back(where + ": the formula on line " + std::to_string(i));
+      // A later file is named with the time of its first line.
+      if (i == 1 && k > 0 && name.substr(base_stem.size() + 1, 15) != name_stamp(f[0]))
+        c.problems.push_back(where + " is not named with its first line's time " + f[0]);
+      if (f[3].find(" Sets Lost!") != std::string::npos) {
+        c.reported += std::stol(f[3]);
+        continue;
+      }
+      if (f.size() != 10) {
+        c.problems.push_back(where + ": " + lines[i]);
+        continue;
+      }
+      const long id = std::stol(f[3]);
+      if (c.last_id >= 0 && id <= c.last_id) c.problems.push_back(where + ": position " + f[3] + " again");
+      if (c.last_id >= 0) c.gap += id - c.last_id - 1;
+      if (c.first_id < 0) c.first_id = id;
+      c.last_id = id;
+      ++c.data;
+      if (f[4] != std::to_string(100000 + id)) c.problems.push_back(where + ": value " + f[4]);
+    }
+  }
+  return c;
+}
+
+long data_lines_in(const std::string& path) {
+  long n = 0;
+  for (const std::string& l : lines_of(read_file(path))) n += fields_of(l).size() == 10 && l != kDsoCsvHeader;
+  return n;
+}
+
 // A real small disk that fills up while the logger runs and is freed again:
 // every line in the file is whole, logging goes on once there is space, the
 // gap is one line with its exact count, and an older file of the same name is
-// not replaced by the incomplete log. Needs a mount namespace of its own for
-// the tmpfs; skipped where the system does not give one.
+// not replaced by the incomplete log. The same holds across the files of a
+// log that starts a new file at a size. Needs a mount namespace of its own
+// for the tmpfs; skipped where the system does not give one.
 TEST(DsoLoggerDisk, AFullDiskCutsBackToWholeLinesAndLoggingGoesOnWhenSpaceReturns) {
   test::TestHome home;
   const std::string folder = home.file("small");
   ::mkdir(folder.c_str(), 0700);
+  ZoneForTest zone{"UTC"};
+  struct Case {
+    bool older_file;
+    const char* rotation;
+  } cases[] = {{false, "none"}, {true, "none"}, {false, "2k"}};
   const int status = test::run_on_small_disk(folder, "64k", [&] {
     int failures = 0;
-    for (const bool older_file : {false, true}) {
+    for (const Case& c : cases) {
       const std::string path = folder + "/log.csv";
       ::unlink(path.c_str());
       for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove(e.path());
-      if (older_file) std::ofstream(path) << "older log\r\n";
+      if (c.older_file) std::ofstream(path) << "older log\r\n";
       RecorderRig r;
       r.dev.position = 500;
       r.tick();
+      r.dso.logger().set_rotation(*parse_log_rotation(c.rotation));
       if (!r.dso.logger().DSO_CsvStartLogging(path)) failures |= 1;
       r.tick(20, 2000);
       // Fill the disk to the last byte.
@@ -419,35 +553,183 @@ TEST(DsoLoggerDisk, AFullDiskCutsBackToWholeLinesAndLoggingGoesOnWhenSpaceReturn
       ::unlink(filler.c_str());
       for (int t = 0; t < 5; ++t) r.tick(10, 1000);
       r.dso.logger().DSO_CsvStopLogging();
-      const std::string written = read_file(older_file ? folder + "/log.incomplete.csv" : path);
-      if (older_file && read_file(path) != "older log\r\n") failures |= 4;
-      const auto lines = lines_of(written);
-      if (lines.empty() || lines[0] != kDsoCsvHeader) failures |= 8;
-      long previous = -1, gap = 0, reported = 0, data = 0;
-      for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].find("<no CR LF>") != std::string::npos) failures |= 16;
-        const auto f = fields_of(lines[i]);
-        if (f.size() == 4 && f[3].find(" Sets Lost!") != std::string::npos) {
-          reported += std::stol(f[3]);
-          continue;
-        }
-        if (f.size() != 10) {
-          failures |= 16;
-          continue;
-        }
-        const long id = std::stol(f[3]);
-        if (previous >= 0) gap += id - previous - 1;
-        previous = id;
-        ++data;
+      if (c.older_file && read_file(path) != "older log\r\n") failures |= 4;
+      std::vector<std::string> files = files_from_debug(r.form).paths;
+      if (files.empty()) files.push_back(c.older_file ? folder + "/log.incomplete.csv" : path);
+      std::size_t in_folder = 0;
+      for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++in_folder;
+      // One file a step while the disk refuses would litter the folder.
+      if (in_folder != files.size() + (c.older_file ? 1 : 0) || files.size() > 6) failures |= 128;
+      const SeriesCheck s = check_series(files, c.older_file ? "log.incomplete" : "log");
+      for (const std::string& p : s.problems) {
+        if (p.find("named") == std::string::npos) failures |= 8;
       }
-      if (gap == 0 || reported != gap) failures |= 32;
-      if (previous != 500 + 20 + 100 - 1 || data < 40) failures |= 64;  // went on to the last set
+      if (s.gap == 0 || s.reported != s.gap) failures |= 32;
+      if (s.last_id != 500 + 20 + 100 - 1 || s.data < 40) failures |= 64;  // went on to the last set
     }
     return failures;
   });
   if (status == test::kNoSmallDisk) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
-  EXPECT_EQ(status, 0) << "1: not started, 2: no failure noted, 4: older file changed, 8: no header, "
-                                        "16: a broken line, 32: gap not counted exactly, 64: logging did not go on";
+  EXPECT_EQ(status, 0) << "1: not started, 2: no failure noted, 4: older file changed, 8: a file without its "
+                          "header or with a broken line, 32: gap not counted exactly, 64: logging did not go on, "
+                          "128: files left that the log did not begin";
+}
+
+struct RotationTest : LoggerTest {
+  ZoneForTest zone{"UTC"};
+  std::string folder = home.file("logs");
+  std::string base = folder + "/run.csv";
+  RotationTest() { ::mkdir(folder.c_str(), 0700); }
+};
+
+TEST_F(RotationTest, BySizeEverySetGoesToOneFileAndEachFileBeginsWithItsHeader) {
+  struct Case {
+    const char* what;
+    const char* size;
+    int ticks;
+    const char* speed;
+    int sets_per_tick;
+    std::int64_t ms_per_tick;
+    bool same_second;  // several files begin in one second
+  } cases[] = {
+      {"a new file every few seconds", "2k", 60, "10Hz", 10, 1000, false},
+      {"several new files in one second", "1k", 60, "80Hz/90Hz", 9, 100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder);
+    ::mkdir(folder.c_str(), 0700);
+    RecorderRig rig;
+    rig.form.label("label_PAR_TCTRL_CYCLE1").set_text(c.speed);
+    rig.dev.position = 500;
+    rig.tick();
+    const LogRotation rule = *parse_log_rotation(c.size);
+    rig.dso.logger().set_rotation(rule);
+    ASSERT_TRUE(rig.dso.logger().DSO_CsvStartLogging(base));
+    for (int t = 0; t < c.ticks; ++t) rig.tick(c.sets_per_tick, c.ms_per_tick);
+    rig.dso.logger().DSO_CsvStopLogging();
+
+    const LogFiles files = files_from_debug(rig.form);
+    ASSERT_GE(files.paths.size(), 5u);
+    std::set<std::string> distinct(files.paths.begin(), files.paths.end());
+    EXPECT_EQ(distinct.size(), files.paths.size()) << "a file began twice";
+    std::size_t in_folder = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++in_folder;
+    EXPECT_EQ(in_folder, files.paths.size()) << "no other file, and run.csv itself is not written";
+    EXPECT_EQ(files.paths[0], rotated_log_name(base, civil_of_local_ms(rig.local_ms - c.ticks * c.ms_per_tick)));
+    const SeriesCheck s = check_series(files.paths, "run", rule.max_bytes);
+    for (const std::string& p : s.problems) ADD_FAILURE() << p;
+    EXPECT_EQ(s.first_id, 500);
+    // All but a last batch too small to be stamped yet.
+    EXPECT_GT(s.data, static_cast<long>(c.sets_per_tick) * c.ticks - 10);
+    EXPECT_EQ(s.last_id - s.first_id + 1, s.data);
+    EXPECT_EQ(s.gap, 0);
+    EXPECT_EQ(s.reported, 0);
+    for (std::size_t k = 0; k + 1 < files.paths.size(); ++k)
+      EXPECT_EQ(files.sets_said[k], data_lines_in(files.paths[k])) << "the count said for file " << k;
+    const bool numbered = std::any_of(files.paths.begin(), files.paths.end(),
+                                      [](const std::string& p) { return p.ends_with("-2.csv"); });
+    EXPECT_EQ(numbered, c.same_second);
+    EXPECT_EQ(rig.form.message_log().size(), 0u);
+  }
+}
+
+// The line's own time decides: every set taken before the full hour (or
+// midnight) is in the first file, every later one in the next.
+TEST_F(RotationTest, HourlyAndDailyFilesChangeAtTheLocalClocksBoundary) {
+  struct Case {
+    const char* rule;
+    CivilTime start;     // local time when logging starts
+    CivilTime boundary;  // where the second file begins
+  } cases[] = {
+      {"hourly", {2026, 12, 20, 14, 59, 50, 0}, {2026, 12, 20, 15, 0, 0, 0}},
+      {"daily", {2026, 12, 20, 23, 59, 50, 0}, {2026, 12, 21, 0, 0, 0, 0}},
+      {"daily", {2026, 12, 31, 23, 59, 50, 0}, {2027, 1, 1, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rule) + " at " + std::to_string(c.boundary.day));
+    std::filesystem::remove_all(folder);
+    ::mkdir(folder.c_str(), 0700);
+    RecorderRig rig;
+    rig.local_ms = local_ms_of(c.start) - 1000;
+    rig.dev.position = 500;
+    rig.tick(0, 1000);
+    rig.dso.logger().set_rotation(*parse_log_rotation(c.rule));
+    ASSERT_TRUE(rig.dso.logger().DSO_CsvStartLogging(base));
+    for (int t = 0; t < 30; ++t) rig.tick(10, 1000);
+    rig.dso.logger().DSO_CsvStopLogging();
+
+    const LogFiles files = files_from_debug(rig.form);
+    ASSERT_EQ(files.paths.size(), 2u);
+    EXPECT_EQ(files.paths[0], rotated_log_name(base, c.start));
+    const std::string boundary = format_dso_time(local_ms_of(c.boundary));
+    for (std::size_t k = 0; k < 2; ++k) {
+      const auto lines = lines_of(read_file(files.paths[k]));
+      ASSERT_GT(lines.size(), 2u);
+      for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i] < boundary, k == 0) << "file " << k << ": " << lines[i];
+    }
+    const SeriesCheck s = check_series(files.paths, "run");
+    for (const std::string& p : s.problems) ADD_FAILURE() << p;
+    EXPECT_EQ(s.data, 300);
+    EXPECT_EQ(s.gap, 0);
+  }
+}
+
+// A new file that cannot be made (the folder was moved away): the lines go
+// on in the file being written, said once, and the next file begins when the
+// folder is back. Nothing is lost or written twice.
+TEST_F(RotationTest, ANewFileThatCannotBeMadeLeavesTheLinesInTheOldOne) {
+  r.dso.logger().set_rotation(*parse_log_rotation("2k"));
+  ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(base));
+  r.tick(10, 1000);
+  const std::string moved = home.file("moved");
+  ASSERT_EQ(::rename(folder.c_str(), moved.c_str()), 0);
+  for (int t = 0; t < 10; ++t) r.tick(10, 1000);
+  EXPECT_EQ(r.debug_count("the recorder log cannot go on in a new file beside " + base), 1u);
+  ASSERT_EQ(::rename(moved.c_str(), folder.c_str()), 0);
+  for (int t = 0; t < 3; ++t) r.tick(10, 1000);
+  r.dso.logger().DSO_CsvStopLogging();
+  const LogFiles files = files_from_debug(r.form);
+  ASSERT_GE(files.paths.size(), 2u);
+  EXPECT_GT(read_file(files.paths[0]).size(), 2048u) << "the first file took the lines meanwhile";
+  const SeriesCheck s = check_series(files.paths, "run");
+  for (const std::string& p : s.problems) ADD_FAILURE() << p;
+  EXPECT_EQ(s.data, 140);
+  EXPECT_EQ(s.gap, 0);
+  EXPECT_TRUE(r.dso.logger().write_failure().empty()) << "no line was lost";
+  EXPECT_TRUE(r.form.message_log().empty());
+}
+
+// The rule may change while logging: from the next line on.
+TEST_F(RotationTest, TheChoiceBesideTheLoggerShowsAndSetsTheRule) {
+  Control& choice = r.form.combo_box(kDsoRotationChoice);
+  EXPECT_EQ(choice.selected_text(), "None");
+  r.dso.logger().set_rotation(*parse_log_rotation("64k"));
+  EXPECT_EQ(choice.selected_text(), "64k") << "a size no entry names gets one";
+  r.dso.logger().set_rotation(*parse_log_rotation("10M"));
+  EXPECT_EQ(choice.selected_text(), "10M");
+  EXPECT_EQ(choice.items().size(), log_rotation_choices().size() + 1);
+  choice.set_selected(0);
+  r.dso.logger().rotation_picked();
+  EXPECT_EQ(r.dso.logger().rotation(), LogRotation{});
+
+  ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
+  r.tick(30, 3000);
+  choice.set_selected(3);  // "1M" would take hours here; the first file stays
+  ASSERT_EQ(choice.selected_text(), "1M");
+  r.dso.logger().rotation_picked();
+  r.tick(10, 1000);
+  EXPECT_EQ(r.dso.logger().file_path(), path);
+  r.dso.logger().set_rotation(*parse_log_rotation("1k"));
+  r.tick(10, 1000);
+  EXPECT_NE(r.dso.logger().file_path(), path) << "a file larger than 1k gives way at the next line";
+  r.dso.logger().DSO_CsvStopLogging();
+  const auto first = lines_of(read_file(path));
+  EXPECT_EQ(first.size(), 1u + 40);
+  const SeriesCheck s = check_series({r.dso.logger().file_path()}, "Real Time Log");
+  for (const std::string& p : s.problems) ADD_FAILURE() << p;
+  EXPECT_EQ(s.first_id, 540);
 }
 
 struct ZoneCase {
