@@ -45,11 +45,12 @@ ValueLabel::ValueLabel(const QString& text, Room room) : QLabel(text), room_(roo
   auto* copy = new QAction(tr("Copy"), this);
   connect(copy, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setText(this->text()); });
   addAction(copy);
+  if (room_ != Room::Fixed) return;
   // The label fills its own background, so a new value repaints the label
   // and not the group box and page behind it (a group box's title is shaped
   // anew on every paint).
   setAttribute(Qt::WA_OpaquePaintEvent);
-  if (room_ == Room::Fixed) fix_size();
+  fix_size();
 }
 
 int ValueLabel::field_width() const {
@@ -148,6 +149,11 @@ void ValueLabel::widen(int width) {
 }
 
 void ValueLabel::paintEvent(QPaintEvent* event) {
+  // A label that takes the room it is given may wrap: QLabel draws it.
+  if (room_ != Room::Fixed) {
+    QLabel::paintEvent(event);
+    return;
+  }
   // What QLabel draws for a plain text on one line, with one painter and no
   // line layout: background, frame, then the text on its baseline, in the
   // colours of the widget's state as a style takes them.

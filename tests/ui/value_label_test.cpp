@@ -65,6 +65,10 @@ TEST_F(WindowTest, ValueChangesOnTheMonitorPageRepaintWithoutLayout) {
       {"label_Bar_ObjectTemp1", "25.000 \u00B0C", "-3.125 \u00B0C"},
       {"label_Bar_ActCurrent2", "0.00 A", "-1.25 A"},
   };
+  // Lets what a widening sets going (group, page, scroll area) run to its end.
+  auto settle = [&] {
+    for (int i = 0; i < 5; ++i) pump();
+  };
   auto show = [&](bool first) {
     on_core([&] {
       for (const Case& c : kCases) core->form().label(c.label).set_text(first ? c.first : c.second);
@@ -72,6 +76,7 @@ TEST_F(WindowTest, ValueChangesOnTheMonitorPageRepaintWithoutLayout) {
   };
   show(true);
   show(false);
+  settle();
   std::map<std::string, QRect> placed;
   for (const Case& c : kCases) placed[c.label] = widget<QLabel>(c.label)->geometry();
 
@@ -97,6 +102,9 @@ TEST_F(WindowTest, ATextWiderThanItsLabelWidensItsColumnOnceAndNothingNarrows) {
   auto* voltage = widget<QLabel>("label_PAR_TOBJ_U1");
   auto* adc = widget<QLabel>("label_MoniTempObj1_ADC");
   ASSERT_TRUE(resistance && voltage && adc);
+  auto settle = [&] {
+    for (int i = 0; i < 5; ++i) pump();
+  };
   const int before = resistance->width();
   EXPECT_EQ(voltage->width(), before);
 
@@ -105,6 +113,7 @@ TEST_F(WindowTest, ATextWiderThanItsLabelWidensItsColumnOnceAndNothingNarrows) {
   EXPECT_GE(resistance->width(), resistance->minimumSizeHint().width()) << "cut off";
   EXPECT_EQ(voltage->width(), resistance->width()) << "the column is no longer even";
   EXPECT_EQ(adc->width(), resistance->width()) << "the column is no longer even";
+  settle();
   const QRect wide = resistance->geometry();
 
   // Back to a short value and out again: no jump, no layout.
