@@ -117,13 +117,7 @@ TEST(HistoryEndToEnd, AHistoryLogInFilesOfASizeHasEachRowOnceAndEachFileItsHeade
                           "--history-interval", "1", "--log-rotate", "1k"}));
   ASSERT_TRUE(tool.wait_for_text("status: Connected", kConnectWait));
   const std::string goes_on = "History log goes on in ";
-  const auto deadline = std::chrono::steady_clock::now() + 40s;
-  std::size_t from = 0;
-  for (int k = 0; k < 3; ++k) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    ASSERT_TRUE(tool.wait_for_text(goes_on, std::max(left, 0ms), &from)) << "only " << k + 1 << " files";
-  }
+  ASSERT_TRUE(tool.wait_for_text_count(goes_on, 3, 40s)) << "fewer than four files";
   EXPECT_EQ(tool.stop(), 0);
 
   std::vector<std::string> files;

@@ -253,12 +253,7 @@ TEST(RecorderEndToEnd, ALogInFilesOfASizeHasEverySetOnceAndEachFileItsHeader) {
   ASSERT_TRUE(tool.wait_for_text("status: Connected", 20s));
   const std::string goes_on = "the recorder log goes on in ";
   // About 6 kB a second: the fourth file begins after some 20 s.
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  std::size_t from = 0;
-  for (int k = 0; k < 3; ++k) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    ASSERT_TRUE(tool.wait_for_text(goes_on, std::max(left, 0ms), &from)) << "only " << k + 1 << " files";
-  }
+  ASSERT_TRUE(tool.wait_for_text_count(goes_on, 3, 60s)) << "fewer than four files";
   EXPECT_EQ(tool.stop(), 0);
   sim.stop();
 

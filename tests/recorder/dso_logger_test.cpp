@@ -393,23 +393,6 @@ TEST_F(LoggerTest, AStopWritesNoConnectionLostLine) {
 
 // --- a new file now and then (--log-rotate) -------------------------------------
 
-// The process's time zone for one test: the recorder writes local times.
-struct ZoneForTest {
-  explicit ZoneForTest(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ZoneForTest() {
-    if (saved)
-      ::setenv("TZ", saved->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-  std::optional<std::string> saved;
-};
-
 // The files of a log in the order the logger began them, as its debug
 // output names them, each with the sets it said the file holds (the last
 // one's count is not said: -1).
@@ -494,8 +477,12 @@ SeriesCheck check_series(const std::vector<std::string>& paths, const std::strin
         continue;
       }
       const long id = std::stol(f[3]);
-      if (c.last_id >= 0 && id <= c.last_id) c.problems.push_back(where + ": position " + f[3] + " again");
-      if (c.last_id >= 0) c.gap += id - c.last_id - 1;
+      if (c.last_id >= 0) {
+        // Positions are 16 bits and wrap.
+        const long step = (id - c.last_id + 65536) % 65536;
+        if (step == 0 || step > 32768) c.problems.push_back(where + ": position " + f[3] + " again");
+        c.gap += step - 1;
+      }
       if (c.first_id < 0) c.first_id = id;
       c.last_id = id;
       ++c.data;
@@ -521,7 +508,7 @@ TEST(DsoLoggerDisk, AFullDiskCutsBackToWholeLinesAndLoggingGoesOnWhenSpaceReturn
   test::TestHome home;
   const std::string folder = home.file("small");
   ::mkdir(folder.c_str(), 0700);
-  ZoneForTest zone{"UTC"};
+  test::ScopedZone zone{"UTC"};
   struct Case {
     bool older_file;
     const char* rotation;
@@ -576,7 +563,7 @@ TEST(DsoLoggerDisk, AFullDiskCutsBackToWholeLinesAndLoggingGoesOnWhenSpaceReturn
 }
 
 struct RotationTest : LoggerTest {
-  ZoneForTest zone{"UTC"};
+  test::ScopedZone zone{"UTC"};
   std::string folder = home.file("logs");
   std::string base = folder + "/run.csv";
   RotationTest() { ::mkdir(folder.c_str(), 0700); }
@@ -674,6 +661,31 @@ TEST_F(RotationTest, HourlyAndDailyFilesChangeAtTheLocalClocksBoundary) {
     EXPECT_EQ(s.data, 300);
     EXPECT_EQ(s.gap, 0);
   }
+}
+
+// The night the clocks go back (Berlin, 25 Oct 2026, 03:00 CEST -> 02:00
+// CET): the hour the clock shows twice goes to one file, no name is made
+// twice, and the next full hour begins the next file.
+TEST_F(RotationTest, HourlyFilesAcrossTheNightTheClocksGoBack) {
+  test::ScopedZone berlin{"Europe/Berlin"};
+  RecorderRig rig;
+  rig.local_ms = test::utc_ms(2026, 10, 24, 23, 59, 40, 0);  // 01:59:40 CEST
+  rig.dev.position = 500;
+  rig.tick(0, 10'000);
+  rig.dso.logger().set_rotation({LogRotationKind::kHourly, 0});
+  ASSERT_TRUE(rig.dso.logger().DSO_CsvStartLogging(base));
+  // To 03:00:30 CET, in ticks of 10 s.
+  while (rig.local_ms < test::utc_ms(2026, 10, 25, 2, 0, 30, 0)) rig.tick(100, 10'000);
+  rig.dso.logger().DSO_CsvStopLogging();
+  const LogFiles files = files_from_debug(rig.form);
+  ASSERT_EQ(files.paths.size(), 3u);
+  EXPECT_EQ(files.paths[0], folder + "/run-20261025-015950.csv");
+  EXPECT_EQ(files.paths[1], folder + "/run-20261025-020000.csv");
+  EXPECT_EQ(files.paths[2], folder + "/run-20261025-030000.csv");
+  EXPECT_EQ(files.sets_said[1], 2 * 36'000) << "two hours shown as 02:00 to 02:59";
+  const SeriesCheck s = check_series(files.paths, "run");
+  for (const std::string& p : s.problems) ADD_FAILURE() << p;
+  EXPECT_EQ(s.gap, 0);
 }
 
 // A new file that cannot be made (the folder was moved away): the lines go

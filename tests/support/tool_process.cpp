@@ -60,6 +60,18 @@ std::optional<std::string> ToolProcess::wait_for_text(const std::string& text,
   return wait_for_line([&](const std::string& l) { return contains(l, text); }, timeout, from);
 }
 
+bool ToolProcess::wait_for_text_count(const std::string& text, std::size_t count,
+                                      std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::size_t from = 0;
+  for (std::size_t seen = 0; seen < count; ++seen) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!wait_for_text(text, std::max(left, std::chrono::milliseconds(0)), &from)) return false;
+  }
+  return true;
+}
+
 std::size_t ToolProcess::count(const LinePredicate& match) const {
   const std::vector<std::string> all = lines();
   return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), match));

@@ -37,6 +37,8 @@ class ToolProcess {
   // The lines as the events they report, the level in front taken off
   // ("[info] status: Connected" is "status: Connected"); the waits and
   // counts match these.
+  // Waits until `count` lines hold `text`, within one deadline for all.
+  bool wait_for_text_count(const std::string& text, std::size_t count, std::chrono::milliseconds timeout);
   std::vector<std::string> lines() const;
   // The lines as printed, the level included.
   std::vector<std::string> raw_lines() const { return process_.stderr_lines(); }
