@@ -50,6 +50,7 @@
 #include "app/service_core.h"
 #include "params/catalogue.h"
 #include "platform/number_format.h"
+#include "offscreen_app.h"
 #include "sim_child.h"
 #include "support/test_env.h"
 #include "ui/core_bridge.h"
@@ -79,17 +80,13 @@ test::TestHome& home() {
 }
 
 QApplication& app() {
-  static int argc = 1;
-  static char name[] = "ui_monitor_page_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static QApplication& a = [] () -> QApplication& {
     // The window's memory and settings go to a folder of the run's own.
     setenv("XDG_CONFIG_HOME", home().config_home().c_str(), 1);
     setenv("XDG_DATA_HOME", home().data_home().c_str(), 1);
-    return new QApplication(argc, argv);
+    return qrm::bench::offscreen_app();
   }();
-  return *a;
+  return a;
 }
 
 double process_cpu_seconds() {
