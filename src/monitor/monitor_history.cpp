@@ -41,6 +41,8 @@ MonitorHistory::MonitorHistory(FormModel& form, const LinkState& link, ParConfig
   form.button("button_ExportLoggedDataToCSV").set_text("Export Logged Monitor Data to CSV File");
   checkBox_ExportAllValuesToCSV_.set_text("Export all Monitor Values to CSV File (Debug)");
   show_log_rotation(comboBox_MonitorLogRotate_, log_rotation_.rule());
+  // The rule is the history log's; without one open it would do nothing.
+  comboBox_MonitorLogRotate_.set_enabled(false);
   checkBox_ExportIsoTimes_.set_text(std::string(kIsoTimesCaption));
 }
 
@@ -163,6 +165,7 @@ bool MonitorHistory::open_history_log(const std::string& path, bool keep_rows, s
     return false;
   }
   log_base_path_ = path;
+  comboBox_MonitorLogRotate_.set_enabled(true);
   log_rotation_.file_started(local_ms_of(now));
   rotation_failing_ = false;
   rows_in_file_ = 0;

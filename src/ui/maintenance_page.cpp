@@ -16,10 +16,11 @@ constexpr int kAddressChars = 19;
 
 // When a logger's file gives way to a new one; the core fills in a size
 // given on the command line.
-QComboBox* make_rotation_choice(const char* name) {
+QComboBox* make_rotation_choice(const char* name, std::string_view log) {
   QComboBox* choice = make_combo_box(name, log_rotation_choices(), false);
   choice->setCurrentIndex(0);
-  choice->setToolTip("Start a new log file once the file reaches the size, or at every full hour or day. "
+  choice->setToolTip(qstr(log) +
+                     " goes on in a new file once the file reaches the size, or at every full hour or day. "
                      "Each file is named after the log's name with the time of its first line.");
   return choice;
 }
@@ -74,7 +75,7 @@ void build_monitor_data_logger(GroupBuilder& g) {
   g.wide(make_button("button_ExportLoggedDataToCSV", "Export Logged Monitor Data to CSV File"));
   g.wide(make_check_box("checkBox_ExportAllValuesToCSV", "Export all Monitor Values to CSV File (Debug)",
                         false));
-  g.line("New Log File", make_rotation_choice("comboBox_MonitorLogRotate"));
+  g.line("New Log File", make_rotation_choice("comboBox_MonitorLogRotate", "The history log of --log-history"));
   g.wide(make_iso_times_box("checkBox_ExportIsoTimes"));
 }
 
@@ -91,7 +92,7 @@ void build_real_time_data_logger(GroupBuilder& g) {
   stop->setEnabled(false);
   g.row_of({make_button("button_DSO_StartLogging", "Start Logging"), stop});
   g.value_line("Number of Log Entries [..]", "label_DSO_NrOfLogEntrys", "0");
-  g.line("New Log File", make_rotation_choice("comboBox_DSO_LogRotate"));
+  g.line("New Log File", make_rotation_choice("comboBox_DSO_LogRotate", "The log"));
   g.wide(make_iso_times_box("checkBox_DSO_IsoTimes"));
 }
 

@@ -736,9 +736,11 @@ TEST_F(HistoryRotationTest, ANewFileThatCannotBeMadeLeavesTheRowsInTheOldOne) {
 TEST_F(HistoryRotationTest, TheChoiceBesideTheLoggerShowsAndSetsTheRule) {
   Control& choice = form.combo_box(kHistoryRotationChoice);
   EXPECT_EQ(choice.selected_text(), "None");
+  EXPECT_FALSE(choice.enabled()) << "no history log to start new files of";
   history.set_rotation(*parse_log_rotation("3k"));
   EXPECT_EQ(choice.selected_text(), "3k");
   ASSERT_TRUE(history.open_history_log(base, false));
+  EXPECT_TRUE(choice.enabled());
   ASSERT_TRUE(input.select(kHistoryRotationChoice, 0));
   EXPECT_EQ(history.rotation(), LogRotation{});
   for (int s = 10; s < 14; ++s) tick_at(s);
