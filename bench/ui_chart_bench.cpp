@@ -21,19 +21,11 @@
 #include "ui/core_bridge.h"
 #include "ui/live_chart_view.h"
 #include "ui/main_window.h"
+#include "offscreen_app.h"
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "ui_chart_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
+QApplication& app() { return qrm::bench::offscreen_app(); }
 
 // A chart update holding `points` samples of eight plausible curves.
 qrm::ChartUpdate chart_data(std::size_t points) {

@@ -13,19 +13,11 @@
 
 #include "recorder/fast_chart.h"
 #include "ui/fast_chart_view.h"
+#include "offscreen_app.h"
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "ui_fast_chart_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
+QApplication& app() { return qrm::bench::offscreen_app(); }
 
 qrm::FastChartUpdate snapshot(std::size_t points) {
   qrm::FastChartUpdate u;

@@ -23,7 +23,7 @@ void lut_control(GroupBuilder& g, int channel) {
   GroupBuilder status("Status");
   status.row_of({make_button(("button_LUT" + n + "_Start").c_str(), "Start"),
                  make_button(("button_LUT" + n + "_Cancel").c_str(), "Cancel")});
-  status.wide(make_value_label(("label_LUT" + n + "_Status").c_str(), "N/A"));
+  status.wide(make_value_label(("label_LUT" + n + "_Status").c_str(), "N/A", ValueLabel::Room::Stretch));
   QLabel* hint = make_plain_label(("label_LUT_Hint" + n).c_str(), "");
   hint->setWordWrap(true);
   QPalette p = hint->palette();

@@ -61,7 +61,7 @@ void build_auto_tuning(GroupBuilder& g) {
   GroupBuilder status("2. Status");
   status.row_of({make_button("button_AutoTune_Tuning_Start", "Start"),
                  make_button("button_AutoTune_Tuning_Stop", "Cancel")});
-  QLabel* state = make_value_label("label_AutoTune_Status", "N/A");
+  QLabel* state = make_value_label("label_AutoTune_Status", "N/A", ValueLabel::Room::Stretch);
   state->setWordWrap(true);
   status.line("Status", state);
   status.wide(make_progress_bar("progressBar_AutoTune"));

@@ -15,6 +15,7 @@
 #include <chrono>
 
 #include "form/debug_log.h"
+#include "ui/value_label.h"
 
 namespace qrm::ui {
 
@@ -235,7 +236,11 @@ void ControlBinding::apply(const ControlChange& change) {
 
   if (auto* l = qobject_cast<QLabel*>(w)) {
     const QString text = qs(s.text);
-    if (l->text() != text) l->setText(text);
+    if (auto* value = qobject_cast<ValueLabel*>(l)) {
+      value->show_text(text);
+    } else if (l->text() != text) {
+      l->setText(text);
+    }
     set_label_back(l, s.back);
   } else if (auto* ed = qobject_cast<QLineEdit*>(w)) {
     const QString text = qs(s.text);

@@ -7,6 +7,7 @@
 #include "form/form_model.h"
 #include "ui/control_binding.h"
 #include "ui/group_box.h"
+#include "ui/value_label.h"
 
 namespace qrm::ui {
 
@@ -21,20 +22,6 @@ constexpr int kNewColumn = 2;
 constexpr int kColumns = 3;
 constexpr int kChoiceChars = 6;
 
-// A value label is at least a few characters wide, so the columns line up,
-// and grows with its text, so a long value is never cut off.
-class ValueLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-  QSize minimumSizeHint() const override {
-    QSize s = QLabel::minimumSizeHint();
-    s.setWidth(std::max(s.width(), fontMetrics().horizontalAdvance(QString(kFieldChars, QLatin1Char('0'))) +
-                                       2 * frameWidth() + 2 * margin() + 4));
-    return s;
-  }
-  QSize sizeHint() const override { return QLabel::sizeHint().expandedTo(minimumSizeHint()); }
-};
-
 }  // namespace
 
 QString qstr(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
@@ -43,11 +30,9 @@ void set_field_width(QWidget* w, int chars) {
   w->setMinimumWidth(QFontMetrics(w->font()).horizontalAdvance(QString(chars, QLatin1Char('0'))));
 }
 
-QLabel* make_value_label(const char* name, std::string_view text) {
-  auto* l = new ValueLabel(qstr(text));
+QLabel* make_value_label(const char* name, std::string_view text, ValueLabel::Room room) {
+  auto* l = new ValueLabel(qstr(text), room);
   ControlBinding::mark(l, name, ControlKind::Label);
-  l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return l;
 }
 

@@ -18,12 +18,15 @@
 #include <span>
 #include <string_view>
 
+#include "ui/value_label.h"
+
 namespace qrm::ui {
 
 QString qstr(std::string_view text);
 
 // Named controls, marked for the binding.
-QLabel* make_value_label(const char* name, std::string_view text);
+QLabel* make_value_label(const char* name, std::string_view text,
+                         ValueLabel::Room room = ValueLabel::Room::Fixed);
 QLabel* make_plain_label(const char* name, std::string_view text);
 QLineEdit* make_text_box(const char* name, std::string_view text = {});
 QPlainTextEdit* make_multiline_text_box(const char* name);

@@ -55,12 +55,11 @@ class StatusLabel : public QLabel {
 };
 
 QLabel* bar_label(const char* name, std::string_view text) {
-  QLabel* l = make_value_label(name, text);
+  auto* l = static_cast<ValueLabel*>(make_value_label(name, text));
   l->setAlignment(Qt::AlignCenter);
-  // A readout is as wide as its longest value ("-273.000 °C"), not as wide
-  // as a maximised window would make it.
-  l->setMaximumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("-0000.000 \u00B0C")));
-
+  // A readout grows with its values up to its longest one ("-273.000 °C"),
+  // not as wide as a maximised window would make it.
+  l->limit_width_to(QStringLiteral("-0000.000 \u00B0C"));
   return l;
 }
 

@@ -43,7 +43,7 @@ void build_service_communication(GroupBuilder& g) {
                  make_text_box("textBox_DeviceAddressForServiceCom", "0"));
   // An address with its port ("127.100.79.24:50000") is read whole: the
   // actual address, and under it the new one, each as wide as both columns.
-  QLabel* ip = make_value_label("label_Ethernet_IP", "");
+  QLabel* ip = make_value_label("label_Ethernet_IP", "", ValueLabel::Room::Stretch);
   QLineEdit* new_ip = make_text_box("textBox_Ethernet_IP");
   for (QWidget* w : {static_cast<QWidget*>(ip), static_cast<QWidget*>(new_ip)}) {
     set_field_width(w, kAddressChars);
