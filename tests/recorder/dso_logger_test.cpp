@@ -713,6 +713,32 @@ TEST_F(RotationTest, ANewFileThatCannotBeMadeLeavesTheLinesInTheOldOne) {
   EXPECT_TRUE(r.form.message_log().empty());
 }
 
+// An older file of the log's name is replaced only by a whole log, also
+// when a rule set while logging moves the lines on to new files: the file
+// written so far takes its place then, and the older one stays whole until.
+TEST_F(RotationTest, AnOlderFileIsReplacedWholeWhenTheLogMovesOnToNewFiles) {
+  { std::ofstream(path) << "old log"; }
+  ASSERT_TRUE(r.dso.logger().DSO_CsvStartLogging(path));
+  r.tick(10, 1000);
+  EXPECT_EQ(read_file(path), "old log");
+  r.dso.logger().set_rotation(*parse_log_rotation("1k"));
+  for (int t = 0; t < 3; ++t) r.tick(10, 1000);
+  EXPECT_NE(r.dso.logger().file_path(), path);
+  const auto replaced = lines_of(read_file(path));
+  ASSERT_GE(replaced.size(), 2u);
+  EXPECT_EQ(replaced[0], kDsoCsvHeader);
+  r.dso.logger().DSO_CsvStopLogging();
+  std::vector<std::string> files{path};
+  for (const std::string& p : files_from_debug(r.form).paths) files.push_back(p);
+  ASSERT_GE(files.size(), 2u);
+  const SeriesCheck s = check_series(std::vector<std::string>(files.begin() + 1, files.end()), "Real Time Log");
+  for (const std::string& p : s.problems) ADD_FAILURE() << p;
+  EXPECT_EQ(static_cast<long>(replaced.size()) - 1 + s.data, 40);
+  EXPECT_EQ(s.first_id, 500 + static_cast<long>(replaced.size()) - 1);
+  EXPECT_TRUE(r.dso.logger().write_failure().empty());
+  EXPECT_TRUE(r.form.message_log().empty());
+}
+
 // The rule may change while logging: from the next line on.
 TEST_F(RotationTest, TheChoiceBesideTheLoggerShowsAndSetsTheRule) {
   Control& choice = r.form.combo_box(kDsoRotationChoice);
