@@ -14,12 +14,10 @@ namespace qrm {
 
 namespace {
 
-mode_t default_mode() {
-  // umask can only be read by setting it; nothing else in the process sets it.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
+// A new log gets this less the umask, which the kernel applies. Reading the
+// umask ourselves would mean setting it for a moment, and a file another
+// thread made meanwhile (an export from the window) would miss it.
+constexpr mode_t kNewLogMode = 0666;
 
 std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -69,27 +67,24 @@ bool LogFile::open(const std::string& path) {
     if (!::realpath(path.c_str(), resolved)) return false;
     target = resolved;
   }
-  mode_t mode = default_mode();
-  if (::stat(target.c_str(), &st) != 0 && errno == ENOENT) {
+  if (::stat(target.c_str(), &st) != 0) {
+    if (errno != ENOENT) return false;
     // A new file is written under its own name from the first line on, so it
     // can be followed while it grows and a crash loses at most the last
     // unflushed lines; there is no older file to protect.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewLogMode);
     if (fd < 0) return false;
     fd_ = fd;
     target_ = std::move(target);
     temp_.clear();
-    mode_ = mode;
     reset_state();
     return true;
   }
-  if (::stat(target.c_str(), &st) == 0) {
-    // No write bit counts even for a user whom the system would let write.
-    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return false;
-    mode = st.st_mode & 07777;
-  } else if (errno != ENOENT) {
-    return false;
-  }
+  // The older file is replaced only by a whole log, which takes its
+  // permission bits. No write bit counts even for a user whom the system
+  // would let write.
+  if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return false;
+  const mode_t mode = st.st_mode & 07777;
   std::string tmpl = folder_of(target) + "/." + name_of(target) + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
@@ -99,7 +94,6 @@ bool LogFile::open(const std::string& path) {
   fd_ = fd;
   target_ = std::move(target);
   temp_ = name.data();
-  mode_ = mode;
   reset_state();
   return true;
 }
@@ -109,7 +103,6 @@ void LogFile::adopt_new(int fd, const std::string& path) {
   fd_ = fd;
   target_ = path;
   temp_.clear();
-  mode_ = 0;
   reset_state();
 }
 

@@ -65,7 +65,6 @@ class LogFile {
   std::string target_;
   std::string temp_;
   std::string buffer_;
-  mode_t mode_ = 0;
   off_t size_ = 0;  // bytes of whole lines in the file
   bool lost_lines_ = false;
   std::string last_error_;
