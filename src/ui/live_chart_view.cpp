@@ -195,7 +195,20 @@ void LiveChartView::apply(const ChartUpdate& u) {
   const double start = static_cast<double>(first_index_) + u.view_start;
   if (!panning_) time_axis()->setRange(start, start + u.view_size);
   apply_axes(u);
-  replot(QCustomPlot::rpQueuedReplot);
+  // The samples come every half second whichever page is shown; a chart
+  // that is not shown is drawn once, when it shows, not on every sample.
+  if (isVisible()) {
+    replot(QCustomPlot::rpQueuedReplot);
+  } else {
+    replot_when_shown_ = true;
+  }
+}
+
+void LiveChartView::showEvent(QShowEvent* event) {
+  QCustomPlot::showEvent(event);
+  if (!replot_when_shown_) return;
+  replot_when_shown_ = false;
+  replot();
 }
 
 void LiveChartView::apply_axes(const ChartUpdate& u) {

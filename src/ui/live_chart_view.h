@@ -41,6 +41,7 @@ class LiveChartView : public QCustomPlot {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   class TimeTicker;
@@ -59,6 +60,8 @@ class LiveChartView : public QCustomPlot {
   bool panning_ = false;
   double pan_start_x_ = 0;
   QCPRange pan_start_range_;
+  // Data came while the chart was not shown; it is drawn when it shows.
+  bool replot_when_shown_ = false;
 };
 
 }  // namespace qrm::ui

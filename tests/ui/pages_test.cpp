@@ -181,6 +181,32 @@ TEST_F(WindowTest, StatusTextHasItsWidthBesideTheButtons) {
   }
 }
 
+// Samples come every half second on every page; the chart is drawn only
+// while it is shown, and once with all it missed when it shows again.
+TEST_F(WindowTest, AChartThatIsNotShownIsDrawnWhenItShows) {
+  ui::LiveChartView* view = window->live_chart();
+  ASSERT_NE(view, nullptr);
+  int replots = 0;
+  QObject::connect(view, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+  bring_to_front(*window, "tabPage_Monitor");
+  pump();
+  const int before = replots;
+  for (int sample = 0; sample < 5; ++sample) {
+    on_core([&] {
+      core->link().gbServiceComOK = true;
+      core->form().label("label_PAR_OBJ1_TEMPERATURE").set_tag("25.5");
+      core->live_chart().GraphFunctions_Run();
+      core->live_chart().publish();
+    });
+  }
+  EXPECT_EQ(view->point_count(), 5u) << "the samples still reach the view";
+  EXPECT_EQ(replots, before) << "a chart that is not shown was drawn";
+  bring_to_front(*window, "tabPage_Chart");
+  pump();
+  EXPECT_GT(replots, before);
+  EXPECT_DOUBLE_EQ(view->series(0)->data()->at(4)->value, 25.5);
+}
+
 TEST_F(WindowTest, LiveChartSamplesReachTheViewAndTheFirstViewReleasesTheBoxes) {
   bring_to_front(*window, "tabPage_Chart");
   pump();  // the core learns that the chart is shown
