@@ -38,12 +38,6 @@ using test::RemoteClient;
 using test::SimProcess;
 using test::ToolProcess;
 
-bool has_line(const ToolProcess& tool, const std::string& text) {
-  const std::vector<std::string> lines = tool.lines();
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
 // Requests the simulator's trace shows ("<time> < frame").
 std::size_t requests_seen(const SimProcess& sim) {
   const std::vector<std::string> lines = sim.lines();
@@ -86,8 +80,8 @@ TEST_P(ProcedureRunsRefuseHostileFiles, BeforeTheLinkIsOpenedWithOrWithoutADevic
     const std::optional<int> code = tool.wait_for_exit(20s);
     ASSERT_TRUE(code.has_value()) << "the run did not end";
     EXPECT_EQ(*code, 1);
-    EXPECT_TRUE(has_line(tool, c.reason));
-    EXPECT_FALSE(has_line(tool, "status: Connected"));
+    EXPECT_TRUE(tool.has_line(c.reason));
+    EXPECT_FALSE(tool.has_line("status: Connected"));
     if (sim) {
       EXPECT_EQ(requests_seen(*sim), 0u);
     }

@@ -50,12 +50,6 @@ std::vector<std::string> requests(const SimProcess& sim, std::string_view prefix
   return out;
 }
 
-bool has_line(const ToolProcess& tool, const std::string& text) {
-  const std::vector<std::string> lines = tool.lines();
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
 std::string write_table(const test::TestHome& home, int waits, int wait_ms) {
   std::ofstream out(home.file("table.csv"), std::ios::binary);
   out << "Instruction;Field 1;Field 2\r\nTABLE_INFO;START;1\r\n";
@@ -94,10 +88,10 @@ TEST_F(ProceduresEndToEnd, LookupTableOfThreeHundredLinesDownloadsStartsRunsAndI
   const std::optional<int> code = run.wait_for_exit(60s);
   ASSERT_TRUE(code.has_value()) << "the run did not end";
   EXPECT_EQ(*code, 0);
-  EXPECT_TRUE(has_line(run, "lut: loaded 299 records (10 pages)"));
-  EXPECT_TRUE(has_line(run, "lut: 99% Analyzing Data..."));
-  EXPECT_TRUE(has_line(run, "lut: 100% Download Successful"));
-  EXPECT_TRUE(has_line(run, "lut: CH1 Executing Line"));
+  EXPECT_TRUE(run.has_line("lut: loaded 299 records (10 pages)"));
+  EXPECT_TRUE(run.has_line("lut: 99% Analyzing Data..."));
+  EXPECT_TRUE(run.has_line("lut: 100% Download Successful"));
+  EXPECT_TRUE(run.has_line("lut: CH1 Executing Line"));
 
   std::set<std::string> pages;
   for (const std::string& p : requests(sim, "?LT1")) pages.insert(p.substr(0, 12));
@@ -131,8 +125,8 @@ TEST_F(ProceduresEndToEnd, BusySimulatorRepeatsPagesAndOneBusyForEverIsGivenUp) 
     const std::optional<int> code = run.wait_for_exit(60s);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
-    EXPECT_TRUE(has_line(run, "Device is Busy. Waiting..."));
-    EXPECT_TRUE(has_line(run, "lut: 100% Download Successful"));
+    EXPECT_TRUE(run.has_line("Device is Busy. Waiting..."));
+    EXPECT_TRUE(run.has_line("lut: 100% Download Successful"));
     EXPECT_GT(requests(sim, "?LT1").size(), 4u);  // 4 pages, some sent again
   }
   SimProcess sim({"--listen", ip_ + ":50000", "--lut-busy", "1"});
@@ -142,7 +136,7 @@ TEST_F(ProceduresEndToEnd, BusySimulatorRepeatsPagesAndOneBusyForEverIsGivenUp) 
   const std::optional<int> code = run.wait_for_exit(60s);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 1);
-  EXPECT_TRUE(has_line(run, "lut: error: Device stayed Busy for too long. Please Try again."));
+  EXPECT_TRUE(run.has_line("lut: error: Device stayed Busy for too long. Please Try again."));
 }
 
 TEST_F(ProceduresEndToEnd, BadTableFileExitsWithTheErrorAndItsLine) {
@@ -152,7 +146,7 @@ TEST_F(ProceduresEndToEnd, BadTableFileExitsWithTheErrorAndItsLine) {
   const std::optional<int> code = run.wait_for_exit(20s);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 1);
-  EXPECT_TRUE(has_line(run, "Error in Field2 Conversion on Line 3 (Positive Int32 expected)"));
+  EXPECT_TRUE(run.has_line("Error in Field2 Conversion on Line 3 (Positive Int32 expected)"));
 
   ToolProcess wrong;
   ASSERT_TRUE(wrong.start({"/IP", ip_, "--lut-download", home_.file("bad.csv"), "--lut-start", "3:1"}));
@@ -191,10 +185,10 @@ TEST(ProceduresCommandLine, TuningRefusedByTheDeviceExitsWithItsError) {
   const std::optional<int> code = run.wait_for_exit(30s);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 1);
-  EXPECT_TRUE(has_line(run, "auto-tune: status: Error. Check Error Number!"));
+  EXPECT_TRUE(run.has_line("auto-tune: status: Error. Check Error Number!"));
   // The reason in words, and the page's hint before the start.
-  EXPECT_TRUE(has_line(run, "auto-tune: error: Error. Check Error Number! (error number 173: Auto Tune Error"));
-  EXPECT_TRUE(has_line(run, "auto-tune: hint: Please set"));
+  EXPECT_TRUE(run.has_line("auto-tune: error: Error. Check Error Number! (error number 173: Auto Tune Error"));
+  EXPECT_TRUE(run.has_line("auto-tune: hint: Please set"));
 }
 
 TEST_F(ProceduresEndToEnd, StopDuringATuningRunCancelsItOnTheDevice) {
@@ -212,7 +206,7 @@ TEST_F(ProceduresEndToEnd, StopDuringATuningRunCancelsItOnTheDevice) {
   const std::optional<int> code = run.wait_for_exit(30s);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 143);
-  EXPECT_TRUE(has_line(run, "auto-tune: error: cancelled by SIGTERM: the tuning cancel was sent to CH1"));
+  EXPECT_TRUE(run.has_line("auto-tune: error: cancelled by SIGTERM: the tuning cancel was sent to CH1"));
   EXPECT_EQ(requests(sim, value_set_payload(51001, 1, 1)).size(), 1u);
 }
 
@@ -230,8 +224,8 @@ TEST_F(ProceduresEndToEnd, TuningRidesOutADroppedConnection) {
   const std::optional<int> code = run.wait_for_exit(90s);
   ASSERT_TRUE(code.has_value()) << "the run did not end";
   EXPECT_EQ(*code, 0);
-  EXPECT_TRUE(has_line(run, "auto-tune: the link to the device was lost; waiting for it"));
-  EXPECT_TRUE(has_line(run, "auto-tune: status: Success. Tuning Complete!"));
+  EXPECT_TRUE(run.has_line("auto-tune: the link to the device was lost; waiting for it"));
+  EXPECT_TRUE(run.has_line("auto-tune: status: Success. Tuning Complete!"));
   std::ifstream in(home_.file("tune.json"));
   const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (const char* field : {"\"procedure\":\"auto-tune\"", "\"outcome\":\"ok\"", "\"channel\":1", "\"kp\":",
@@ -254,8 +248,8 @@ TEST_F(ProceduresEndToEnd, TuningRunFromStartToSuccessThenCopyAndTheValuesReadBa
   EXPECT_EQ(*code, 0);
   // At this speed the short phases may fall between two passes.
   for (const char* status : {"Acquiring Data...", "Success. Tuning Complete!"})
-    EXPECT_TRUE(has_line(run, std::string("auto-tune: status: ") + status)) << status;
-  EXPECT_TRUE(has_line(run, "auto-tune: recommended values written to CH1"));
+    EXPECT_TRUE(run.has_line(std::string("auto-tune: status: ") + status)) << status;
+  EXPECT_TRUE(run.has_line("auto-tune: recommended values written to CH1"));
   std::optional<double> kp;
   for (const std::string& line : run.lines()) {
     const std::string head = "auto-tune: result: Kp = ";

@@ -45,10 +45,6 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-bool has_line(const std::vector<std::string>& lines, const std::string& text) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
 // The payloads of the simulator's request lines ("<time> < %AASSSS<payload>CCCC").
 std::vector<std::string> requests(const SimProcess& sim) {
   std::vector<std::string> out;
@@ -101,7 +97,7 @@ TEST_F(ProductionLine, AnotherVersionThanExpectedNamesBoth) {
   ASSERT_TRUE(sim.ok());
   ToolProcess tool;
   EXPECT_EQ(run(tool, {"--update-firmware", write_image(home_), "--expect-version", "4.27"}), 5);
-  EXPECT_TRUE(has_line(tool.lines(), "error: the unit reports firmware 4.26, expected 4.27"));
+  EXPECT_TRUE(tool.has_line("error: the unit reports firmware 4.26, expected 4.27"));
 }
 
 TEST_F(ProductionLine, FailedRunIsRecordedWithTheUnitsSerialNumber) {
@@ -121,7 +117,7 @@ TEST_F(ProductionLine, ResetBringsTheUnitBackAndSaysItsVersion) {
   ASSERT_TRUE(sim.ok());
   ToolProcess tool;
   EXPECT_EQ(run(tool, {"--reset-device", "--expect-version", "4.25"}), 0);
-  EXPECT_TRUE(has_line(tool.lines(), "reset: firmware version 4.25"));
+  EXPECT_TRUE(tool.has_line("reset: firmware version 4.25"));
   EXPECT_TRUE(sim.wait_for_text("* reboot", 1s));
   ASSERT_EQ(tool.stdout_lines().size(), 1u);
   EXPECT_TRUE(tool.stdout_lines()[0].starts_with("ok serial=12345 reset firmware 4.25")) << tool.stdout_lines()[0];
@@ -143,7 +139,7 @@ TEST_F(ProductionLine, OptionMistakesExitAtOnceNamingTheOptions) {
     ToolProcess tool;  // no device anywhere: the mistake is found first
     ASSERT_TRUE(tool.start(c.args, {"DISPLAY=:99"}));
     EXPECT_EQ(tool.wait_for_exit(20s).value_or(-1), 2) << c.error;
-    EXPECT_TRUE(has_line(tool.lines(), c.error)) << c.error;
+    EXPECT_TRUE(tool.has_line(c.error)) << c.error;
   }
 }
 
@@ -155,7 +151,7 @@ TEST_F(ProductionLine, StopDuringTheEraseFinishesItAndSaysWhereTheUnitIs) {
   ASSERT_TRUE(sim.wait_for_text("?BC00000002", 30s));
   tool.send_signal(SIGINT);
   EXPECT_EQ(tool.wait_for_exit(40s).value_or(-1), 130);
-  EXPECT_TRUE(has_line(tool.lines(), "the unit is in its boot loader: run the update again to finish"));
+  EXPECT_TRUE(tool.has_line("the unit is in its boot loader: run the update again to finish"));
   const std::vector<std::string> sent = requests(sim);
   EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const std::string& p) { return p.starts_with("?BS"); }))
       << "nothing is written after the stop";

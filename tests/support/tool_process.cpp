@@ -33,6 +33,11 @@ std::vector<std::string> ToolProcess::lines() const {
   return out;
 }
 
+bool ToolProcess::has_line(const std::string& text) const {
+  const std::vector<std::string> out = lines();
+  return std::any_of(out.begin(), out.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
 bool ToolProcess::start(const std::vector<std::string>& args, const std::vector<std::string>& env,
                         const std::string& binary) {
   std::vector<std::string> argv{binary};

@@ -40,6 +40,8 @@ class ToolProcess {
   // Waits until `count` lines hold `text`, within one deadline for all.
   bool wait_for_text_count(const std::string& text, std::size_t count, std::chrono::milliseconds timeout);
   std::vector<std::string> lines() const;
+  // True when a printed line so far holds `text`.
+  bool has_line(const std::string& text) const;
   // The lines as printed, the level included.
   std::vector<std::string> raw_lines() const { return process_.stderr_lines(); }
   // What the tool wrote to standard output (the procedure runs' summary).

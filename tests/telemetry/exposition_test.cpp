@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/monitor_metric_slot.h"
 #include "telemetry/mqtt_topics.h"
 
 namespace qrm {
 namespace {
 
-// The slot of a Monitor value by its MQTT topic leaf.
-std::size_t slot(std::string_view topic, int channel = 1) {
-  const auto row = find_monitor_metric(topic);
-  EXPECT_TRUE(row) << topic;
-  return monitor_slot(row.value_or(0), channel);
-}
+using test::slot;
 
 // A connected device as the labels show it in a German window.
 TelemetrySnapshot connected() {

@@ -6,14 +6,12 @@
 #include <map>
 #include <string>
 
+#include "support/monitor_metric_slot.h"
+
 namespace qrm {
 namespace {
 
-std::size_t slot(std::string_view topic, int channel = 1) {
-  const auto row = find_monitor_metric(topic);
-  EXPECT_TRUE(row) << topic;
-  return monitor_slot(row.value_or(0), channel);
-}
+using test::slot;
 
 std::map<std::string, std::string> published(const TelemetrySnapshot& s, std::string_view prefix) {
   std::map<std::string, std::string> out;
